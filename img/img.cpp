@@ -38,7 +38,9 @@ std::size_t entry(const IMG* image, std::int32_t x, std::int32_t y) {
 }
 }  // namespace
 
-void IMGError() { std::printf("IMG error\n"); }
+void IMGError() {
+    std::printf("IMG error\n");
+}
 
 IMG* IMGNew() {
     auto* image = static_cast<IMG*>(std::calloc(1, sizeof(IMG)));

@@ -12,7 +12,9 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-File openFile(const char* path, const char* mode) { return File(std::fopen(path, mode)); }
+File openFile(const char* path, const char* mode) {
+    return File(std::fopen(path, mode));
+}
 
 // Size of an open stream, or -1 when it cannot be sized or does not fit in 32 bits.
 long streamSize(std::FILE* f) {

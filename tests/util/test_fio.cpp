@@ -1,0 +1,99 @@
+#include "util/fio.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FreeDeleter {
+    void operator()(char* p) const { std::free(p); }
+};
+using Buffer = std::unique_ptr<char, FreeDeleter>;
+
+class Fio : public testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("moire-fio-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string path(const char* name) const { return (dir_ / name).string(); }
+
+    void writeBytes(const char* name, const std::string& bytes) const {
+        std::ofstream(path(name), std::ios::binary) << bytes;
+    }
+
+    std::string readBytes(const char* name) const {
+        std::ifstream in(path(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(Fio, SizeOfFiles) {
+    writeBytes("empty", "");
+    writeBytes("five", "a\nb\r\n");
+    EXPECT_EQ(FIOSize(path("empty").c_str()), 0);
+    EXPECT_EQ(FIOSize(path("five").c_str()), 5);
+}
+
+TEST_F(Fio, ReadEmptyFileGivesOneNulByte) {
+    writeBytes("empty", "");
+    Buffer b(FIORead(path("empty").c_str()));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b.get()[0], '\0');
+}
+
+TEST_F(Fio, ReadKeepsInnerNulAndAddsOne) {
+    const std::string bytes("ab\0cd", 5);
+    writeBytes("nul", bytes);
+    Buffer b(FIORead(path("nul").c_str()));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(std::string(b.get(), 6), std::string("ab\0cd\0", 6));
+}
+
+TEST_F(Fio, WriteThenReadRoundTripsBytes) {
+    const char* text = "line one\r\nline two\n\xc8\xff end";
+    FIOWrite(text, path("round").c_str());
+    EXPECT_EQ(readBytes("round"), text);
+    Buffer b(FIORead(path("round").c_str()));
+    ASSERT_NE(b, nullptr);
+    EXPECT_STREQ(b.get(), text);
+}
+
+TEST_F(Fio, WriteEmptyTextEmptiesExistingFile) {
+    writeBytes("old", "old content");
+    FIOWrite("", path("old").c_str());
+    EXPECT_TRUE(fs::exists(path("old")));
+    EXPECT_EQ(fs::file_size(path("old")), 0u);
+}
+
+TEST_F(Fio, BadArgumentsGetNeutralResults) {
+    const std::string missing = path("missing/file");
+    EXPECT_EQ(FIOSize(nullptr), 0);
+    EXPECT_EQ(FIOSize(missing.c_str()), 0);
+    EXPECT_EQ(FIORead(nullptr), nullptr);
+    EXPECT_EQ(FIORead(missing.c_str()), nullptr);
+    // A directory opens on Linux but cannot be sized as a file.
+    EXPECT_EQ(FIORead(dir_.string().c_str()), nullptr);
+
+    FIOWrite(nullptr, path("untouched").c_str());
+    EXPECT_FALSE(fs::exists(path("untouched")));
+    FIOWrite("text", nullptr);
+    FIOWrite("text", missing.c_str());  // directory does not exist: nothing written, no crash
+    EXPECT_FALSE(fs::exists(missing));
+}
+
+}  // namespace
