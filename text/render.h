@@ -1,0 +1,12 @@
+// The demo's screen renderer: turns the whole text screen into pixels through a font.
+#pragma once
+
+#include "img/img.h"
+#include "text/font.h"
+#include "text/txtscr.h"
+
+// Draws every cell of screen, row by row, with FONTDrawChar at pixel (column × 8, row × 8)
+// of target. The 8-pixel step is fixed, whatever the font's cell size. Adds pixels only:
+// the target is not cleared. Bad fonts and targets are reported by FONTDrawChar and IMGBlit;
+// a null screen draws nothing.
+void DemoRenderScreen(IMG* target, const TXTSCR* screen, const FONT* font);
