@@ -1,0 +1,49 @@
+// Pixel operations of the IMG module beyond single pixels: the transparent blit that draws
+// every glyph of the demo, and the toolkit's scale, rotation and line stepping.
+//
+// IMGBlit is the hot path (one 8 × 8 blit per text cell, thousands per frame): it allocates
+// nothing, never fails for sizes or positions, and clips every out-of-range part away.
+// Failures are reported once by IMGError ("IMG error\n") before the neutral result; arrays
+// returned by IMGSpread and IMGLinePoints belong to the caller and are released with free().
+#pragma once
+
+#include <cstdint>
+
+#include "img/img.h"
+
+// Copies the w × h rectangle at (sx, sy) of source to (dx, dy) of destination, skipping
+// source pixels of value 0 (black, the only transparent value). Only offsets that land inside
+// both images are copied; a rectangle that misses either image draws nothing, silently. The
+// same image may be both: rows then run top to bottom, left to right, each pixel read just
+// before its destination is written. Reports a null image or one without a pixel array.
+void IMGBlit(const IMG* source, IMG* destination, std::int32_t sx, std::int32_t sy, std::int32_t dx,
+             std::int32_t dy, std::int32_t w, std::int32_t h);
+
+// A new newWidth × newHeight copy of source, made by repeating and dropping pixels (nearest
+// pixel, no filtering). Null, reported, for a null source, a source without pixels, a negative
+// new size, or when the result cannot be allocated.
+IMG* IMGScale(const IMG* source, std::int32_t newWidth, std::int32_t newHeight);
+
+// Spreads the larger magnitude of a and b (big) over the smaller one (small): small + 1
+// counts adding up to big + 1, count k being the number of t in 0 … big with
+// t × small / big == k. Null, unreported, when the array cannot be allocated.
+std::int32_t* IMGSpread(std::int32_t a, std::int32_t b);
+
+// A new image holding source turned by angle 1024ths of a turn (512 is upright, growing
+// angles turn anticlockwise), sized about √2 × the source so any angle fits; nearest-pixel
+// sampling, black outside the source. Null, reported, for a null source, a source without
+// pixels, or when the result cannot be allocated.
+IMG* IMGRotate(const IMG* source, std::int32_t angle);
+
+// The integer points from (x0, y0) to (x1, y1), both included: element 0 holds the number of
+// values that follow (2 per point), then x and y of each point. Null when the line is too
+// long for a signed 32-bit count, or when the array cannot be allocated.
+std::int32_t* IMGLinePoints(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
+
+// The Q15 sine table of IMGRotate: count (1024), then entries[i] ≈ 32767 × sin(2π·i / 1024)
+// rounded, except ±32766 at 256 and 768 and eight entries one step further from zero.
+struct IMGSINETABLE {
+    std::int32_t count;
+    std::int16_t entries[1024];
+};
+extern const IMGSINETABLE IMGSineTable;
