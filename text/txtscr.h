@@ -7,7 +7,8 @@
 // 32-bit value. Every drawing operation clips silently: only cells on the screen are written.
 //
 // The current text screen is the one created last; the effects bind to it when they are
-// constructed. A text screen is never destroyed.
+// constructed. A text screen is never destroyed. Every operation given a null screen (or a
+// null text or stream) does nothing.
 #pragma once
 
 #include <cstdint>
@@ -39,8 +40,9 @@ void TXTSCRPut(TXTSCR* screen, std::int32_t x, std::int32_t y, std::int8_t code)
 // Stores value, unchanged, in cell (x, y) if it lies on the screen.
 void TXTSCRPutValue(TXTSCR* screen, std::int32_t x, std::int32_t y, std::int32_t value);
 
-// Writes the grid to an open stream as text, one byte per cell (its low byte): a newline,
-// then the rows separated by newlines, no newline after the last row; then flushes.
+// Writes the grid to an open stream as text, one byte per cell (its low byte), every column
+// of every row: a newline, then the rows separated by newlines, no newline after the last
+// row; then flushes. The stream stays open.
 void TXTSCRDump(const TXTSCR* screen, std::FILE* stream);
 
 // Writes a multi-line text with its first character at (x, y): a newline goes to the start
@@ -60,6 +62,9 @@ void TXTSCRFillRect(TXTSCR* screen, std::int32_t x1, std::int32_t y1, std::int32
                     std::int32_t y2, std::int8_t code);
 
 // Draws a straight line from (x1, y1) to (x2, y2), both end cells included; the same cells
-// whichever end comes first.
-void TXTSCRLine(TXTSCR* screen, std::int32_t x1, std::int32_t y1, std::int32_t x2,
-                std::int32_t y2, std::int8_t code);
+// whichever end comes first. One cell per step along the longer axis, the other coordinate
+// carried in 16.16 fixed point from the middle of the left end cell; a steep line going up is
+// the mirror image of the one going down. Ends may lie anywhere: only the cells on the
+// screen are walked.
+void TXTSCRLine(TXTSCR* screen, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+                std::int8_t code);
