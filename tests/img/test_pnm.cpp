@@ -1,0 +1,525 @@
+#include "img/pnm.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Pixels = std::vector<std::uint32_t>;
+
+constexpr const char* kReport = "IMG error\n";
+constexpr std::uint32_t W = 0x00FFFFFF;  // white
+constexpr std::uint32_t kPastEnd = 0xFFFFFFFF;
+
+template <typename F>
+std::string stdoutOf(F&& f) {
+    testing::internal::CaptureStdout();
+    f();
+    return testing::internal::GetCapturedStdout();
+}
+
+struct ImageDeleter {
+    void operator()(IMG* image) const { IMGFree(&image); }
+};
+using Image = std::unique_ptr<IMG, ImageDeleter>;
+
+struct Shape {
+    std::int32_t width;
+    std::int32_t height;
+    Pixels pixels;
+};
+
+void expectImage(const IMG* image, const Shape& want) {
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->width, want.width);
+    EXPECT_EQ(image->height, want.height);
+    ASSERT_EQ(static_cast<std::size_t>(image->width) * image->height, want.pixels.size());
+    for (std::size_t i = 0; i < want.pixels.size(); ++i) {
+        EXPECT_EQ(image->pixels[i], want.pixels[i]) << "pixel " << i;
+    }
+}
+
+class Pnm : public testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("moire-pnm-" + std::to_string(::getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+    std::string write(const std::string& bytes, const std::string& name = "in.pnm") const {
+        std::ofstream(path(name), std::ios::binary) << bytes;
+        return path(name);
+    }
+
+    // IMGLoadPNM of the bytes written to a file; the printed output lands in *out.
+    Image load(const std::string& bytes, std::string* out = nullptr) const {
+        std::string file = write(bytes);
+        IMG* image = nullptr;
+        std::string printed = stdoutOf([&] { image = IMGLoadPNM(file.c_str()); });
+        if (out) *out = printed;
+        return Image(image);
+    }
+
+    // IMGParsePNM of an exactly sized heap copy: the bytes and a NUL, then `padding` zero
+    // bytes for a raw raster. Any read past it is an AddressSanitizer error.
+    static Image parse(const std::string& bytes, std::string* out = nullptr,
+                       std::size_t padding = 0) {
+        std::vector<unsigned char> data(bytes.begin(), bytes.end());
+        data.resize(data.size() + 1 + padding, 0);
+        IMG* image = nullptr;
+        std::string printed = stdoutOf([&] { image = IMGParsePNM(data.data()); });
+        if (out) *out = printed;
+        return Image(image);
+    }
+
+    fs::path dir_;
+};
+
+// ---- the header grammar, common to both readers ----
+
+TEST_F(Pnm, HeaderLayoutsGiveTheSameImage) {
+    const std::string raster("\xFF\x00\x00\x00\x00\xFF", 6);
+    const Shape want{2, 1, {0x00FF0000, 0x000000FF}};
+    const struct {
+        const char* name;
+        std::string header;
+    } cases[] = {
+        {"line feeds", "P6\n2\n1\n255\n"},
+        {"comment after magic", "P6\n# made by hand\n2\n1\n255\n"},
+        {"spaces and tabs", "P6 \t2\t 1 255\n"},
+        {"numbers before magic", "2\n1\nP6\n255\n"},
+        {"high bytes are white space",
+         "P6\x80\xFF"
+         "2\x7F"
+         "1 255\n"},
+        {"huge maximum value saturates", "P6 2 1 99999999999999999999\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        Image fromFile = load(c.header + raster, &out);
+        EXPECT_EQ(out, "");
+        expectImage(fromFile.get(), want);
+        Image fromMemory = parse(c.header + raster, &out);
+        EXPECT_EQ(out, "");
+        expectImage(fromMemory.get(), want);
+    }
+}
+
+// Rows where both readers agree on the whole image.
+TEST_F(Pnm, SamplesPerMagic) {
+    const struct {
+        const char* name;
+        std::string data;
+        Shape want;
+    } cases[] = {
+        {"grey maximum value is not applied",
+         std::string("P5\n1 1\n15\n\x0F", 11),
+         {1, 1, {0x000F0F0F}}},
+        {"grey byte times 0x010101",
+         std::string("P5\n2 1\n255\n\x80\xFF", 13),
+         {2, 1, {0x00808080, W}}},
+        {"text grey above 255 runs into red",
+         "P2\n2 1\n255\n256 1\n",
+         {2, 1, {0x01010100, 0x00010101}}},
+        {"text pixmap triple", "P3\n1 1\n255\n1 2 3\n", {1, 1, {0x00010203}}},
+        {"text pixmap unmasked", "P3 1 1 255 1 300 0\n", {1, 1, {0x00012C00}}},
+        {"raw bitmap 0x80 is one white pixel",
+         std::string("P4\n8 1\n\x80", 8),
+         {8, 1, {W, 0, 0, 0, 0, 0, 0, 0}}},
+        {"raw bitmap rows start on a fresh byte",
+         std::string("P4 8 2\n\x01\xFE", 9),
+         {8, 2, {0, 0, 0, 0, 0, 0, 0, W, W, W, W, W, W, W, W, 0}}},
+        {"text pixmap with fewer samples loses channels",
+         "P3 2 1 255\n1 2",
+         {2, 1, {0x00010200, 0}}},
+        {"text grey with fewer samples is black", "P2 3 1 255\n9", {3, 1, {0x00090909, 0, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        Image fromFile = load(c.data, &out);
+        EXPECT_EQ(out, "");
+        expectImage(fromFile.get(), c.want);
+        Image fromMemory = parse(c.data, &out);
+        EXPECT_EQ(out, "");
+        expectImage(fromMemory.get(), c.want);
+    }
+}
+
+// Rows where the two readers read the same data differently, as they are meant to.
+TEST_F(Pnm, ReadersDifferWhereDocumented) {
+    const struct {
+        const char* name;
+        std::string data;
+        Shape file;
+        Shape memory;
+    } cases[] = {
+        {"bitmap width is rounded to 8 in memory only",
+         std::string("P4\n10 2\n\xFF\xC0\x80\x40", 12),
+         {10, 2, {W, W, W, W, W, W, W, W, W, W, W, 0, 0, 0, 0, 0, 0, 0, 0, W}},
+         {16, 2, {W, W, W, W, W, W, W, W, W, W, 0, 0, 0, 0, 0, 0,
+                  W, 0, 0, 0, 0, 0, 0, 0, 0, W, 0, 0, 0, 0, 0, 0}}},
+        {"plain bitmap separated samples",
+         "P1\n3 1\n1 0 1\n",
+         {3, 1, {W, 0, W}},
+         {8, 1, {W, 0, W, 0, 0, 0, 0, 0}}},
+        {"plain bitmap run is one number in a file",
+         "P1\n4 1\n0110\n",
+         {4, 1, {W, 0, 0, 0}},
+         {8, 1, {0, W, W, 0, 0, 0, 0, 0}}},
+        {"a forty-digit run with a 1 in it is white",
+         "P1 2 1\n" + std::string(39, '0') + "1 0",
+         {2, 1, {W, 0}},
+         {8, 1, {0, 0, 0, 0, 0, 0, 0, 0}}},
+        {"a forty-digit run that saturates stays non-zero",
+         "P1 1 1\n" + std::string(40, '9'),
+         {1, 1, {W}},
+         {8, 1, {W, W, W, W, W, W, W, W}}},
+        {"hash after a digit starts a comment only in memory",
+         "P2\n1 1#c\n255\n7\n",
+         {1, 1, {0x00FFFFFF}},
+         {1, 1, {0x00070707}}},
+        {"raster after a trailing magic",
+         "2 1 255 P5\nAB",
+         {2, 1, {0x000A0A0A, 0x00414141}},
+         {2, 1, {0x00414141, 0x00424242}}},
+        {"bitmap width before the magic is not rounded",
+         std::string("3 2 P4\n\xB4\x40", 9),
+         {3, 2, {0, 0, 0, W, 0, W}},
+         {3, 2, {W, 0, W, W, 0, W}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image fromFile = load(c.data);
+        expectImage(fromFile.get(), c.file);
+        Image fromMemory = parse(c.data, nullptr, 8);
+        expectImage(fromMemory.get(), c.memory);
+    }
+}
+
+TEST_F(Pnm, RawRasterCutShortInAFileReadsMinusOne) {
+    const struct {
+        const char* name;
+        std::string data;
+        Shape want;
+    } cases[] = {
+        {"pixmap after its first byte",
+         "P6\n2 2\n255\nA",
+         {2, 2, {kPastEnd, kPastEnd, kPastEnd, kPastEnd}}},
+        {"pixmap in the middle of a pixel",
+         "P6 2 1 255\n\x01\x02\x03\x04\x05",
+         {2, 1, {0x00010203, kPastEnd}}},
+        {"greymap", "P5 3 1 255\n\x10", {3, 1, {0x00101010, kPastEnd, kPastEnd}}},
+        {"bitmap turns white",
+         std::string("P4 9 2\n\x00\x00", 9),
+         {9, 2, {0, 0, 0, 0, 0, 0, 0, 0, 0, W, W, W, W, W, W, W, W, W}}},
+        {"no raster at all", "P6 1 1 255", {1, 1, {kPastEnd}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        Image image = load(c.data, &out);
+        EXPECT_EQ(out, "");
+        expectImage(image.get(), c.want);
+    }
+}
+
+// The block reader must hand out every byte, across block boundaries, and -1 only after.
+TEST_F(Pnm, LargeFileReadsEveryByte) {
+    constexpr std::int32_t kW = 777, kH = 301;  // 3 × 777 × 301 bytes: many uneven blocks
+    std::string data = "P6\n" + std::to_string(kW) + " " + std::to_string(kH) + "\n255\n";
+    Pixels want;
+    for (std::int32_t i = 0; i < kW * kH; ++i) {
+        const std::uint32_t v = static_cast<std::uint32_t>(i) * 2654435761u & 0xFFFFFF;
+        want.push_back(v);
+        data += static_cast<char>(v >> 16);
+        data += static_cast<char>(v >> 8);
+        data += static_cast<char>(v);
+    }
+    Image whole = load(data);
+    expectImage(whole.get(), {kW, kH, want});
+
+    // A pixel that lacks its blue byte has every bit set, whatever else it holds.
+    data.resize(data.size() - 4);
+    want[want.size() - 1] = kPastEnd;
+    want[want.size() - 2] = kPastEnd;
+    Image cut = load(data);
+    expectImage(cut.get(), {kW, kH, want});
+
+    Image parsed = parse(data, nullptr, 4);
+    ASSERT_NE(parsed, nullptr);
+    EXPECT_EQ(parsed->pixels[0], want[0]);
+    EXPECT_EQ(parsed->pixels[kW * kH - 3], want[kW * kH - 3]);
+}
+
+// ---- what each reader refuses ----
+
+struct Malformed {
+    const char* fault;
+    std::string data;
+};
+
+const Malformed kMalformedForBoth[] = {
+    {"empty data", ""},
+    {"white space only", " \n\t "},
+    {"magic P0", "P0 1 1 255\n\xFF\xFF\xFF"},
+    {"magic P7", "P7 1 1 255\n\xFF\xFF\xFF"},
+    {"P followed by a space", "P 6 1 1 255\n\xFF\xFF\xFF"},
+    {"P at the very end", "P"},
+    {"only the magic", "P6"},
+    {"ends inside a comment", "P6 # a comment that never ends"},
+    {"comment never ends after the numbers", "P6 1 1 #255\n"},
+    {"ends before the maximum value", "P6 2 1 "},
+    {"ends before the height of a bitmap", "P4 8"},
+    {"zero width", "P6 0 1 255\nabc"},
+    {"zero height", "P5 1 0 255\na"},
+    {"non-digit width token", "P6 x 1 255\nabc"},
+    {"second P as the height", "P2 1 P 255\n1"},
+    {"size not representable", "P6 99999 99999 255\n"},
+    {"width wraps to 1 in 32 bits", "P5 4294967297 1 255\nA"},
+    {"height wraps to 2 in 32 bits", "P5 1 4294967298 255\nAB"},
+    {"width just beyond INT32_MAX", "P5 2147483648 1 255\nA"},
+    {"rounded bitmap width beyond INT32_MAX", "P4 2147483645 2\n"},
+    {"numbers but no magic", "2 1 255 7 8\n"},
+};
+
+TEST_F(Pnm, MalformedDataFailsOnceInBothReaders) {
+    for (const auto& row : kMalformedForBoth) {
+        SCOPED_TRACE(row.fault);
+        std::string out;
+        Image fromFile = load(row.data, &out);
+        EXPECT_EQ(fromFile, nullptr);
+        EXPECT_EQ(out, kReport);
+        Image fromMemory = parse(row.data, &out);
+        EXPECT_EQ(fromMemory, nullptr);
+        EXPECT_EQ(out, kReport);
+    }
+}
+
+TEST_F(Pnm, MalformedDataInMemory) {
+    const Malformed rows[] = {
+        {"NUL inside the header ends it", std::string("P6 2\0 1 255\nabcdef", 18)},
+        {"NUL right after the magic's P", std::string("P\0"
+                                                      "6 1 1 255\nabc",
+                                                      15)},
+        {"junk once only the magic is missing", "2 1 255 x"},
+        {"junk before a late magic", "2 1 255 x P6\nabcdef"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.fault);
+        std::string out;
+        EXPECT_EQ(parse(row.data, &out), nullptr);
+        EXPECT_EQ(out, kReport);
+    }
+    // The file reader takes NUL for white space and a stray non-digit for a number.
+    expectImage(load(std::string("P5 2\0 1 255\nAB", 14)).get(), {2, 1, {0x00414141, 0x00424242}});
+    expectImage(load("2 1 255 x P5\nAB").get(), {2, 1, {0x000A0A0A, 0x00414141}});
+}
+
+TEST_F(Pnm, NullAndMissingInputsFailOnce) {
+    EXPECT_EQ(stdoutOf([] { EXPECT_EQ(IMGLoadPNM(nullptr), nullptr); }), kReport);
+    EXPECT_EQ(stdoutOf([] { EXPECT_EQ(IMGParsePNM(nullptr), nullptr); }), kReport);
+    const std::string missing = path("no-such-file.pnm");
+    EXPECT_EQ(stdoutOf([&] { EXPECT_EQ(IMGLoadPNM(missing.c_str()), nullptr); }), kReport);
+    EXPECT_EQ(stdoutOf([&] { EXPECT_EQ(IMGLoadPNM(dir_.c_str()), nullptr); }), kReport);
+}
+
+// ---- the memory reader never passes the text's NUL ----
+
+TEST_F(Pnm, SeparatorAfterTheHeaderIsNeverTheNul) {
+    const struct {
+        const char* name;
+        std::string data;
+        Shape want;
+    } cases[] = {
+        {"plain grey ends at the last header number", "P2 2 1 255", {2, 1, {0, 0}}},
+        {"plain bitmap ends at the height", "P1 1 1", {8, 1, {0, 0, 0, 0, 0, 0, 0, 0}}},
+        {"plain pixmap ends at a late magic", "1 1 255 P3", {1, 1, {0}}},
+        {"one digit straight after the separator", "P1 2 1\n1", {8, 1, {W, 0, 0, 0, 0, 0, 0, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        Image image = parse(c.data, &out);
+        EXPECT_EQ(out, "");
+        expectImage(image.get(), c.want);
+    }
+}
+
+// ---- the header probe that sizes buffers for the memory reader ----
+
+TEST_F(Pnm, HeaderProbeTellsWhereTheRawRasterEnds) {
+    const struct {
+        const char* name;
+        std::string header;
+        bool asFile;
+        IMGPNMHeader want;
+    } cases[] = {
+        {"pixmap", "P6\n2 1\n255\n", false, {'6', 2, 1, 11, 6}},
+        {"greymap", "P5 3 2 255 ", false, {'5', 3, 2, 11, 6}},
+        {"bitmap rounded in memory", "P4 10 3\n", false, {'4', 16, 3, 8, 6}},
+        {"bitmap width before the magic: one bit stream", "3 3 P4\n", false, {'4', 3, 3, 7, 2}},
+        {"bitmap in a file: whole bytes per row", "P4 10 3\n", true, {'4', 10, 3, 8, 6}},
+        {"plain formats need no raster bytes", "P3 4 4 255\n", false, {'3', 4, 4, 11, 0}},
+        {"a file's raster follows a trailing magic at once",
+         "1 1 255 P6\n",
+         true,
+         {'6', 1, 1, 10, 3}},
+        {"memory skips one byte after a trailing magic", "1 1 255 P6\n", false, {'6', 1, 1, 11, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IMGPNMHeader got{};
+        std::string out = stdoutOf([&] {
+            ASSERT_TRUE(IMGParsePNMHeader(reinterpret_cast<const unsigned char*>(c.header.data()),
+                                          c.header.size(), c.asFile, &got));
+        });
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(got.magic, c.want.magic);
+        EXPECT_EQ(got.width, c.want.width);
+        EXPECT_EQ(got.height, c.want.height);
+        EXPECT_EQ(got.rasterStart, c.want.rasterStart);
+        EXPECT_EQ(got.rasterBytes, c.want.rasterBytes);
+        if (c.asFile || c.want.rasterBytes == 0) continue;
+        // A buffer of exactly that extent is enough for the parser.
+        std::vector<unsigned char> data(c.header.begin(), c.header.end());
+        data.resize(static_cast<std::size_t>(got.rasterStart + got.rasterBytes), 0xFF);
+        Image image(IMGParsePNM(data.data()));
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->width, c.want.width);
+    }
+    for (const auto& row : kMalformedForBoth) {
+        SCOPED_TRACE(row.fault);
+        IMGPNMHeader got{};
+        const auto* bytes = reinterpret_cast<const unsigned char*>(row.data.data());
+        EXPECT_FALSE(IMGParsePNMHeader(bytes, row.data.size(), false, &got));
+        EXPECT_FALSE(IMGParsePNMHeader(bytes, row.data.size(), true, &got));
+    }
+}
+
+// ---- files made by other tools ----
+
+bool haveTool(const char* name) {
+    return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+class PnmFromTools : public Pnm {
+  protected:
+    // Runs a shell pipeline whose output goes to a file, and returns its path.
+    std::string make(const std::string& pipeline, const std::string& name) {
+        const std::string file = path(name);
+        const std::string command = pipeline + " > '" + file + "' 2>/dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        return file;
+    }
+    static std::string bytesOf(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    Image loadFile(const std::string& file) { return Image(IMGLoadPNM(file.c_str())); }
+};
+
+TEST_F(PnmFromTools, NetpbmFilesReadAsDescribed) {
+    for (const char* tool : {"pbmmake", "pgmmake", "ppmmake", "pnmtoplainpnm", "pbmtext"}) {
+        if (!haveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+    }
+    const Pixels grey51(6, 0x00333333);
+    const Pixels rgb(6, 0x00102030);
+    const struct {
+        const char* name;
+        std::string pipeline;
+        Shape file;
+        Shape memory;
+    } cases[] = {
+        {"raw greymap", "pgmmake 0.2 3 2", {3, 2, grey51}, {3, 2, grey51}},
+        {"plain greymap", "pgmmake 0.2 3 2 | pnmtoplainpnm", {3, 2, grey51}, {3, 2, grey51}},
+        {"raw pixmap", "ppmmake '#102030' 3 2", {3, 2, rgb}, {3, 2, rgb}},
+        {"plain pixmap", "ppmmake '#102030' 3 2 | pnmtoplainpnm", {3, 2, rgb}, {3, 2, rgb}},
+        // Netpbm's black is a set bit, which reads as white here.
+        {"raw bitmap",
+         "pbmmake -black 3 2",
+         {3, 2, {W, W, W, W, W, W}},
+         {8, 2, {W, W, W, 0, 0, 0, 0, 0, W, W, W, 0, 0, 0, 0, 0}}},
+        // Plain bitmap rows are written as runs of digits: one pixel a row in a file, and
+        // in memory one pixel a digit, running on past the row.
+        {"plain bitmap",
+         "pbmmake -black 3 2 | pnmtoplainpnm",
+         {3, 2, {W, W, 0, 0, 0, 0}},
+         {8, 2, {W, W, W, W, W, W, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = make(c.pipeline, "netpbm.pnm");
+        expectImage(loadFile(file).get(), c.file);
+        expectImage(parse(bytesOf(file), nullptr, 64).get(), c.memory);
+    }
+
+    // Text rendered by pbmtext: both readers agree on the columns the file declares.
+    const std::string text = make("pbmtext 'Moire'", "text.pbm");
+    Image fromFile = loadFile(text);
+    Image fromMemory = parse(bytesOf(text));
+    ASSERT_NE(fromFile, nullptr);
+    ASSERT_NE(fromMemory, nullptr);
+    ASSERT_EQ(fromMemory->width, (fromFile->width + 7) / 8 * 8);
+    ASSERT_EQ(fromMemory->height, fromFile->height);
+    int white = 0;
+    for (std::int32_t y = 0; y < fromFile->height; ++y) {
+        for (std::int32_t x = 0; x < fromFile->width; ++x) {
+            const std::uint32_t p = fromFile->pixels[y * fromFile->width + x];
+            EXPECT_EQ(p, fromMemory->pixels[y * fromMemory->width + x]) << x << "," << y;
+            white += p == W;
+        }
+    }
+    EXPECT_GT(white, 0);
+}
+
+TEST_F(PnmFromTools, ImageMagickFilesReadAsDescribed) {
+    const char* convert = "/usr/bin/convert";
+    if (!fs::exists(convert)) GTEST_SKIP() << "ImageMagick's convert is not installed";
+    const std::string base = std::string(convert) + " -size 3x2 -depth 8 ";
+    const Pixels rgb(6, 0x00102030);
+    const Pixels grey(6, 0x00404040);
+    const struct {
+        const char* name;
+        std::string options;
+        Shape file;
+        Shape memory;
+    } cases[] = {
+        {"raw pixmap", "xc:'#102030' ppm:-", {3, 2, rgb}, {3, 2, rgb}},
+        {"plain pixmap", "xc:'#102030' -compress none ppm:-", {3, 2, rgb}, {3, 2, rgb}},
+        {"raw greymap", "xc:'#404040' pgm:-", {3, 2, grey}, {3, 2, grey}},
+        {"plain greymap", "xc:'#404040' -compress none pgm:-", {3, 2, grey}, {3, 2, grey}},
+        {"raw bitmap",
+         "xc:black pbm:-",
+         {3, 2, {W, W, W, W, W, W}},
+         {8, 2, {W, W, W, 0, 0, 0, 0, 0, W, W, W, 0, 0, 0, 0, 0}}},
+        {"plain bitmap with spaces",
+         "xc:black -compress none pbm:-",
+         {3, 2, {W, W, W, W, W, W}},
+         {8, 2, {W, W, W, W, W, W, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = make(base + c.options, "magick.pnm");
+        expectImage(loadFile(file).get(), c.file);
+        expectImage(parse(bytesOf(file), nullptr, 64).get(), c.memory);
+    }
+}
+
+}  // namespace
