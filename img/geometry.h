@@ -19,6 +19,11 @@
 void IMGBlit(const IMG* source, IMG* destination, std::int32_t sx, std::int32_t sy, std::int32_t dx,
              std::int32_t dy, std::int32_t w, std::int32_t h);
 
+// The same blit walked one pixel at a time, always: the reference that IMGBlit's faster row
+// walk must match, kept for tests and benchmarks. Same contract as IMGBlit.
+void IMGBlitPlain(const IMG* source, IMG* destination, std::int32_t sx, std::int32_t sy,
+                  std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h);
+
 // A new newWidth × newHeight copy of source, made by repeating and dropping pixels (nearest
 // pixel, no filtering). Null, reported, for a null source, a source without pixels, a negative
 // new size, or when the result cannot be allocated.

@@ -1,0 +1,427 @@
+#include "img/geometry.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Sine table
+
+constexpr std::int32_t kSineCount = 1024;
+
+// Taylor series on an argument reduced to [-π, π]; the terms vanish long before the last one,
+// and the result is some 1e-15 from the true sine, far inside the 1e-3 by which every entry
+// of the table clears a rounding tie.
+constexpr double seriesSine(double x) {
+    double term = x;
+    double sum = x;
+    for (int n = 1; n < 40; ++n) {
+        term *= -x * x / ((2.0 * n) * (2.0 * n + 1.0));
+        sum += term;
+    }
+    return sum;
+}
+
+constexpr std::int16_t roundQ15(double v) {
+    return static_cast<std::int16_t>(v < 0 ? -static_cast<std::int32_t>(-v + 0.5)
+                                           : static_cast<std::int32_t>(v + 0.5));
+}
+
+constexpr IMGSINETABLE makeSineTable() {
+    constexpr double kPi = 3.14159265358979323846;
+    IMGSINETABLE table{};
+    table.count = kSineCount;
+    for (std::int32_t i = 0; i < kSineCount; ++i) {
+        const double turn = i <= kSineCount / 2 ? i : i - kSineCount;
+        table.entries[i] = roundQ15(32767.0 * seriesSine(2.0 * kPi * turn / kSineCount));
+    }
+    // The table the rotation was tuned against keeps its peak one short of full scale and
+    // rounds these eight entries away from zero; its pictures depend on them.
+    table.entries[256] = 32766;
+    table.entries[768] = -32766;
+    for (std::int32_t i : {129, 383}) table.entries[i] = 23312;
+    for (std::int32_t i : {183, 329}) table.entries[i] = 29535;
+    for (std::int32_t i : {641, 895}) table.entries[i] = -23312;
+    for (std::int32_t i : {695, 841}) table.entries[i] = -29535;
+    return table;
+}
+
+constexpr IMGSINETABLE kSine = makeSineTable();
+
+constexpr bool sineIsSymmetric() {
+    for (std::int32_t i = 0; i < kSineCount; ++i) {
+        const std::int32_t mirrored = ((kSineCount / 2 - i) % kSineCount + kSineCount) % kSineCount;
+        if (kSine.entries[mirrored] != kSine.entries[i]) return false;
+        if (kSine.entries[(kSineCount - i) % kSineCount] != -kSine.entries[i]) return false;
+    }
+    return true;
+}
+
+constexpr std::int32_t sineLargest() {
+    std::int32_t largest = kSine.entries[0];
+    for (std::int16_t v : kSine.entries) largest = std::max<std::int32_t>(largest, v);
+    return largest;
+}
+
+static_assert(kSine.count == 1024);
+static_assert(sineIsSymmetric(), "T[512 - i] = T[i] and T[(1024 - i) mod 1024] = -T[i]");
+static_assert(sineLargest() == 32766);
+static_assert(kSine.entries[0] == 0 && kSine.entries[512] == 0);
+static_assert(kSine.entries[256] == 32766 && kSine.entries[768] == -32766);
+static_assert(kSine.entries[129] == 23312 && kSine.entries[383] == 23312);
+static_assert(kSine.entries[183] == 29535 && kSine.entries[329] == 29535);
+static_assert(kSine.entries[641] == -23312 && kSine.entries[895] == -23312);
+static_assert(kSine.entries[695] == -29535 && kSine.entries[841] == -29535);
+// Neighbours of the exceptions keep the plain rounding, near-ties included (171: 28410.504).
+static_assert(kSine.entries[128] == 23170 && kSine.entries[130] == 23452);
+static_assert(kSine.entries[1] == 201 && kSine.entries[255] == 32766);
+static_assert(kSine.entries[171] == 28411 && kSine.entries[64] == 12539);
+
+// ---------------------------------------------------------------------------------------------
+// Blit
+
+// A blit rectangle after clipping: every offset (k, r) with 0 ≤ k < w and 0 ≤ r < h lies in
+// both images, so the rows can be walked with no further checks.
+struct BlitRect {
+    std::int32_t sx, sy, dx, dy, w, h;
+};
+
+// The one clipping routine of both blit paths. Works in 64 bits so that positions and sizes
+// near the ends of the 32-bit range clip instead of wrapping; empty when nothing is copied.
+std::optional<BlitRect> clipBlit(const IMG* source, const IMG* destination, std::int64_t sx,
+                                 std::int64_t sy, std::int64_t dx, std::int64_t dy, std::int64_t w,
+                                 std::int64_t h) {
+    const std::int64_t sw = source->width, sh = source->height;
+    const std::int64_t dw = destination->width, dh = destination->height;
+    if (dx >= dw || dx + w < 0 || dy >= dh || dy + h < 0) return std::nullopt;
+    if (sx >= sw || sx + w < 0 || sy >= sh || sy + h < 0) return std::nullopt;
+    if (dx < 0) w += dx, sx -= dx, dx = 0;
+    if (dy < 0) h += dy, sy -= dy, dy = 0;
+    if (dx + w > dw) w = dw - dx;
+    if (dy + h > dh) h = dh - dy;
+    if (sx < 0) w += sx, dx -= sx, sx = 0;
+    if (sy < 0) h += sy, dy -= sy, sy = 0;
+    if (sx + w > sw) w = sw - sx;
+    if (sy + h > sh) h = sh - sy;
+    // A negative image size (outside the contract) also ends here: w or h is then negative.
+    if (w <= 0 || h <= 0) return std::nullopt;
+    return BlitRect{static_cast<std::int32_t>(sx), static_cast<std::int32_t>(sy),
+                    static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy),
+                    static_cast<std::int32_t>(w),  static_cast<std::int32_t>(h)};
+}
+
+std::size_t entryOf(std::int32_t x, std::int32_t y, std::int32_t width) {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+           static_cast<std::size_t>(x);
+}
+
+// The reference walk: one pixel at a time, each read just before its destination is written,
+// which is what gives overlapping same-image blits their meaning.
+void blitPlain(const IMG* source, IMG* destination, const BlitRect& r) {
+    const std::uint32_t* src = source->pixels;
+    std::uint32_t* dst = destination->pixels;
+    std::size_t si = entryOf(r.sx, r.sy, source->width);
+    std::size_t di = entryOf(r.dx, r.dy, destination->width);
+    const std::size_t sSkip = static_cast<std::size_t>(source->width - r.w);
+    const std::size_t dSkip = static_cast<std::size_t>(destination->width - r.w);
+    for (std::int32_t row = 0; row < r.h; ++row) {
+        for (std::int32_t k = 0; k < r.w; ++k, ++si, ++di) {
+            const std::uint32_t p = src[si];
+            if (p != 0) dst[di] = p;
+        }
+        si += sSkip;
+        di += dSkip;
+    }
+}
+
+// One row of the fast walk: reads a group of pixels, then writes it. Equal to the plain walk
+// whenever no pixel of the group is written before another of the same group is read, which
+// the caller makes sure of.
+#if defined(__SSE2__)
+inline void blitRowFast(const std::uint32_t* src, std::uint32_t* dst, std::int32_t w) {
+    const __m128i zero = _mm_setzero_si128();
+    std::int32_t k = 0;
+    for (; k + 4 <= w; k += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + k));
+        const __m128i keep = _mm_cmpeq_epi32(s, zero);  // all ones where the source is black
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k),
+                         _mm_or_si128(_mm_and_si128(keep, d), s));
+    }
+    for (; k < w; ++k)
+        if (src[k] != 0) dst[k] = src[k];
+}
+#else
+inline void blitRowFast(const std::uint32_t* src, std::uint32_t* dst, std::int32_t w) {
+    constexpr std::int32_t kGroup = 4;
+    std::int32_t k = 0;
+    for (; k + kGroup <= w; k += kGroup) {
+        std::uint32_t s[kGroup];
+        std::memcpy(s, src + k, sizeof s);
+        for (std::int32_t i = 0; i < kGroup; ++i) dst[k + i] = s[i] != 0 ? s[i] : dst[k + i];
+    }
+    for (; k < w; ++k)
+        if (src[k] != 0) dst[k] = src[k];
+}
+#endif
+
+void blitFast(const IMG* source, IMG* destination, const BlitRect& r) {
+    const std::uint32_t* src = source->pixels + entryOf(r.sx, r.sy, source->width);
+    std::uint32_t* dst = destination->pixels + entryOf(r.dx, r.dy, destination->width);
+    for (std::int32_t row = 0; row < r.h; ++row) {
+        blitRowFast(src, dst, r.w);
+        src += source->width;
+        dst += destination->width;
+    }
+}
+
+// Whether the row-group walk gives the plain walk's result. Separate arrays always do. In one
+// array, rows run in the same order, so only a source row that is also its own destination
+// row can differ, and then only when the copy moves right: a pixel written early would be
+// read again later in the row.
+bool fastPathIsExact(const IMG* source, const IMG* destination, const BlitRect& r) {
+    const auto sBegin = reinterpret_cast<std::uintptr_t>(source->pixels);
+    const auto dBegin = reinterpret_cast<std::uintptr_t>(destination->pixels);
+    if (sBegin == dBegin) return r.sy != r.dy || r.dx <= r.sx;
+    const auto sEnd = sBegin + static_cast<std::uintptr_t>(source->width) *
+                                   static_cast<std::uintptr_t>(source->height) * 4u;
+    const auto dEnd = dBegin + static_cast<std::uintptr_t>(destination->width) *
+                                   static_cast<std::uintptr_t>(destination->height) * 4u;
+    return sEnd <= dBegin || dEnd <= sBegin;
+}
+
+bool blitArgumentsAreSound(const IMG* source, const IMG* destination) {
+    if (source == nullptr || destination == nullptr || source->pixels == nullptr ||
+        destination->pixels == nullptr) {
+        IMGError();
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shared helpers of the allocating operations
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+using Counts = std::unique_ptr<std::int32_t[], FreeDeleter>;
+
+// A new black image of w × h pixels, or null (reported once) when it cannot be made.
+IMG* newBlackImage(std::int32_t w, std::int32_t h) {
+    IMG* result = IMGNew();
+    if (result == nullptr) return nullptr;
+    IMGSetSize(result, w, h);
+    if (result->pixels == nullptr) {
+        IMGFree(&result);
+        IMGError();
+        return nullptr;
+    }
+    return result;
+}
+
+std::int64_t magnitude(std::int32_t v) {
+    return v < 0 ? -static_cast<std::int64_t>(v) : v;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scale
+
+// Source index of each result index along one axis, from the spread of the new size over the
+// old one. Growing (or keeping) the axis repeats source index k spread[k] times from the start;
+// shrinking walks back from the last source index, stepping spread[j] for result index j; a
+// shrinking row axis whose columns do not shrink walks forward from row 0 instead.
+enum class AxisWalk { Repeat, StepBack, StepForward };
+
+bool fillAxisMap(std::int32_t* map, std::int32_t newSize, std::int32_t oldSize, AxisWalk walk) {
+    Counts spread(IMGSpread(newSize, oldSize));
+    if (!spread) return false;
+    switch (walk) {
+        case AxisWalk::Repeat: {
+            std::int32_t i = 0;
+            for (std::int32_t k = 0; k < oldSize && i < newSize; ++k)
+                for (std::int32_t n = 0; n < spread[k] && i < newSize; ++n) map[i++] = k;
+            break;
+        }
+        case AxisWalk::StepBack: {
+            std::int64_t pos = oldSize - 1;
+            for (std::int32_t j = newSize - 1; j >= 0; --j) {
+                map[j] = static_cast<std::int32_t>(pos);
+                pos -= spread[j];
+            }
+            break;
+        }
+        case AxisWalk::StepForward: {
+            std::int64_t pos = 0;
+            for (std::int32_t j = 0; j < newSize; ++j) {
+                map[j] = static_cast<std::int32_t>(pos);
+                pos += spread[j];
+            }
+            break;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+const IMGSINETABLE IMGSineTable = kSine;
+
+void IMGBlitPlain(const IMG* source, IMG* destination, std::int32_t sx, std::int32_t sy,
+                  std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h) {
+    if (!blitArgumentsAreSound(source, destination)) return;
+    if (auto r = clipBlit(source, destination, sx, sy, dx, dy, w, h))
+        blitPlain(source, destination, *r);
+}
+
+void IMGBlit(const IMG* source, IMG* destination, std::int32_t sx, std::int32_t sy, std::int32_t dx,
+             std::int32_t dy, std::int32_t w, std::int32_t h) {
+    if (!blitArgumentsAreSound(source, destination)) return;
+    auto r = clipBlit(source, destination, sx, sy, dx, dy, w, h);
+    if (!r) return;
+    if (fastPathIsExact(source, destination, *r))
+        blitFast(source, destination, *r);
+    else
+        blitPlain(source, destination, *r);
+}
+
+std::int32_t* IMGSpread(std::int32_t a, std::int32_t b) {
+    const std::int64_t big = std::max(magnitude(a), magnitude(b));
+    const std::int64_t small = std::min(magnitude(a), magnitude(b));
+    // Count 0 is the largest: ⌈big / small⌉, or big + 1 when small is 0. Refuse what a signed
+    // 32-bit count or length cannot hold rather than wrap.
+    const std::int64_t largest = small == 0 ? big + 1 : (big + small - 1) / small;
+    if (small + 1 > INT32_MAX || largest > INT32_MAX) return nullptr;
+    auto* counts = static_cast<std::int32_t*>(
+        std::calloc(static_cast<std::size_t>(small + 1), sizeof(std::int32_t)));
+    if (counts == nullptr) return nullptr;
+    // k only passes small after the last count has been taken (at t = big), so every write
+    // stays inside the small + 1 counts.
+    std::int64_t acc = big;
+    std::int64_t k = 0;
+    for (std::int64_t t = 0; t <= big; ++t) {
+        ++counts[k];
+        acc -= small;
+        if (acc <= 0) {
+            acc += big;
+            ++k;
+        }
+    }
+    return counts;
+}
+
+IMG* IMGScale(const IMG* source, std::int32_t newWidth, std::int32_t newHeight) {
+    if (source == nullptr || source->pixels == nullptr || newWidth < 0 || newHeight < 0) {
+        IMGError();
+        return nullptr;
+    }
+    IMG* result = newBlackImage(newWidth, newHeight);
+    if (result == nullptr) return nullptr;
+    const std::int32_t width = source->width, height = source->height;
+    if (width <= 0 || height <= 0 || newWidth == 0 || newHeight == 0) return result;
+
+    const bool narrower = newWidth < width;
+    const AxisWalk columnWalk = narrower ? AxisWalk::StepBack : AxisWalk::Repeat;
+    const AxisWalk rowWalk = newHeight >= height ? AxisWalk::Repeat
+                             : narrower          ? AxisWalk::StepBack
+                                                 : AxisWalk::StepForward;
+    Counts columns(static_cast<std::int32_t*>(std::malloc(sizeof(std::int32_t) * newWidth)));
+    Counts rows(static_cast<std::int32_t*>(std::malloc(sizeof(std::int32_t) * newHeight)));
+    if (!columns || !rows || !fillAxisMap(columns.get(), newWidth, width, columnWalk) ||
+        !fillAxisMap(rows.get(), newHeight, height, rowWalk)) {
+        IMGFree(&result);
+        IMGError();
+        return nullptr;
+    }
+    std::uint32_t* out = result->pixels;
+    for (std::int32_t j = 0; j < newHeight; ++j) {
+        const std::uint32_t* from = source->pixels + entryOf(0, rows[j], width);
+        for (std::int32_t i = 0; i < newWidth; ++i) *out++ = from[columns[i]];
+    }
+    return result;
+}
+
+IMG* IMGRotate(const IMG* source, std::int32_t angle) {
+    if (source == nullptr || source->pixels == nullptr) {
+        IMGError();
+        return nullptr;
+    }
+    // 92667 / 65536 is just under √2. Sizes whose product would leave 32 bits are taken at
+    // their true value, and refused when the result no longer fits a signed 32-bit size.
+    constexpr std::int64_t kGrowth = 92667;
+    const std::int64_t rw = (static_cast<std::int64_t>(source->width) * kGrowth) >> 16;
+    const std::int64_t rh = (static_cast<std::int64_t>(source->height) * kGrowth) >> 16;
+    if (rw < 0 || rh < 0 || rw > INT32_MAX || rh > INT32_MAX) {
+        IMGError();
+        return nullptr;
+    }
+    IMG* result = newBlackImage(static_cast<std::int32_t>(rw), static_cast<std::int32_t>(rh));
+    if (result == nullptr) return nullptr;
+
+    const std::int32_t a = (angle % kSineCount + kSineCount) % kSineCount;
+    const std::int64_t p = kSine.entries[(kSineCount - a) % kSineCount];
+    const std::int64_t q =
+        kSine.entries[(kSineCount - (a + kSineCount / 4) % kSineCount) % kSineCount];
+    const std::int64_t sw = source->width, sh = source->height;
+    const std::int64_t scx = sw / 2, scy = sh / 2;
+    const std::int64_t rcx = rw / 2, rcy = rh / 2;
+    std::uint32_t* out = result->pixels;
+    for (std::int64_t y = 0; y < rh; ++y) {
+        const std::int64_t ey = y - rcy;
+        for (std::int64_t x = 0; x < rw; ++x) {
+            const std::int64_t ex = x - rcx;
+            // Each product is shifted on its own: >> on a signed value floors.
+            const std::int64_t u = scx + ((ex * q) >> 15) - ((ey * p) >> 15);
+            const std::int64_t v = scy + ((ex * p) >> 15) + ((ey * q) >> 15);
+            if (u >= 0 && u < sw && v >= 0 && v < sh)
+                *out = source->pixels[static_cast<std::size_t>(v * sw + u)];
+            ++out;
+        }
+    }
+    return result;
+}
+
+std::int32_t* IMGLinePoints(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+    const std::int64_t dx = static_cast<std::int64_t>(x1) - x0;
+    const std::int64_t dy = static_cast<std::int64_t>(y1) - y0;
+    const std::int64_t stepX = dx < 0 ? -1 : 1, stepY = dy < 0 ? -1 : 1;
+    const std::int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+    const bool xMajor = adx > ady;
+    const std::int64_t major = xMajor ? adx : ady, minor = xMajor ? ady : adx;
+    // Element 0 holds 2 × major + 2 as a signed 32-bit value.
+    if (major > (INT32_MAX - 2) / 2) return nullptr;
+    const std::size_t length = static_cast<std::size_t>(2 * major + 3);
+    auto* points = static_cast<std::int32_t*>(std::calloc(length, sizeof(std::int32_t)));
+    if (points == nullptr) return nullptr;
+    points[0] = static_cast<std::int32_t>(2 * major + 2);
+    // The walk steps once past the end point, which may lie outside 32 bits: keep 64.
+    std::int64_t x = x0, y = y0;
+    std::int64_t& along = xMajor ? x : y;
+    std::int64_t& across = xMajor ? y : x;
+    const std::int64_t alongStep = xMajor ? stepX : stepY;
+    const std::int64_t acrossStep = xMajor ? stepY : stepX;
+    std::int64_t e = major >> 1;
+    std::int32_t* out = points + 1;
+    for (std::int64_t i = 0; i <= major; ++i) {
+        *out++ = static_cast<std::int32_t>(x);
+        *out++ = static_cast<std::int32_t>(y);
+        along += alongStep;
+        e -= minor;
+        // The minor coordinate steps on e ≤ 0, not e < 0.
+        if (e <= 0 && minor != 0) {
+            e += major;
+            across += acrossStep;
+        }
+    }
+    return points;
+}
