@@ -1,0 +1,147 @@
+#include "text/render.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "img/img.h"
+#include "text/font.h"
+#include "text/txtscr.h"
+
+namespace {
+
+struct FontDeleter {
+    void operator()(FONT* font) const { FONTFree(&font); }
+};
+using Font = std::unique_ptr<FONT, FontDeleter>;
+
+struct ImageDeleter {
+    void operator()(IMG* image) const { IMGFree(&image); }
+};
+using Image = std::unique_ptr<IMG, ImageDeleter>;
+
+struct ScreenDeleter {
+    void operator()(TXTSCR* screen) const {
+        std::free(screen->cells);
+        std::free(screen);
+    }
+};
+using Screen = std::unique_ptr<TXTSCR, ScreenDeleter>;
+
+constexpr std::int32_t kColumns = 16;  // cells per row of the font image
+constexpr std::uint32_t kBackground = 0x00FFFFFF;
+constexpr std::int32_t kBlank = 32;
+
+// Every pixel of a glyph cell has the colour of its code, except the blank cell, which is
+// black like a real font's.
+std::uint32_t Colour(std::int32_t code) {
+    return 0x00400000 + static_cast<std::uint32_t>(code);
+}
+
+Font MakeFont(std::int32_t cell) {
+    Font font(FONTNew());
+    font->cellWidth = cell;
+    font->cellHeight = cell;
+    font->image = IMGNew();
+    IMGSetSize(font->image, kColumns * cell, kColumns * cell);
+    for (std::int32_t y = 0; y < font->image->height; ++y)
+        for (std::int32_t x = 0; x < font->image->width; ++x) {
+            const std::int32_t code = y / cell * kColumns + x / cell;
+            IMGPutPixel(font->image, x, y, code == kBlank ? 0 : Colour(code));
+        }
+    return font;
+}
+
+Image MakeTarget(std::int32_t width, std::int32_t height) {
+    Image image(IMGNew());
+    IMGSetSize(image.get(), width, height);
+    for (std::int32_t y = 0; y < height; ++y)
+        for (std::int32_t x = 0; x < width; ++x) IMGPutPixel(image.get(), x, y, kBackground);
+    return image;
+}
+
+// A 5 × 4 screen whose cells all hold different codes, none of them blank.
+Screen MakeScreen() {
+    Screen screen(TXTSCRNew());
+    TXTSCRSetSize(screen.get(), 5, 4);
+    for (std::int32_t y = 0; y < 4; ++y)
+        for (std::int32_t x = 0; x < 5; ++x) TXTSCRPutValue(screen.get(), x, y, 65 + y * 5 + x);
+    return screen;
+}
+
+TEST(DemoRenderScreen, DrawsEveryCellRowMajorAtEightPixelSteps) {
+    Font font = MakeFont(8);
+    Screen screen = MakeScreen();
+    Image target = MakeTarget(40, 32);
+    DemoRenderScreen(target.get(), screen.get(), font.get());
+    EXPECT_EQ(IMGGetPixel(target.get(), 24, 16), Colour(65 + 2 * 5 + 3));
+    for (std::int32_t y = 0; y < 32; ++y)
+        for (std::int32_t x = 0; x < 40; ++x) {
+            ASSERT_EQ(IMGGetPixel(target.get(), x, y), Colour(65 + y / 8 * 5 + x / 8))
+                << x << ", " << y;
+        }
+}
+
+// The step stays 8 pixels whatever the font's cell: smaller cells leave gaps, larger ones
+// overlap and the later cell in row-major order wins.
+TEST(DemoRenderScreen, StepsEightPixelsWhateverTheCellSize) {
+    for (std::int32_t cell : {4, 6, 12}) {
+        SCOPED_TRACE("cell " + std::to_string(cell));
+        Font font = MakeFont(cell);
+        Screen screen = MakeScreen();
+        Image target = MakeTarget(48, 40);
+        DemoRenderScreen(target.get(), screen.get(), font.get());
+        EXPECT_EQ(IMGGetPixel(target.get(), 24, 16), Colour(65 + 2 * 5 + 3));
+        EXPECT_EQ(IMGGetPixel(target.get(), 24 + cell - 1, 16 + cell - 1),
+                  cell > 8 ? Colour(65 + 3 * 5 + 4) : Colour(65 + 2 * 5 + 3));
+        EXPECT_EQ(IMGGetPixel(target.get(), 24 + 7, 16 + 7),
+                  cell > 7 ? Colour(65 + 2 * 5 + 3) : kBackground);
+        EXPECT_EQ(IMGGetPixel(target.get(), 47, 39), kBackground);
+    }
+}
+
+TEST(DemoRenderScreen, AddsPixelsOnlyAndSkipsCellsWithoutGlyph) {
+    Font font = MakeFont(8);
+    Screen screen = MakeScreen();
+    TXTSCRPut(screen.get(), 1, 0, ' ');
+    TXTSCRPut(screen.get(), 2, 0, static_cast<std::int8_t>(200));
+    TXTSCRPutValue(screen.get(), 3, 0, 256);
+    Image target = MakeTarget(40, 32);
+    DemoRenderScreen(target.get(), screen.get(), font.get());
+    EXPECT_EQ(IMGGetPixel(target.get(), 0, 0), Colour(65));
+    for (std::int32_t x = 8; x < 32; ++x) {
+        for (std::int32_t y = 0; y < 8; ++y) {
+            ASSERT_EQ(IMGGetPixel(target.get(), x, y), kBackground) << x << ", " << y;
+        }
+    }
+    EXPECT_EQ(IMGGetPixel(target.get(), 32, 0), Colour(65 + 4));
+}
+
+TEST(DemoRenderScreen, ClipsToTheTarget) {
+    Font font = MakeFont(8);
+    Screen screen(TXTSCRNew());
+    TXTSCRSetSize(screen.get(), 80, 50);
+    TXTSCRFill(screen.get(), 'M');
+    Image target = MakeTarget(20, 12);
+    DemoRenderScreen(target.get(), screen.get(), font.get());
+    for (std::int32_t y = 0; y < 12; ++y)
+        for (std::int32_t x = 0; x < 20; ++x)
+            ASSERT_EQ(IMGGetPixel(target.get(), x, y), Colour('M'));
+}
+
+TEST(DemoRenderScreen, MissingPiecesDrawNothing) {
+    Screen screen = MakeScreen();
+    Image target = MakeTarget(40, 32);
+    Image untouched = MakeTarget(40, 32);
+    Font fontWithoutImage(FONTNew());
+    testing::internal::CaptureStdout();
+    DemoRenderScreen(target.get(), screen.get(), nullptr);
+    DemoRenderScreen(target.get(), screen.get(), fontWithoutImage.get());
+    DemoRenderScreen(target.get(), nullptr, fontWithoutImage.get());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(IMGEqual(target.get(), untouched.get()));
+}
+
+}  // namespace
