@@ -63,8 +63,8 @@ void TXTSCRFillRect(TXTSCR* screen, std::int32_t x1, std::int32_t y1, std::int32
 
 // Draws a straight line from (x1, y1) to (x2, y2), both end cells included; the same cells
 // whichever end comes first. One cell per step along the longer axis, the other coordinate
-// carried in 16.16 fixed point from the middle of the left end cell; a steep line going up is
-// the mirror image of the one going down. Ends may lie anywhere: only the cells on the
-// screen are walked.
+// carried in 16.16 fixed point from the middle of the left end cell (exact at both ends for
+// spans up to 32768 cells); a steep line going up is the mirror image of the one going down.
+// Ends may lie anywhere: only the cells on the screen are walked.
 void TXTSCRLine(TXTSCR* screen, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
                 std::int8_t code);
