@@ -1,9 +1,11 @@
 // moire-img: the image toolkit on the command line.
 //
-// Each command reads one image and writes it out again through the module's readers and
-// writers, so a file can be checked against what the library makes of it. Exit status: 0 on
+// Each image command reads one image and writes it out again through the module's readers,
+// writers and geometry, so a file can be checked against what the library makes of it; `line`
+// prints the points the line stepping gives. Exit status: 0 on
 // success, 1 when an operation fails (one line on stderr names it and the file), 2 for bad
 // usage. The library's own "IMG error" lines still go to standard output.
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "img/geometry.h"
 #include "img/img.h"
 #include "img/pnm.h"
 #include "img/writers.h"
@@ -24,6 +27,9 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+
+// A command's arguments did not make sense: its usage line is printed and the exit is 2.
+struct BadUsage {};
 
 struct ImageDeleter {
     void operator()(IMG* image) const { IMGFree(&image); }
@@ -107,6 +113,52 @@ int fromTextCommand(std::span<char* const> args) {
     return save(image, args[1]);
 }
 
+// A whole decimal argument in the signed 32-bit range; anything else is bad usage.
+std::int32_t number(const char* text) {
+    std::int32_t value = 0;
+    const char* end = text + std::strlen(text);
+    auto [stop, error] = std::from_chars(text, end, value);
+    if (error != std::errc() || stop != end || stop == text) throw BadUsage{};
+    return value;
+}
+
+int scaleCommand(std::span<char* const> args) {
+    const std::int32_t width = number(args[0]);
+    const std::int32_t height = number(args[1]);
+    Image image(IMGLoadPNM(args[2]));
+    if (!image) return fail("cannot read PNM file", args[2]);
+    Image scaled(IMGScale(image.get(), width, height));
+    if (!scaled) return fail("cannot scale the image of", args[2]);
+    return save(scaled, args[3]);
+}
+
+int rotateCommand(std::span<char* const> args) {
+    const std::int32_t angle = number(args[0]);
+    Image image(IMGLoadPNM(args[1]));
+    if (!image) return fail("cannot read PNM file", args[1]);
+    Image rotated(IMGRotate(image.get(), angle));
+    if (!rotated) return fail("cannot rotate the image of", args[1]);
+    return save(rotated, args[2]);
+}
+
+int lineCommand(std::span<char* const> args) {
+    const std::int32_t x0 = number(args[0]);
+    const std::int32_t y0 = number(args[1]);
+    const std::int32_t x1 = number(args[2]);
+    const std::int32_t y1 = number(args[3]);
+    std::unique_ptr<std::int32_t, FreeDeleter> points(IMGLinePoints(x0, y0, x1, y1));
+    if (!points) {
+        std::fprintf(stderr, "moire-img: cannot list the points of the line %d %d %d %d\n", x0, y0,
+                     x1, y1);
+        return kExitFailed;
+    }
+    const std::int32_t* values = points.get();
+    for (std::int64_t i = 1; i + 1 <= values[0]; i += 2) {
+        std::printf("%d %d\n", values[i], values[i + 1]);
+    }
+    return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
+}
+
 struct Command {
     std::string_view name;
     std::string_view arguments;
@@ -121,6 +173,12 @@ constexpr Command kCommands[] = {
      parseCommand},
     {"to-text", "IN OUT", 2, "read the PNM file IN, write it to OUT as IMG text", toTextCommand},
     {"from-text", "IN OUT", 2, "read the IMG text file IN, write it to OUT as P6", fromTextCommand},
+    {"scale", "W H IN OUT", 4, "scale the PNM file IN to W x H pixels, write OUT as P6",
+     scaleCommand},
+    {"rotate", "ANGLE IN OUT", 3, "turn IN by ANGLE 1024ths of a turn, write OUT as P6",
+     rotateCommand},
+    {"line", "X0 Y0 X1 Y1", 4, "print the points of the line, one \"x y\" pair a line",
+     lineCommand},
 };
 
 void printHelp(std::FILE* out) {
@@ -159,7 +217,11 @@ int main(int argc, char** argv) {
     for (const Command& command : kCommands) {
         if (command.name != name) continue;
         if (args.size() - 2 != command.argumentCount) return usageError(&command);
-        return command.run(args.subspan(2));
+        try {
+            return command.run(args.subspan(2));
+        } catch (const BadUsage&) {
+            return usageError(&command);
+        }
     }
     return usageError(nullptr);
 }

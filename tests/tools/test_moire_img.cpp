@@ -4,11 +4,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "img/geometry.h"
+#include "img/img.h"
+#include "img/pnm.h"
+#include "img/writers.h"
 
 namespace {
 
@@ -73,8 +79,9 @@ TEST_F(MoireImg, HelpListsEveryCommand) {
     Outcome r = run({"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    for (const char* word : {"usage: moire-img", "load IN OUT", "parse IN OUT", "to-text IN OUT",
-                             "from-text IN OUT"}) {
+    for (const char* word :
+         {"usage: moire-img", "load IN OUT", "parse IN OUT", "to-text IN OUT", "from-text IN OUT",
+          "scale W H IN OUT", "rotate ANGLE IN OUT", "line X0 Y0 X1 Y1"}) {
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
     }
 }
@@ -89,6 +96,10 @@ TEST_F(MoireImg, BadUsageExitsTwoWithAUsageLine) {
         {"too few arguments", {"load", "in.pnm"}},
         {"too many arguments", {"to-text", "a", "b", "c"}},
         {"help with arguments", {"--help", "load"}},
+        {"size that is not a number", {"scale", "4x", "2", "a", "b"}},
+        {"angle beyond 32 bits", {"rotate", "4294967296", "a", "b"}},
+        {"coordinate with a sign only", {"line", "0", "-", "1", "1"}},
+        {"line with three numbers", {"line", "0", "0", "1"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.fault);
@@ -179,6 +190,49 @@ TEST_F(MoireImg, FailuresExitOneNamingTheFile) {
         for (int i = 0; i < row.reports; ++i) reports += "IMG error\n";
         EXPECT_EQ(r.out, reports);
     }
+}
+
+struct ImageDeleter {
+    void operator()(IMG* image) const { IMGFree(&image); }
+};
+using Image = std::unique_ptr<IMG, ImageDeleter>;
+
+TEST_F(MoireImg, GeometryCommands) {
+    const std::string pair = write("pair.ppm", ppm(2, 1, std::string("\xFF\0\0\0\0\xFF", 6)));
+    const std::string row("\xFF\0\0\xFF\0\0\0\0\xFF\0\0\xFF", 12);
+
+    Outcome scaled = run({"scale", "4", "2", pair, path("scaled")});
+    EXPECT_EQ(scaled.status, 0) << scaled.err;
+    EXPECT_EQ(bytesOf(path("scaled")), ppm(4, 2, row + row));
+
+    // The tool writes what the library makes of the turned image.
+    Image source(IMGLoadPNM(pair.c_str()));
+    Image turned(IMGRotate(source.get(), 128));
+    ASSERT_NE(turned, nullptr);
+    ASSERT_TRUE(IMGSavePPM(turned.get(), path("expected").c_str()));
+    Outcome rotated = run({"rotate", "128", pair, path("rotated")});
+    EXPECT_EQ(rotated.status, 0) << rotated.err;
+    EXPECT_EQ(bytesOf(path("rotated")), bytesOf(path("expected")));
+
+    Outcome flat = run({"line", "0", "0", "3", "0"});
+    EXPECT_EQ(flat.status, 0);
+    EXPECT_EQ(flat.out, "0 0\n1 0\n2 0\n3 0\n");
+    Outcome back = run({"line", "2", "-1", "-3", "1"});
+    EXPECT_EQ(back.status, 0);
+    std::string want;
+    std::int32_t* points = IMGLinePoints(2, -1, -3, 1);
+    ASSERT_NE(points, nullptr);
+    for (std::int32_t i = 1; i < points[0]; i += 2) {
+        want += std::to_string(points[i]) + " " + std::to_string(points[i + 1]) + "\n";
+    }
+    std::free(points);
+    EXPECT_EQ(back.out, want);
+
+    Outcome negative = run({"scale", "-1", "2", pair, path("o")});
+    EXPECT_EQ(negative.status, 1);
+    EXPECT_EQ(negative.out, "IMG error\n");
+    EXPECT_EQ(lines(negative.err), 1);
+    EXPECT_NE(negative.err.find(pair), std::string::npos);
 }
 
 }  // namespace
