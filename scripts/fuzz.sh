@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer harnesses with clang and runs them one after another.
+#
+#   scripts/fuzz.sh [--seeds-only] [SECONDS] [HARNESS...]
+#
+# SECONDS (default 60) is the time each harness runs. --seeds-only runs every harness once
+# over its seed corpus in fuzz/corpus/<harness>/ and stops: a quick regression check.
+# HARNESS names pick harnesses (load, parse, text); the default is all of them.
+# FUZZ_BUILD chooses the build folder (default build-fuzz). New inputs go to
+# fuzz/corpus-work/<harness>/, crashes to fuzz/artifacts/; neither is committed. A finding
+# makes the script exit 1.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seeds_only=0
+seconds=60
+harnesses=()
+for arg in "$@"; do
+    case "$arg" in
+        --seeds-only) seeds_only=1 ;;
+        -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        ''|*[!0-9]*) harnesses+=("$arg") ;;
+        *) seconds="$arg" ;;
+    esac
+done
+if [ ${#harnesses[@]} -eq 0 ]; then
+    for f in fuzz/fuzz_*.cpp; do
+        stem=$(basename "$f" .cpp)
+        harnesses+=("${stem#fuzz_}")
+    done
+fi
+
+build=${FUZZ_BUILD:-build-fuzz}
+targets=()
+for h in "${harnesses[@]}"; do
+    [ -f "fuzz/fuzz_$h.cpp" ] || { echo "fuzz.sh: no harness '$h'" >&2; exit 2; }
+    targets+=("fuzz-$h")
+done
+
+CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DMOIRE_FUZZ=ON -DMOIRE_BENCH=OFF > /dev/null
+cmake --build "$build" -j2 --target "${targets[@]}"
+
+status=0
+for h in "${harnesses[@]}"; do
+    program="$build/fuzz-$h"
+    seeds="fuzz/corpus/$h"
+    if [ "$seeds_only" -eq 1 ]; then
+        echo "== $h: seed corpus"
+        "$program" "$seeds"/* || status=1
+        continue
+    fi
+    work="fuzz/corpus-work/$h"
+    mkdir -p "$work" fuzz/artifacts
+    echo "== $h: $seconds s"
+    "$program" -max_total_time="$seconds" -print_final_stats=1 \
+        -artifact_prefix="fuzz/artifacts/$h-" "$work" "$seeds" || status=1
+done
+exit "$status"
