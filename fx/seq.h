@@ -1,0 +1,42 @@
+// SEQ: a cursor that walks cyclically over a table of equal-sized elements.
+//
+// The checker layers read their offsets and square sizes through sequences over tables of
+// 32-bit integers, and the scroller reads its characters through a sequence over its text
+// with one-byte elements. Each frame the owner reads the current element and steps once.
+//
+// A sequence never copies or releases the data bound by SEQSet: the caller keeps it alive
+// while the sequence is used. The fields are open to the owner (the scroller writes `pos` and
+// `step` to jump to a character); `pos` is back in 0 … count − 1 after every SEQStep.
+#pragma once
+
+#include <cstdint>
+
+struct SEQ {
+    std::int32_t elemSize;  // bytes per element
+    std::int32_t count;     // number of elements; at least 1 for a usable sequence
+    std::int32_t pos;       // index of the current element
+    std::int32_t step;      // added to pos by each SEQStep; any value
+    const void* data;       // borrowed; first byte of element 0
+    // Two zero 32-bit values that an unbound sequence walks over. Kept inside the record so
+    // that rebinding can never leak or dangle them.
+    std::int32_t defaultBlock[2];
+};
+
+// A new sequence over its own default block (one 32-bit 0): elemSize 4, count 1, pos 0,
+// step 1. Null when the record cannot be allocated.
+SEQ* SEQNew();
+
+// Releases the record, never the data bound to it. A null sequence is ignored.
+void SEQFree(SEQ* seq);
+
+// Binds data with its element size, count and step, and restarts at element 0.
+void SEQSet(SEQ* seq, const void* data, std::int32_t elemSize, std::int32_t count,
+            std::int32_t step);
+
+// pos = (pos + step) reduced into 0 … count − 1 toward minus infinity, in constant time
+// whatever the size of the step. With a count of 0 or below there is no element to move to:
+// pos becomes 0.
+void SEQStep(SEQ* seq);
+
+// Address of the current element: data + pos × elemSize bytes.
+const void* SEQCurrent(const SEQ* seq);
