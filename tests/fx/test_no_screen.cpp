@@ -1,0 +1,29 @@
+// The effects bind to the current text screen when they are made; this program never makes
+// one, so there is none to bind to.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "fx/ascfont.h"
+#include "fx/checker.h"
+#include "fx/scroll.h"
+#include "fx/seq.h"
+#include "fx_support.h"
+
+namespace {
+
+using SeqPtr = std::unique_ptr<SEQ, FreeWith<SEQFree>>;
+
+TEST(NoScreen, EffectsAreNotMadeWithoutATextScreen) {
+    ASSERT_EQ(TXTSCRCurrent(), nullptr);
+    EXPECT_EQ(CHECKERNew(), nullptr);
+    EXPECT_EQ(ASCFONTNew(), nullptr);
+    EXPECT_EQ(SCROLLNew(), nullptr);
+}
+
+TEST(NoScreen, SequencesNeedNoScreen) {
+    SeqPtr seq(SEQNew());
+    EXPECT_NE(seq, nullptr);
+}
+
+}  // namespace
