@@ -1,0 +1,100 @@
+// Headless SDL for tests: the dummy video driver, SDL initialised the way the program's entry
+// does it (no-parachute flag alone), key events pushed into SDL's queue, screen pixels read
+// back as colours.
+#pragma once
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "img/img.h"
+#include "sdl/sdldpy.h"
+#include "sdl/sdlkbd.h"
+
+namespace sdltest {
+
+// SDL up for one test and shut down after it, with no display or keyboard left behind.
+class SdlSession {
+  public:
+    explicit SdlSession(const char* videoDriver = "dummy") {
+        setenv("SDL_VIDEODRIVER", videoDriver, 1);
+        ok_ = SDL_Init(SDL_INIT_NOPARACHUTE) == 0;
+    }
+    ~SdlSession() {
+        SDLDPY* display = SDLDPYCurrent();
+        if (display != nullptr) SDLDPYFree(&display);
+        SDL_Quit();
+    }
+    SdlSession(const SdlSession&) = delete;
+    SdlSession& operator=(const SdlSession&) = delete;
+    bool ok() const { return ok_; }
+
+  private:
+    bool ok_ = false;
+};
+
+inline SDL_Event keyEvent(std::uint8_t type, SDLKey sym, SDLMod mod = KMOD_NONE) {
+    SDL_Event event{};
+    event.key.type = type;
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = sym;
+    event.key.keysym.mod = mod;
+    return event;
+}
+
+inline void push(SDL_Event event) {
+    ASSERT_EQ(SDL_PushEvent(&event), 0) << SDL_GetError();
+}
+
+inline void pushDown(SDLKey sym, SDLMod mod = KMOD_NONE) {
+    push(keyEvent(SDL_KEYDOWN, sym, mod));
+}
+inline void pushUp(SDLKey sym) {
+    push(keyEvent(SDL_KEYUP, sym));
+}
+
+// Number of events waiting in SDL's queue.
+inline int pendingEvents() {
+    SDL_Event events[64];
+    return SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_ALLEVENTS);
+}
+
+// The raw value of screen pixel (x, y), whatever the screen's depth.
+inline std::uint32_t rawPixel(SDL_Surface* screen, int x, int y) {
+    const auto* row = static_cast<const std::uint8_t*>(screen->pixels) + y * screen->pitch;
+    switch (screen->format->BytesPerPixel) {
+        case 1:
+            return row[x];
+        case 2:
+            return reinterpret_cast<const std::uint16_t*>(row)[x];
+        case 4:
+            return reinterpret_cast<const std::uint32_t*>(row)[x];
+        default: {
+            const std::uint8_t* p = row + x * 3;
+            return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+                   (static_cast<std::uint32_t>(p[2]) << 16);
+        }
+    }
+}
+
+// The raw value an 0x00RRGGBB colour takes on the screen.
+inline std::uint32_t screenValue(SDL_Surface* screen, std::uint32_t rgb) {
+    return SDL_MapRGB(screen->format, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+inline void fillScreen(SDL_Surface* screen, std::uint32_t rgb) {
+    SDL_FillRect(screen, nullptr, screenValue(screen, rgb));
+}
+
+struct ImageDeleter {
+    void operator()(IMG* image) const { IMGFree(&image); }
+};
+
+inline std::string at(int x, int y) {
+    return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+}
+
+}  // namespace sdltest

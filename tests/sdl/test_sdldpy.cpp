@@ -1,0 +1,421 @@
+#include "sdl/sdldpy.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "img/img.h"
+#include "tests/sdl/sdl_session.h"
+
+namespace {
+
+using sdltest::at;
+using sdltest::fillScreen;
+using sdltest::rawPixel;
+using sdltest::SdlSession;
+using Image = std::unique_ptr<IMG, sdltest::ImageDeleter>;
+
+constexpr std::uint32_t kBackdrop = 0x123456;  // never produced by pattern()
+
+// A colour that tells position apart, with a blue byte the backdrop never has.
+std::uint32_t pattern(std::int32_t x, std::int32_t y) {
+    return (static_cast<std::uint32_t>(x & 0xFF) << 16) |
+           (static_cast<std::uint32_t>(y & 0xFF) << 8) |
+           (0x80u | static_cast<std::uint32_t>((x / 256 + 2 * (y / 256)) & 0x7F));
+}
+
+Image patterned(std::int32_t w, std::int32_t h) {
+    Image image(IMGNew());
+    IMGSetSize(image.get(), w, h);
+    for (std::int32_t y = 0; y < h; ++y)
+        for (std::int32_t x = 0; x < w; ++x) image->pixels[y * w + x] = pattern(x, y);
+    return image;
+}
+
+Image black(std::int32_t w, std::int32_t h) {
+    Image image(IMGNew());
+    IMGSetSize(image.get(), w, h);
+    return image;
+}
+
+// The screen's colours as 0x00RRGGBB, row-major.
+std::vector<std::uint32_t> screenColours() {
+    SDL_Surface* screen = SDL_GetVideoSurface();
+    std::vector<std::uint32_t> colours;
+    for (int y = 0; y < screen->h; ++y) {
+        for (int x = 0; x < screen->w; ++x) {
+            Uint8 r, g, b;
+            SDL_GetRGB(rawPixel(screen, x, y), screen->format, &r, &g, &b);
+            colours.push_back((static_cast<std::uint32_t>(r) << 16) |
+                              (static_cast<std::uint32_t>(g) << 8) | b);
+        }
+    }
+    return colours;
+}
+
+std::vector<std::uint8_t> screenBytes() {
+    SDL_Surface* screen = SDL_GetVideoSurface();
+    const auto* bytes = static_cast<const std::uint8_t*>(screen->pixels);
+    return {bytes, bytes + screen->pitch * screen->h};
+}
+
+class Display : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(session_.ok()) << SDL_GetError();
+        display_ = SDLDPYNew();
+        ASSERT_NE(display_, nullptr);
+    }
+    // A 640 × 400 mode whose raw pixels have the image layout, for the raw presentations and
+    // for exact colour comparisons.
+    void trueColourMode() {
+        SDLDPYSetModeDepth(display_, 640, 400, 32);
+        SDL_Surface* screen = SDL_GetVideoSurface();
+        ASSERT_NE(screen, nullptr);
+        ASSERT_EQ(screen->format->BitsPerPixel, 32);
+        ASSERT_EQ(screen->format->Rmask, 0x00FF0000u);
+        ASSERT_EQ(screen->format->Gmask, 0x0000FF00u);
+        ASSERT_EQ(screen->format->Bmask, 0x000000FFu);
+        ASSERT_EQ(screen->pitch, 640 * 4);
+    }
+
+    SdlSession session_;
+    SDLDPY* display_ = nullptr;
+};
+
+TEST_F(Display, NewSetsTheFirstModeAndLaterNewsHandBackTheSameRecord) {
+    SDL_Surface* screen = SDL_GetVideoSurface();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(display_->width, 256);
+    EXPECT_EQ(display_->height, 256);
+    EXPECT_EQ(display_->bitsPerPixel, screen->format->BitsPerPixel);
+    EXPECT_EQ(screen->w, 256);
+    EXPECT_EQ(SDLDPYCurrent(), display_);
+
+    SDLDPYSetMode(display_, 640, 400);
+    EXPECT_EQ(SDLDPYNew(), display_);
+    EXPECT_EQ(SDL_GetVideoSurface()->w, 640) << "a second New sets no mode";
+    EXPECT_EQ(display_->width, 640);
+}
+
+TEST_F(Display, SetModeRecordsTheModeAndCaptionsTheWindow) {
+    SDLDPYSetModeDepth(display_, 640, 400, 16);
+    SDL_Surface* screen = SDL_GetVideoSurface();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->w, 640);
+    EXPECT_EQ(screen->h, 400);
+    EXPECT_EQ(display_->width, 640);
+    EXPECT_EQ(display_->height, 400);
+    EXPECT_EQ(display_->bitsPerPixel, 16);
+    EXPECT_EQ(screen->flags & SDL_FULLSCREEN, SDL_FULLSCREEN);
+    char* title = nullptr;
+    char* icon = nullptr;
+    SDL_WM_GetCaption(&title, &icon);
+    EXPECT_STREQ(title, "ORVA4018");
+    EXPECT_STREQ(icon, "ORVA4018");
+    EXPECT_TRUE(SDLDPYHasScreen(display_));
+}
+
+TEST_F(Display, RefusedModeArgumentsChangeNothing) {
+    SDLDPYSetMode(display_, 640, 400);
+    SDL_Surface* screen = SDL_GetVideoSurface();
+    SDL_WM_SetCaption("before", "before");
+    const SDLDPY before = *display_;
+    struct Case {
+        const char* name;
+        SDLDPY* display;
+        std::int32_t width, height, depth;
+    };
+    const Case cases[] = {
+        {"null display", nullptr, 320, 200, 0},     {"negative width", display_, -1, 200, 0},
+        {"negative height", display_, 320, -1, 0},  {"both negative", display_, INT32_MIN, -5, 0},
+        {"negative depth", display_, 320, 200, -8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SDLDPYSetModeDepth(c.display, c.width, c.height, c.depth);
+        EXPECT_EQ(SDL_GetVideoSurface(), screen);
+        EXPECT_EQ(screen->w, 640);
+        EXPECT_EQ(screen->h, 400);
+        EXPECT_EQ(std::memcmp(display_, &before, sizeof before), 0);
+        char* title = nullptr;
+        SDL_WM_GetCaption(&title, nullptr);
+        EXPECT_STREQ(title, "before");
+    }
+}
+
+TEST_F(Display, ZeroSizeGoesToSdlUnchanged) {
+    SDLDPYSetMode(display_, 0, 0);
+    EXPECT_EQ(display_->width, 0);
+    EXPECT_EQ(display_->height, 0);
+    ASSERT_TRUE(SDLDPYHasScreen(display_)) << "the dummy driver takes the current size";
+    Image image = patterned(16, 16);
+    const std::vector<std::uint8_t> before = screenBytes();
+    SDLDPYShowIMG(display_, image.get());
+    EXPECT_EQ(screenBytes(), before) << "a 0 × 0 mode shows no part of the image";
+}
+
+// After a mode change that SDL refuses, no presentation draws until a mode is set again.
+TEST_F(Display, FailedModeChangeLeavesNoScreenUntilTheNextMode) {
+    SDLDPYSetMode(display_, 640, 400);
+    const SDLDPY before = *display_;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    setenv("SDL_VIDEODRIVER", "nonexistent", 1);
+    SDLDPYSetMode(display_, 320, 200);
+    EXPECT_FALSE(SDLDPYHasScreen(display_));
+    EXPECT_EQ(std::memcmp(display_, &before, sizeof before), 0) << "the record keeps its mode";
+    Image image = black(640, 400);
+    SDLDPYShowIMG(display_, image.get());
+    SDLDPYSwapIMG(display_, image.get());
+    SDLDPYCopyIMG(display_, image.get());
+    EXPECT_EQ(SDL_GetVideoSurface(), nullptr);
+
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    trueColourMode();
+    EXPECT_TRUE(SDLDPYHasScreen(display_));
+    fillScreen(SDL_GetVideoSurface(), kBackdrop);
+    SDLDPYShowIMG(display_, image.get());
+    EXPECT_EQ(rawPixel(SDL_GetVideoSurface(), 0, 0), 0u);
+}
+
+// The display outlives the video it was shown on: its old screen is gone with the video and
+// must be neither used nor handed back to SDL.
+TEST_F(Display, VideoShutDownUnderTheDisplayLeavesNoScreen) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    EXPECT_FALSE(SDLDPYHasScreen(display_));
+    Image image = black(256, 256);
+    SDLDPYShowIMG(display_, image.get());
+    SDLDPYCopyIMG(display_, image.get());
+    SDLDPYSetMode(display_, 320, 200);
+    EXPECT_TRUE(SDLDPYHasScreen(display_));
+    EXPECT_EQ(display_->width, 320);
+}
+
+struct ShowCase {
+    const char* name;
+    std::int32_t width, height;
+};
+
+class ShowImage : public Display, public testing::WithParamInterface<ShowCase> {};
+
+// The image's top-left part that fits the 640 × 400 mode lands at the screen's top-left,
+// row for row; the rest of the screen keeps its content.
+TEST_P(ShowImage, ShowsTheTopLeftPartRowForRowAndLeavesTheRest) {
+    trueColourMode();
+    const ShowCase& c = GetParam();
+    Image image = patterned(c.width, c.height);
+    fillScreen(SDL_GetVideoSurface(), kBackdrop);
+    SDLDPYShowIMG(display_, image.get());
+    const std::vector<std::uint32_t> shown = screenColours();
+    int wrong = 0;
+    for (int y = 0; y < 400 && wrong < 5; ++y) {
+        for (int x = 0; x < 640 && wrong < 5; ++x) {
+            const bool covered = x < c.width && y < c.height;
+            const std::uint32_t want = covered ? pattern(x, y) : kBackdrop;
+            if (shown[y * 640 + x] != want) {
+                ++wrong;
+                ADD_FAILURE() << at(x, y) << " shows " << std::hex << shown[y * 640 + x]
+                              << ", expected " << want;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ShowImage,
+    testing::Values(ShowCase{"small", 16, 16}, ShowCase{"larger_than_the_mode", 800, 600},
+                    ShowCase{"exactly_the_mode", 640, 400}, ShowCase{"narrow_and_tall", 100, 500},
+                    ShowCase{"wide_and_flat", 700, 3},
+                    ShowCase{"widest_row_sdl_describes", 16383, 2}, ShowCase{"empty", 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The value SDL's own conversion gives a colour on the screen. (The dummy driver's 8-bit
+// conversion does not pick the palette entry that SDL_MapRGB names, and it paints a whole
+// surface in its first pixel's colour, so the image below has one colour.)
+std::uint32_t convertedValue(std::uint32_t rgb) {
+    SDL_Surface* one = SDL_CreateRGBSurface(0, 1, 1, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+    *static_cast<std::uint32_t*>(one->pixels) = rgb;
+    SDL_Surface* converted = SDL_DisplayFormat(one);
+    const std::uint32_t value = rawPixel(converted, 0, 0);
+    SDL_FreeSurface(converted);
+    SDL_FreeSurface(one);
+    return value;
+}
+
+TEST_F(Display, ShowChangesOnlyTheTopLeftOfAPalettisedScreen) {
+    SDLDPYSetMode(display_, 640, 400);
+    SDL_Surface* screen = SDL_GetVideoSurface();
+    ASSERT_EQ(screen->format->BitsPerPixel, 8) << "the dummy driver's current depth";
+    Image image(IMGNew());
+    for (int i = 0; i < 256; ++i) image->pixels[i] = 0xFF0000;
+    const std::uint32_t red = convertedValue(0xFF0000);
+    constexpr std::uint32_t kIndex = 7;
+    ASSERT_NE(red, kIndex);
+    SDL_FillRect(screen, nullptr, kIndex);
+    SDLDPYShowIMG(display_, image.get());
+    for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            const std::uint32_t want = x < 16 && y < 16 ? red : kIndex;
+            if (rawPixel(screen, x, y) != want) {
+                ADD_FAILURE() << at(x, y) << " holds " << rawPixel(screen, x, y);
+                return;
+            }
+        }
+    }
+}
+
+TEST_F(Display, TopByteOfAPixelDoesNotMakeItTranslucent) {
+    trueColourMode();
+    Image image(IMGNew());
+    const std::uint32_t tops[] = {0x00, 0x01, 0x80, 0xFF};
+    for (int i = 0; i < 256; ++i) image->pixels[i] = (tops[i % 4] << 24) | 0xC0FFEE;
+    fillScreen(SDL_GetVideoSurface(), kBackdrop);
+    SDLDPYShowIMG(display_, image.get());
+    const std::vector<std::uint32_t> shown = screenColours();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(shown[i], 0xC0FFEEu) << "top byte " << tops[i];
+}
+
+TEST_F(Display, RefusedPresentationsLeaveTheScreenAlone) {
+    trueColourMode();
+    Image good = patterned(640, 400);
+    Image tooWide = patterned(16384, 1);
+    Image noPixels = black(640, 400);
+    std::uint32_t* kept = noPixels->pixels;
+    noPixels->pixels = nullptr;
+    Image negative = black(640, 400);
+    negative->width = -640;
+    Image shortImage = patterned(640, 399);
+    Image tallImage = patterned(640, 401);
+    SDLDPY stranger = *display_;
+    fillScreen(SDL_GetVideoSurface(), kBackdrop);
+    const std::vector<std::uint8_t> before = screenBytes();
+
+    struct Case {
+        const char* name;
+        SDLDPY* display;
+        IMG* image;
+        bool showToo;  // the size checks of the raw presentations do not apply to ShowIMG
+    };
+    const Case cases[] = {
+        {"null display", nullptr, good.get(), true},
+        {"not the display", &stranger, good.get(), true},
+        {"null image", display_, nullptr, true},
+        {"image without pixels", display_, noPixels.get(), true},
+        {"negative width", display_, negative.get(), true},
+        {"row too wide for SDL", display_, tooWide.get(), true},
+        {"one row short", display_, shortImage.get(), false},
+        {"one row long", display_, tallImage.get(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.showToo) SDLDPYShowIMG(c.display, c.image);
+        SDLDPYSwapIMG(c.display, c.image);
+        SDLDPYCopyIMG(c.display, c.image);
+        EXPECT_TRUE(screenBytes() == before);
+        EXPECT_EQ(SDL_GetVideoSurface()->locked, 0u);
+    }
+    noPixels->pixels = kept;
+    negative->width = 640;
+}
+
+TEST_F(Display, CopyWritesTheImageValueForValue) {
+    trueColourMode();
+    Image image = patterned(640, 400);
+    fillScreen(SDL_GetVideoSurface(), kBackdrop);
+    SDLDPYCopyIMG(display_, image.get());
+    SDL_Surface* screen = SDL_GetVideoSurface();
+    EXPECT_EQ(std::memcmp(screen->pixels, image->pixels, 640 * 400 * 4), 0);
+    EXPECT_EQ(screen->locked, 0u);
+}
+
+// On a palettised 640 × 400 screen the memory holds a quarter of the image's bytes: copying
+// the image there would run past the screen's end, so it is refused.
+TEST_F(Display, CopyRefusesAScreenTooSmallForTheImage) {
+    SDLDPYSetMode(display_, 640, 400);
+    SDL_Surface* screen = SDL_GetVideoSurface();
+    ASSERT_EQ(screen->format->BytesPerPixel, 1);
+    Image image = patterned(640, 400);
+    fillScreen(screen, 0xFFFFFF);
+    const std::vector<std::uint8_t> before = screenBytes();
+    SDLDPYCopyIMG(display_, image.get());
+    EXPECT_TRUE(screenBytes() == before);
+}
+
+TEST_F(Display, SwapLendsThePixelsOnlyForThePresentation) {
+    trueColourMode();
+    SDL_Surface* screen = SDL_GetVideoSurface();
+    void* own = screen->pixels;
+    Image image = patterned(640, 400);
+    fillScreen(screen, kBackdrop);
+    const std::vector<std::uint8_t> before = screenBytes();
+    SDLDPYSwapIMG(display_, image.get());
+    EXPECT_EQ(screen->pixels, own);
+    EXPECT_EQ(screen->locked, 0u);
+    EXPECT_TRUE(screenBytes() == before) << "nothing is copied on this side";
+    for (int i = 0; i < 640 * 400; i += 997) ASSERT_EQ(image->pixels[i], pattern(i % 640, i / 640));
+}
+
+TEST_F(Display, FreeReleasesTheRecordAndTheNextNewMakesAFreshOne) {
+    SDLDPYSetMode(display_, 640, 400);
+    SDLDPYFree(&display_);
+    EXPECT_EQ(display_, nullptr);
+    EXPECT_EQ(SDLDPYCurrent(), nullptr);
+    EXPECT_FALSE(SDLDPYHasScreen(nullptr));
+
+    display_ = SDLDPYNew();
+    ASSERT_NE(display_, nullptr);
+    EXPECT_EQ(display_->width, 256) << "a fresh display with its own first mode";
+    EXPECT_EQ(SDL_GetVideoSurface()->w, 256);
+    EXPECT_TRUE(SDLDPYHasScreen(display_));
+}
+
+TEST_F(Display, FreeRefusesWhatIsNotTheDisplay) {
+    SDLDPY stranger = *display_;
+    SDLDPY* strangerPointer = &stranger;
+    SDLDPY* none = nullptr;
+    SDLDPYFree(nullptr);
+    SDLDPYFree(&none);
+    SDLDPYFree(&strangerPointer);
+    EXPECT_EQ(strangerPointer, &stranger);
+    EXPECT_EQ(SDLDPYCurrent(), display_);
+    EXPECT_TRUE(SDLDPYHasScreen(display_));
+}
+
+TEST_F(Display, DegenerateFamilyAcceptsOnlyTheDisplay) {
+    SDLDPY stranger = *display_;
+    EXPECT_STREQ(SDLDPYToASCII(display_), "");
+    EXPECT_EQ(SDLDPYToASCII(nullptr), nullptr);
+    EXPECT_EQ(SDLDPYToASCII(&stranger), nullptr);
+
+    EXPECT_EQ(SDLDPYCopy(display_), display_);
+    EXPECT_EQ(SDLDPYCopy(nullptr), nullptr);
+    EXPECT_EQ(SDLDPYCopy(&stranger), nullptr);
+
+    EXPECT_EQ(SDLDPYFromASCII(""), nullptr);
+    EXPECT_EQ(SDLDPYFromASCII(nullptr), nullptr);
+
+    struct EqualCase {
+        const SDLDPY* a;
+        const SDLDPY* b;
+        bool equal;
+    };
+    const EqualCase cases[] = {
+        {display_, display_, true},   {display_, nullptr, false},    {nullptr, display_, false},
+        {nullptr, nullptr, false},    {&stranger, &stranger, false}, {display_, &stranger, false},
+        {&stranger, display_, false},
+    };
+    for (const EqualCase& c : cases) EXPECT_EQ(SDLDPYEqual(c.a, c.b), c.equal);
+}
+
+TEST(DisplayWithoutSdl, FromTextIsNullAlsoWithoutADisplay) {
+    ASSERT_EQ(SDLDPYCurrent(), nullptr);
+    EXPECT_EQ(SDLDPYFromASCII("anything"), nullptr);
+    EXPECT_FALSE(SDLDPYHasScreen(nullptr));
+}
+
+}  // namespace
