@@ -1,0 +1,175 @@
+#include "demo/demo.h"
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+constexpr std::int32_t kDisplayWidth = 640;
+constexpr std::int32_t kDisplayHeight = 400;
+
+constexpr std::int8_t kKeyEscape = 27;
+constexpr std::int8_t kKeyUpperQ = 81;
+constexpr std::int8_t kKeyLowerQ = 113;
+constexpr std::int8_t kKeySpace = 32;
+
+constexpr std::int8_t kRun = 0;
+constexpr std::int8_t kQuit = 1;
+constexpr std::int8_t kEndPass = 2;
+static_assert((kQuit & 1) == 1 && (kEndPass & 1) == 0, "only a quit ends the program");
+
+// Everything the demo owns from set-up to tear-down. The scene's objects (font, text screen,
+// layers 1 to 3, scroller, logo indices) belong here beside the platform objects.
+struct Demo {
+    SDLDPY* display = nullptr;
+    SDLKBD* keyboard = nullptr;
+    IMG* frame = nullptr;
+    std::int8_t quit = kRun;
+    bool ready = false;  // set-up made a visible display and a keyboard
+
+    std::int32_t passes = 0;
+    DemoTestFrameHook frameHook = nullptr;
+    void* frameHookContext = nullptr;
+};
+
+Demo demo;
+
+// Releases the platform objects that set-up made before it had to stop.
+void abandonSetUp() {
+    if (demo.keyboard != nullptr) SDLKBDFree(&demo.keyboard);
+    if (demo.display != nullptr) SDLDPYFree(&demo.display);
+}
+}  // namespace
+
+int DemoMain(int /*argc*/, char** /*argv*/) {
+    DemoInit();
+    if (!demo.ready) return 1;
+    DemoRunPasses();
+    DemoDone();
+    return 0;
+}
+
+void DemoInit() {
+    // A run starts from the program-start state, also when one process holds several runs.
+    demo.quit = kRun;
+    demo.passes = 0;
+    demo.ready = false;
+
+    demo.display = SDLDPYNew();
+    demo.keyboard = SDLKBDNew();
+    SDLDPYSetMode(demo.display, kDisplayWidth, kDisplayHeight);
+    // Without a screen nothing is seen and no key arrives, so the loop could never be ended:
+    // stop here with SDL's reason instead.
+    if (!SDLDPYHasScreen(demo.display)) {
+        std::fprintf(stderr, "moire: cannot set the %dx%d video mode: %s\n", kDisplayWidth,
+                     kDisplayHeight, SDL_GetError());
+        abandonSetUp();
+        return;
+    }
+    if (demo.keyboard == nullptr) {
+        std::fprintf(stderr, "moire: cannot make the keyboard\n");
+        abandonSetUp();
+        return;
+    }
+    demo.frame = IMGNew();
+    IMGSetSize(demo.frame, demo.display->width, demo.display->height);
+
+    // The font comes here: cell size 8 × 8, image read from "font8x8.ppm".
+
+    std::srand(SDL_GetTicks());
+
+    // The scene comes here, in this order: the 80 × 50 text screen, the scroller with its
+    // text, layers 1 to 3 bound to their motion tables, and the palette from one rand().
+
+    demo.ready = true;
+}
+
+void DemoRunPasses() {
+    for (;;) {
+        DemoLoop();
+        if ((demo.quit & kQuit) != 0) return;
+        demo.quit = kRun;
+    }
+}
+
+void DemoLoop() {
+    ++demo.passes;
+    // The logo's base position comes here, once per pass, from the text screen's size.
+    do {
+        if (demo.frameHook != nullptr) demo.frameHook(demo.frameHookContext);
+        // Composing comes here: spaces over the text screen, layers 1 to 3, the logo, the
+        // scroller. Then the advance: the logo indices, the scroller, layers 1 to 3.
+        DemoShowFrame();
+    } while (demo.quit == kRun);
+}
+
+void DemoDone() {
+    IMGFree(&demo.frame);
+    // The font, with its image, is released here.
+    SDLKBDFree(&demo.keyboard);
+    SDLDPYFree(&demo.display);
+}
+
+void DemoShowFrame() {
+    IMGClear(demo.frame);
+    // The text screen is rendered into the frame image here, every cell through the font.
+    SDLDPYShowIMG(demo.display, demo.frame);
+    SDLKBDGetKey(demo.keyboard);
+    if (demo.keyboard == nullptr) return;
+    DemoHandleKey(static_cast<std::int8_t>(demo.keyboard->keyBuffer[0]));
+    demo.keyboard->keyBuffer[0] = 0;
+}
+
+void DemoHandleKey(std::int8_t key) {
+    switch (key) {
+        case kKeyEscape:
+        case kKeyUpperQ:
+        case kKeyLowerQ:
+            demo.quit = kQuit;
+            break;
+        case kKeySpace:
+            demo.quit = kEndPass;
+            break;
+        default:
+            break;
+    }
+}
+
+std::int32_t DemoFramesPerSecond() {
+    static std::int32_t calls = 0;
+    // Unsigned, so a run long enough to pass INT32_MAX calls wraps instead of overflowing.
+    calls = static_cast<std::int32_t>(static_cast<std::uint32_t>(calls) + 1u);
+    const std::uint32_t seconds = SDL_GetTicks() / 1000u;
+    return calls / static_cast<std::int32_t>(seconds + 1u);
+}
+
+std::int8_t DemoTestQuitFlag() {
+    return demo.quit;
+}
+
+void DemoTestSetQuitFlag(std::int8_t flag) {
+    demo.quit = flag;
+}
+
+SDLDPY* DemoTestDisplay() {
+    return demo.display;
+}
+
+SDLKBD* DemoTestKeyboard() {
+    return demo.keyboard;
+}
+
+IMG* DemoTestFrameImage() {
+    return demo.frame;
+}
+
+std::int32_t DemoTestPassCount() {
+    return demo.passes;
+}
+
+void DemoTestSetFrameHook(DemoTestFrameHook hook, void* context) {
+    demo.frameHook = hook;
+    demo.frameHookContext = context;
+}

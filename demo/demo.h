@@ -1,0 +1,68 @@
+// The demo's spine: set-up, the frame loop with its quit and pass protocol, the per-frame
+// presentation and key dispatch, and tear-down.
+//
+// Quit flag: 0 keeps running; Escape, "Q" or "q" set it to 1 and the program ends after the
+// frame; space sets it to 2, which ends only the current pass of the frame loop: a new pass
+// starts at once with nothing reset. Every other key code does nothing.
+//
+// All state (display, keyboard, frame image, quit flag, and the scene's objects) is private to
+// the module; the DemoTest* functions at the end read or steer it for tests only.
+#pragma once
+
+#include <cstdint>
+
+#include "img/img.h"
+#include "sdl/sdldpy.h"
+#include "sdl/sdlkbd.h"
+
+// The program's main, run once SDL is initialised with no subsystem started: set-up, passes
+// of the frame loop until a quit key, tear-down. Returns the exit status: 0, or 1 after one
+// line on standard error when set-up cannot make a visible display with a keyboard. The
+// executable (demo/entry.cpp) initialises SDL and calls it; tests call it directly.
+int DemoMain(int argc, char** argv);
+
+// Makes, in order: the display, the keyboard, the 640 × 400 mode, the frame image of the
+// mode's size, and the scene. When the mode cannot be set it writes one line on standard
+// error naming SDL's reason, releases what it made and stops; DemoMain then returns 1.
+void DemoInit();
+
+// Runs passes of the frame loop until the quit flag's bit 0 is set, clearing the flag between
+// passes. These are DemoMain's steps between DemoInit and DemoDone.
+void DemoRunPasses();
+
+// One pass of the frame loop: frames are composed and shown, with no delay, until a frame's
+// key handling leaves the quit flag non-zero.
+void DemoLoop();
+
+// Releases the frame image, the font, the keyboard and the display.
+void DemoDone();
+
+// Clears the frame image, renders the text screen into it, presents it, polls the keyboard,
+// hands the key code to DemoHandleKey and sets the key code back to 0.
+void DemoShowFrame();
+
+// Sets the quit flag to 1 for 27, 81 and 113 and to 2 for 32; every other code does nothing.
+void DemoHandleKey(std::int8_t key);
+
+// Average number of its own calls per second since SDL started, the elapsed time counted one
+// second high: during the first second, the number of calls so far.
+std::int32_t DemoFramesPerSecond();
+
+// ---- Test seams: not used by the program itself. ----
+
+// The quit flag, and a way to set it (as if a key had been handled).
+std::int8_t DemoTestQuitFlag();
+void DemoTestSetQuitFlag(std::int8_t flag);
+
+// The objects DemoInit made, or null before it and after DemoDone.
+SDLDPY* DemoTestDisplay();
+SDLKBD* DemoTestKeyboard();
+IMG* DemoTestFrameImage();
+
+// Number of passes of the frame loop begun since DemoInit.
+std::int32_t DemoTestPassCount();
+
+// Calls hook(context) at the start of every frame, before anything is composed or polled, so
+// that a test can push the events for that frame; null removes it.
+using DemoTestFrameHook = void (*)(void* context);
+void DemoTestSetFrameHook(DemoTestFrameHook hook, void* context);

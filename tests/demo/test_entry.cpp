@@ -1,0 +1,38 @@
+// Runs the built program as a separate process.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string slurp(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(Entry, WithoutAVideoDriverTheProgramEndsWithOneLineAndStatusOne) {
+    const std::filesystem::path program = MOIRE_BINARY_DIR "/moire";
+    ASSERT_TRUE(std::filesystem::exists(program)) << "build the moire target first";
+    const std::filesystem::path dir = testing::TempDir();
+    const std::filesystem::path out = dir / "moire-entry.out";
+    const std::filesystem::path err = dir / "moire-entry.err";
+    const std::string command = "cd '" + dir.string() + "' && SDL_VIDEODRIVER=nonexistent '" +
+                                program.string() + "' >'" + out.string() + "' 2>'" + err.string() +
+                                "' </dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string errText = slurp(err);
+    EXPECT_EQ(errText.find('\n'), errText.size() - 1) << errText;
+    EXPECT_EQ(errText.rfind("moire: cannot set the 640x400 video mode: ", 0), 0u) << errText;
+    EXPECT_EQ(slurp(out), "");
+}
+
+}  // namespace
