@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "demo/scene.h"
+
 namespace {
-constexpr std::int32_t kDisplayWidth = 640;
-constexpr std::int32_t kDisplayHeight = 400;
+constexpr std::int32_t kDisplayWidth = kSceneDisplayWidth;
+constexpr std::int32_t kDisplayHeight = kSceneDisplayHeight;
 
 constexpr std::int8_t kKeyEscape = 27;
 constexpr std::int8_t kKeyUpperQ = 81;
@@ -20,12 +22,12 @@ constexpr std::int8_t kQuit = 1;
 constexpr std::int8_t kEndPass = 2;
 static_assert((kQuit & 1) == 1 && (kEndPass & 1) == 0, "only a quit ends the program");
 
-// Everything the demo owns from set-up to tear-down. The scene's objects (font, text screen,
-// layers 1 to 3, scroller, logo indices) belong here beside the platform objects.
+// Everything the demo owns from set-up to tear-down.
 struct Demo {
     SDLDPY* display = nullptr;
     SDLKBD* keyboard = nullptr;
     IMG* frame = nullptr;
+    SCENE* scene = nullptr;  // font, text screen, layers, scroller, logo indices
     std::int8_t quit = kRun;
     bool ready = false;  // set-up made a visible display and a keyboard
 
@@ -76,12 +78,15 @@ void DemoInit() {
     demo.frame = IMGNew();
     IMGSetSize(demo.frame, demo.display->width, demo.display->height);
 
-    // The font comes here: cell size 8 × 8, image read from "font8x8.ppm".
+    demo.scene = SCENENew();
+    // A missing font image is reported by the reader and leaves every frame black; the
+    // demo still runs and its keys still work.
+    SCENEMakeFont(demo.scene, kSceneFontFile);
 
     std::srand(SDL_GetTicks());
 
-    // The scene comes here, in this order: the 80 × 50 text screen, the scroller with its
-    // text, layers 1 to 3 bound to their motion tables, and the palette from one rand().
+    SCENEBuild(demo.scene);
+    SCENESetPalette(demo.scene, std::rand());
 
     demo.ready = true;
 }
@@ -96,25 +101,29 @@ void DemoRunPasses() {
 
 void DemoLoop() {
     ++demo.passes;
-    // The logo's base position comes here, once per pass, from the text screen's size.
+    SCENEBeginPass(demo.scene);
     do {
         if (demo.frameHook != nullptr) demo.frameHook(demo.frameHookContext);
-        // Composing comes here: spaces over the text screen, layers 1 to 3, the logo, the
-        // scroller. Then the advance: the logo indices, the scroller, layers 1 to 3.
+        // The frame shown is the one composed before the advance, so the first frame shows
+        // every motion at its first element.
+        SCENECompose(demo.scene);
+        SCENEAdvance(demo.scene);
         DemoShowFrame();
     } while (demo.quit == kRun);
 }
 
 void DemoDone() {
     IMGFree(&demo.frame);
-    // The font, with its image, is released here.
+    if (demo.scene != nullptr) FONTFree(&demo.scene->font);
     SDLKBDFree(&demo.keyboard);
     SDLDPYFree(&demo.display);
+    // The rest of the scene too, so that a process that runs the demo more than once (the
+    // tests do) loses nothing between runs.
+    SCENEFree(&demo.scene);
 }
 
 void DemoShowFrame() {
-    IMGClear(demo.frame);
-    // The text screen is rendered into the frame image here, every cell through the font.
+    SCENERender(demo.scene, demo.frame);
     SDLDPYShowIMG(demo.display, demo.frame);
     SDLKBDGetKey(demo.keyboard);
     if (demo.keyboard == nullptr) return;
@@ -163,6 +172,10 @@ SDLKBD* DemoTestKeyboard() {
 
 IMG* DemoTestFrameImage() {
     return demo.frame;
+}
+
+SCENE* DemoTestScene() {
+    return demo.scene;
 }
 
 std::int32_t DemoTestPassCount() {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "demo/scene.h"
 #include "img/img.h"
 #include "sdl/sdldpy.h"
 #include "sdl/sdlkbd.h"
@@ -34,7 +35,8 @@ void DemoRunPasses();
 // key handling leaves the quit flag non-zero.
 void DemoLoop();
 
-// Releases the frame image, the font, the keyboard and the display.
+// Releases the frame image, the font, the keyboard and the display, then the rest of the
+// scene (text screen cells, layers, scroller).
 void DemoDone();
 
 // Clears the frame image, renders the text screen into it, presents it, polls the keyboard,
@@ -58,6 +60,10 @@ void DemoTestSetQuitFlag(std::int8_t flag);
 SDLDPY* DemoTestDisplay();
 SDLKBD* DemoTestKeyboard();
 IMG* DemoTestFrameImage();
+
+// The scene DemoInit made (font, text screen, layers, scroller, logo indices), or null before
+// it and after DemoDone. A test may steer it, e.g. force a palette with SCENESetPalette.
+SCENE* DemoTestScene();
 
 // Number of passes of the frame loop begun since DemoInit.
 std::int32_t DemoTestPassCount();

@@ -1,0 +1,330 @@
+// The moiré scene on its own, without a display: set-up, the composed text screen against a
+// model built straight from the motion tables, the logo's path, the palettes and the stacking.
+#include "demo/scene.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "demo/motion.h"
+#include "text/txtscr.h"
+
+namespace {
+
+constexpr std::int32_t kColumns = 80, kRows = 50;
+
+struct SceneDeleter {
+    void operator()(SCENE* scene) const { SCENEFree(&scene); }
+};
+using ScenePtr = std::unique_ptr<SCENE, SceneDeleter>;
+
+ScenePtr MakeScene(std::int32_t paletteValue = 0) {
+    ScenePtr scene(SCENENew());
+    if (!scene) return scene;
+    SCENEMakeFont(scene.get(), MOIRE_SOURCE_DIR "/data/font8x8.ppm");
+    SCENEBuild(scene.get());
+    SCENESetPalette(scene.get(), paletteValue);
+    SCENEBeginPass(scene.get());
+    return scene;
+}
+
+// Composes frame n (n advances, then the picture the demo would show).
+void ComposeFrame(SCENE* scene, std::int32_t n) {
+    for (std::int32_t i = 0; i < n; ++i) SCENEAdvance(scene);
+    SCENECompose(scene);
+}
+
+std::int32_t At(const SCENE* scene, std::int32_t col, std::int32_t row) {
+    return scene->screen->cells[row * scene->screen->width + col];
+}
+
+std::int32_t Value(MotionTable table, std::int64_t frame) {
+    return table.values[frame % table.count];
+}
+
+std::int32_t FloorDiv(std::int32_t a, std::int32_t b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
+
+const MotionTable kPaths[3][3] = {
+    {MotionTableOf(kLayer1X), MotionTableOf(kLayer1Y), MotionTableOf(kLayer1Size)},
+    {MotionTableOf(kLayer2X), MotionTableOf(kLayer2Y), MotionTableOf(kLayer2Size)},
+    {MotionTableOf(kLayer3X), MotionTableOf(kLayer3Y), MotionTableOf(kLayer3Size)},
+};
+
+// What frame n must show below the scroller, worked out from the tables alone: spaces, then
+// each layer's board in order 1, 2, 3 (a cell belongs to a layer's squares when the floored
+// square indices of its column and row add up to an odd number), then the opaque logo.
+std::vector<std::int32_t> ModelFrame(std::int64_t n, std::int8_t firstCode) {
+    std::vector<std::int32_t> m(kColumns * kRows, ' ');
+    for (int layer = 0; layer < 3; ++layer) {
+        const std::int32_t x = Value(kPaths[layer][0], n), y = Value(kPaths[layer][1], n);
+        const std::int32_t s = Value(kPaths[layer][2], n);
+        for (std::int32_t r = 0; r < kRows; ++r)
+            for (std::int32_t c = 0; c < kColumns; ++c)
+                if ((FloorDiv(c - x, s) + FloorDiv(r - y, s)) % 2 != 0)
+                    m[r * kColumns + c] = firstCode + layer;
+    }
+    const std::int32_t left = 30 + Value(MotionTableOf(kLogoX), n);
+    const std::int32_t top = 22 + Value(MotionTableOf(kLogoY), n);
+    for (std::int32_t r = 0; r < kSceneLogoHeight; ++r)
+        for (std::int32_t c = 0; c < kSceneLogoWidth; ++c)
+            m[(top + r) * kColumns + left + c] = kSceneLogo[r * (kSceneLogoWidth + 1) + c];
+    return m;
+}
+
+bool IsScrollerInk(std::int32_t code) {
+    return code == '#' || code == '"' || code == '@';
+}
+
+TEST(Scene, SetUpSizesTheScreenAndBindsTheScrollerAndTheLayers) {
+    ScenePtr scene = MakeScene();
+    ASSERT_TRUE(scene);
+    ASSERT_NE(scene->font, nullptr);
+    EXPECT_EQ(scene->font->cellWidth, 8);
+    EXPECT_EQ(scene->font->cellHeight, 8);
+    EXPECT_NE(scene->font->image, nullptr);
+
+    ASSERT_NE(scene->screen, nullptr);
+    EXPECT_EQ(scene->screen->width, 80);
+    EXPECT_EQ(scene->screen->height, 50);
+    EXPECT_EQ(TXTSCRCurrent(), scene->screen);
+
+    ASSERT_NE(scene->scroller, nullptr);
+    EXPECT_EQ(scene->scroller->y, 37);
+    EXPECT_EQ(scene->scroller->screen, scene->screen);
+    const SEQ* text = scene->scroller->text;
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->data, static_cast<const void*>(kSceneScrollText));
+    EXPECT_EQ(text->elemSize, 1);
+    EXPECT_EQ(text->count, 1167);
+    EXPECT_EQ(text->step, 1);
+
+    for (int layer = 0; layer < 3; ++layer) {
+        SCOPED_TRACE(layer + 1);
+        const CHECKER* checker = scene->layers[layer];
+        ASSERT_NE(checker, nullptr);
+        EXPECT_EQ(checker->screen, scene->screen);
+        const SEQ* seqs[3] = {checker->xSeq, checker->ySeq, checker->sizeSeq};
+        for (int which = 0; which < 3; ++which) {
+            ASSERT_NE(seqs[which], nullptr);
+            EXPECT_EQ(seqs[which], scene->layerSeqs[layer][which]);
+            EXPECT_EQ(seqs[which]->data, static_cast<const void*>(kPaths[layer][which].values));
+            EXPECT_EQ(seqs[which]->count, kPaths[layer][which].count);
+            EXPECT_EQ(seqs[which]->elemSize, 4);
+            EXPECT_EQ(seqs[which]->step, 1);
+            EXPECT_EQ(seqs[which]->pos, 0);
+        }
+    }
+    EXPECT_EQ(scene->logoXIndex, 0);
+    EXPECT_EQ(scene->logoYIndex, 0);
+    EXPECT_EQ(scene->baseColumn, 30);
+    EXPECT_EQ(scene->baseRow, 22);
+}
+
+TEST(Scene, TheLogoIsSevenFramedLinesOf21) {
+    const std::string logo = kSceneLogo;
+    ASSERT_EQ(logo.size(), 7u * 22u - 1u);
+    EXPECT_EQ(logo.substr(0, 21), std::string(21, '|'));
+    EXPECT_EQ(logo.substr(6 * 22, 21), std::string(21, '|'));
+    EXPECT_EQ(logo.substr(22, 21), "| OOO RRR  V V  AA  |");
+}
+
+TEST(Scene, EachGeneratorValueGivesItsPalette) {
+    struct Case {
+        std::int32_t value;
+        std::int8_t codes[3];
+    };
+    const Case cases[] = {{0, {0, 1, 2}},          {1, {4, 5, 6}},          {2, {8, 9, 10}},
+                          {3, {0, 1, 2}},          {1000, {4, 5, 6}},       {32767, {4, 5, 6}},
+                          {2147483647, {4, 5, 6}}, {2147483646, {0, 1, 2}}, {-1, {8, 9, 10}}};
+    ScenePtr scene = MakeScene();
+    ASSERT_TRUE(scene);
+    for (const Case& c : cases) {
+        SCENESetPalette(scene.get(), c.value);
+        for (int layer = 0; layer < 3; ++layer)
+            EXPECT_EQ(scene->layers[layer]->code, c.codes[layer]) << c.value << " layer " << layer;
+    }
+}
+
+// Frame 0 shows every table at element 0; later frames step every table once per frame. The
+// scroller's text opens with 40 spaces, so it shows nothing until frame 240 − 80 = 160; from
+// then on its ink is allowed in its band only.
+TEST(Scene, ComposedFramesMatchTheModelOfTablesLayersAndLogo) {
+    const std::int32_t frames[] = {0, 1, 14, 29, 43, 57, 58, 159, 500, 2964, 9301};
+    for (std::int32_t palette = 0; palette < 3; ++palette) {
+        ScenePtr scene = MakeScene(palette);
+        ASSERT_TRUE(scene);
+        std::int32_t done = 0;
+        for (std::int32_t frame : frames) {
+            SCOPED_TRACE(testing::Message() << "palette " << palette << " frame " << frame);
+            ComposeFrame(scene.get(), frame - done);
+            done = frame;
+            const std::vector<std::int32_t> model =
+                ModelFrame(frame, static_cast<std::int8_t>(palette * 4));
+            int inkSeen = 0;
+            for (std::int32_t r = 0; r < kRows; ++r)
+                for (std::int32_t c = 0; c < kColumns; ++c) {
+                    const std::int32_t got = At(scene.get(), c, r);
+                    const std::int32_t want = model[r * kColumns + c];
+                    const bool band = r >= 37 && r < 43;
+                    if (band && frame >= 160 && IsScrollerInk(got) && got != want) {
+                        ++inkSeen;
+                        continue;
+                    }
+                    ASSERT_EQ(got, want) << "cell " << c << ", " << r;
+                }
+            if (frame < 160) {
+                EXPECT_EQ(inkSeen, 0);
+            } else if (frame == 500) {
+                EXPECT_GT(inkSeen, 0) << "the text is on screen by now";
+            }
+        }
+    }
+}
+
+// The stacking in plain cases: where the squares of all three layers lie, layer 3 shows;
+// where only layers 1 and 2 lie, layer 2; and nothing of a layer shows through the logo.
+TEST(Scene, LaterLayersCoverEarlierOnesAndTheLogoCoversAll) {
+    ScenePtr scene = MakeScene(1);
+    ASSERT_TRUE(scene);
+    SCENECompose(scene.get());
+    // Frame 0: every offset is 0, so the board of squares of side s covers (c, r) exactly
+    // when ⌊c/s⌋ + ⌊r/s⌋ is odd; palette 1 gives layers 1, 2, 3 the codes 4, 5, 6.
+    auto odd = [](std::int32_t c, std::int32_t r, std::int32_t s) { return (c / s + r / s) % 2; };
+    int all = 0, twoOnly = 0;
+    for (std::int32_t r = 0; r < kRows; ++r)
+        for (std::int32_t c = 0; c < kColumns; ++c) {
+            const bool logo = c >= 50 && c < 71 && r >= 22 && r < 29;
+            if (logo) {
+                EXPECT_EQ(At(scene.get(), c, r), kSceneLogo[(r - 22) * 22 + (c - 50)]);
+                continue;
+            }
+            if (odd(c, r, 4) && odd(c, r, 12) && odd(c, r, 36)) {
+                ++all;
+                EXPECT_EQ(At(scene.get(), c, r), 6) << c << ", " << r;
+            } else if (odd(c, r, 4) && odd(c, r, 12)) {
+                ++twoOnly;
+                EXPECT_EQ(At(scene.get(), c, r), 5) << c << ", " << r;
+            }
+        }
+    EXPECT_GT(all, 0);
+    EXPECT_GT(twoOnly, 0);
+}
+
+TEST(Scene, TheLogoGoesClockwiseRoundItsPathEvery58Frames) {
+    struct Case {
+        std::int32_t frame, column, row;
+    };
+    const Case cases[] = {{0, 50, 22},  {14, 30, 31}, {29, 10, 22},  {43, 30, 13},
+                          {58, 50, 22}, {72, 30, 31}, {5800, 50, 22}};
+    ScenePtr scene = MakeScene();
+    ASSERT_TRUE(scene);
+    std::int32_t done = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        ComposeFrame(scene.get(), c.frame - done);
+        done = c.frame;
+        EXPECT_EQ(SCENELogoColumn(scene.get()), c.column);
+        EXPECT_EQ(SCENELogoRow(scene.get()), c.row);
+        // The block is there, and the cells just outside it are not logo cells.
+        for (std::int32_t r = 0; r < 7; ++r)
+            for (std::int32_t col = 0; col < 21; ++col)
+                ASSERT_EQ(At(scene.get(), c.column + col, c.row + r), kSceneLogo[r * 22 + col]);
+        EXPECT_NE(At(scene.get(), c.column - 1, c.row), '|');
+        EXPECT_NE(At(scene.get(), c.column + 21, c.row), '|');
+        EXPECT_NE(At(scene.get(), c.column, c.row - 1), '|');
+    }
+}
+
+// Over the whole path the block stays within columns 10 to 70 and rows 13 to 37.
+TEST(Scene, TheLogoStaysWhollyOnScreen) {
+    ScenePtr scene = MakeScene();
+    ASSERT_TRUE(scene);
+    std::int32_t minCol = 80, maxCol = 0, minRow = 50, maxRow = 0;
+    for (std::int32_t frame = 0; frame < 58; ++frame, SCENEAdvance(scene.get())) {
+        minCol = std::min(minCol, SCENELogoColumn(scene.get()));
+        maxCol = std::max(maxCol, SCENELogoColumn(scene.get()) + 20);
+        minRow = std::min(minRow, SCENELogoRow(scene.get()));
+        maxRow = std::max(maxRow, SCENELogoRow(scene.get()) + 6);
+    }
+    EXPECT_EQ(minCol, 10);
+    EXPECT_EQ(maxCol, 70);
+    EXPECT_EQ(minRow, 13);
+    EXPECT_EQ(maxRow, 37);
+}
+
+// With the logo Y value at 9 the logo's bottom row is row 37, the scroller's top row: the
+// scroller is drawn after the logo, so its ink covers the logo and its blank glyph cells leave
+// the logo showing.
+TEST(Scene, TheScrollerCoversTheLogoOnlyWithItsInk) {
+    ScenePtr scene = MakeScene();
+    ASSERT_TRUE(scene);
+    std::vector<std::int32_t> alone(kColumns);
+    bool found = false;
+    for (std::int32_t frame = 0; frame < 58 * 200 && !found; ++frame, SCENEAdvance(scene.get())) {
+        if (MotionTableOf(kLogoY).values[scene->logoYIndex] != 9) continue;
+        const std::int32_t left = SCENELogoColumn(scene.get());
+        ASSERT_EQ(SCENELogoRow(scene.get()) + 6, 37);
+        // The scroller by itself on a blank screen, then the whole frame.
+        TXTSCRFill(scene->screen, ' ');
+        SCROLLDraw(scene->scroller);
+        int ink = 0;
+        for (std::int32_t c = 0; c < kColumns; ++c) {
+            alone[c] = At(scene.get(), c, 37);
+            if (c >= left && c < left + 21 && alone[c] != ' ') ++ink;
+        }
+        if (ink == 0 || ink == 21) continue;  // want both ink and gaps over the logo
+        found = true;
+        SCENECompose(scene.get());
+        for (std::int32_t c = left; c < left + 21; ++c)
+            EXPECT_EQ(At(scene.get(), c, 37), alone[c] != ' ' ? alone[c] : '|') << c;
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST(Scene, FreeingAPartialOrEmptySceneIsSafe) {
+    SCENE* scene = SCENENew();
+    ASSERT_NE(scene, nullptr);
+    SCENEFree(&scene);
+    EXPECT_EQ(scene, nullptr);
+    SCENEFree(&scene);
+    SCENEFree(nullptr);
+
+    // Steps on a scene that was never built do nothing.
+    scene = SCENENew();
+    ASSERT_NE(scene, nullptr);
+    SCENEBeginPass(scene);
+    SCENECompose(scene);
+    SCENEAdvance(scene);
+    SCENESetPalette(scene, 2);
+    SCENEFree(&scene);
+}
+
+TEST(Scene, AMissingFontImageIsReportedOnceAndLeavesTheFrameBlack) {
+    ScenePtr scene(SCENENew());
+    ASSERT_TRUE(scene);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(SCENEMakeFont(scene.get(), "/nonexistent/font8x8.ppm"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "IMG error\n");
+    ASSERT_NE(scene->font, nullptr);
+    EXPECT_EQ(scene->font->image, nullptr);
+    SCENEBuild(scene.get());
+    SCENESetPalette(scene.get(), 0);
+    SCENEBeginPass(scene.get());
+    SCENECompose(scene.get());
+    IMG* frame = IMGNew();
+    IMGSetSize(frame, 640, 400);
+    frame->pixels[0] = 0xFFFFFF;
+    testing::internal::CaptureStdout();
+    SCENERender(scene.get(), frame);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    for (std::int32_t i = 0; i < 640 * 400; ++i) ASSERT_EQ(frame->pixels[i], 0u) << i;
+    IMGFree(&frame);
+}
+
+}  // namespace
