@@ -1,0 +1,226 @@
+// moire-shot run as a separate process: its arguments and exit status, the logo where the
+// frame's glyph pixels show it, and the same pixels as the demo's own frame.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "demo/demo.h"
+#include "demo/scene.h"
+#include "img/pnm.h"
+#include "tests/sdl/sdl_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kUsageLine[] = "usage: moire-shot --frame N --palette P --out FILE.ppm [--font PATH]\n";
+
+std::string Slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs the tool in dir with the arguments (each quoted as given).
+Result Shoot(const std::vector<std::string>& args, const fs::path& dir = MOIRE_BINARY_DIR) {
+    const fs::path program = MOIRE_BINARY_DIR "/moire-shot";
+    const fs::path tmp = testing::TempDir();
+    std::string command = "cd '" + dir.string() + "' && '" + program.string() + "'";
+    for (const std::string& a : args) command += " '" + a + "'";
+    command += " >'" + (tmp / "shot.out").string() + "' 2>'" + (tmp / "shot.err").string() + "'";
+    Result r;
+    const int status = std::system(command.c_str());
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = Slurp(tmp / "shot.out");
+    r.err = Slurp(tmp / "shot.err");
+    return r;
+}
+
+fs::path OutFile(const std::string& name) {
+    return fs::path(testing::TempDir()) / name;
+}
+
+struct ImageDeleter {
+    void operator()(IMG* image) const { IMGFree(&image); }
+};
+using Image = std::unique_ptr<IMG, ImageDeleter>;
+
+class MoireShot : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(fs::exists(MOIRE_BINARY_DIR "/moire-shot")) << "build moire-shot first";
+    }
+};
+
+TEST_F(MoireShot, BadArgumentsGetTheUsageLineAndStatusTwo) {
+    const fs::path out = OutFile("bad-args.ppm");
+    const std::string o = out.string();
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--frame", "0", "--palette", "0"},
+        {"--frame", "0", "--out", o},
+        {"--palette", "0", "--out", o},
+        {"--frame", "0", "--palette", "3", "--out", o},
+        {"--frame", "0", "--palette", "-1", "--out", o},
+        {"--frame", "-1", "--palette", "0", "--out", o},
+        {"--frame", "1x", "--palette", "0", "--out", o},
+        {"--frame", "", "--palette", "0", "--out", o},
+        {"--frame", "2147483648", "--palette", "0", "--out", o},
+        {"--frame", "99999999999999999999999", "--palette", "0", "--out", o},
+        {"--frame", "0", "--frame", "1", "--palette", "0", "--out", o},
+        {"--frame", "0", "--palette", "0", "--out", o, "--size", "2"},
+        {"--frame", "0", "--palette", "0", "--out", o, "extra"},
+        {"--frame", "0", "--palette", "0", "--out"},
+        {"--frame", "0", "--palette", "0", "--out", o, "--font"},
+    };
+    for (const auto& args : cases) {
+        std::string joined;
+        for (const std::string& a : args) joined += "[" + a + "]";
+        SCOPED_TRACE(joined);
+        fs::remove(out);
+        const Result r = Shoot(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, kUsageLine);
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+TEST_F(MoireShot, HelpPrintsTheUsageAndSucceeds) {
+    const Result r = Shoot({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind(kUsageLine, 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("--font"), std::string::npos);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(MoireShot, AMissingFontOrAnUnwritableFileGivesStatusOne) {
+    const fs::path out = OutFile("no-font.ppm");
+    fs::remove(out);
+    const fs::path empty = fs::path(testing::TempDir()) / "moire-shot-empty";
+    fs::create_directories(empty);
+    fs::remove(empty / "font8x8.ppm");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        fs::path dir;
+    };
+    const Case cases[] = {
+        {"named font missing",
+         {"--frame", "0", "--palette", "0", "--out", out.string(), "--font", "/nonexistent.ppm"},
+         MOIRE_BINARY_DIR},
+        {"no font8x8.ppm in the working directory",
+         {"--frame", "0", "--palette", "0", "--out", out.string()},
+         empty},
+        {"output folder missing",
+         {"--frame", "0", "--palette", "0", "--out", "/nonexistent-folder/shot.ppm"},
+         MOIRE_BINARY_DIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = Shoot(c.args, c.dir);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.rfind("moire-shot: ", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+// Pixels of the text cell (col, row) of image, as the font draws code into a black cell.
+bool CellShows(const IMG* image, const IMG* font, std::int32_t col, std::int32_t row,
+               std::int32_t code) {
+    const std::int32_t fx = code * 8 % font->width, fy = code * 8 / font->width * 8;
+    for (std::int32_t y = 0; y < 8; ++y)
+        for (std::int32_t x = 0; x < 8; ++x) {
+            const std::uint32_t want = font->pixels[(fy + y) * font->width + fx + x];
+            if (image->pixels[(row * 8 + y) * image->width + col * 8 + x] != want) return false;
+        }
+    return true;
+}
+
+TEST_F(MoireShot, TheLogoSitsOnItsPathInTheFramesImage) {
+    struct Case {
+        std::int32_t frame, column, row;
+    };
+    const Case cases[] = {{0, 50, 22}, {14, 30, 31}, {29, 10, 22}, {43, 30, 13}};
+    Image font(IMGLoadPNM(MOIRE_SOURCE_DIR "/data/font8x8.ppm"));
+    ASSERT_TRUE(font);
+    for (std::int32_t palette = 0; palette < 3; ++palette)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "frame " << c.frame << " palette " << palette);
+            const fs::path out = OutFile("logo.ppm");
+            fs::remove(out);
+            const Result r = Shoot({"--frame", std::to_string(c.frame), "--palette",
+                                    std::to_string(palette), "--out", out.string()});
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.out + r.err, "");
+            Image image(IMGLoadPNM(out.string().c_str()));
+            ASSERT_TRUE(image);
+            ASSERT_EQ(image->width, 640);
+            ASSERT_EQ(image->height, 400);
+            for (std::int32_t row = 0; row < 7; ++row)
+                for (std::int32_t col = 0; col < 21; ++col)
+                    ASSERT_TRUE(CellShows(image.get(), font.get(), c.column + col, c.row + row,
+                                          kSceneLogo[row * 22 + col]))
+                        << col << ", " << row;
+            // One cell further out, the frame is a checker tile or a blank, never the logo's.
+            EXPECT_FALSE(CellShows(image.get(), font.get(), c.column - 1, c.row, '|'));
+            EXPECT_FALSE(CellShows(image.get(), font.get(), c.column + 21, c.row, '|'));
+            EXPECT_FALSE(CellShows(image.get(), font.get(), c.column, c.row - 1, '|'));
+            // Frame 0 uses the palette's tiles: the first layer's tile fills cell (4, 0).
+            if (c.frame == 0) {
+                EXPECT_TRUE(CellShows(image.get(), font.get(), 4, 0, palette * 4));
+            }
+        }
+}
+
+// The demo's own frames, with the palette forced the same way, are the tool's frames.
+struct Grab {
+    std::vector<Image> frames;
+    static void onFrame(void* context) {
+        auto* grab = static_cast<Grab*>(context);
+        if (grab->frames.empty()) SCENESetPalette(DemoTestScene(), 2);
+        grab->frames.emplace_back(IMGCopy(DemoTestFrameImage()));
+        if (grab->frames.size() == 8) sdltest::pushDown(SDLK_ESCAPE);
+    }
+};
+
+TEST_F(MoireShot, FramesEqualTheDemosOwn) {
+    Grab grab;
+    {
+        sdltest::SdlSession session;
+        ASSERT_TRUE(session.ok());
+        DemoTestSetFrameHook(&Grab::onFrame, &grab);
+        EXPECT_EQ(DemoMain(0, nullptr), 0);
+        DemoTestSetFrameHook(nullptr, nullptr);
+    }
+    // frames[k] was taken at the start of frame k: it holds frame k − 1 (frames[0] is blank).
+    ASSERT_GE(grab.frames.size(), 8u);
+    for (std::int32_t k : {0, 1, 6}) {
+        SCOPED_TRACE(k);
+        const fs::path out = OutFile("same.ppm");
+        const Result r =
+            Shoot({"--frame", std::to_string(k), "--palette", "2", "--out", out.string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        Image image(IMGLoadPNM(out.string().c_str()));
+        ASSERT_TRUE(image);
+        EXPECT_TRUE(IMGEqual(image.get(), grab.frames[k + 1].get()));
+    }
+}
+
+}  // namespace
