@@ -436,11 +436,18 @@ class PnmFromTools : public Pnm {
 };
 
 TEST_F(PnmFromTools, NetpbmFilesReadAsDescribed) {
-    for (const char* tool : {"pbmmake", "pgmmake", "ppmmake", "pnmtoplainpnm", "pbmtext"}) {
+    for (const char* tool : {"pbmmake", "pgmmake", "ppmmake", "pnmtoplainpnm", "pbmtext", "pnmpad",
+                             "pamdepth", "pamtopam", "pamtopnm"}) {
         if (!haveTool(tool)) GTEST_SKIP() << tool << " is not installed";
     }
     const Pixels grey51(6, 0x00333333);
     const Pixels rgb(6, 0x00102030);
+    // Rows of 60 white pixels and one black: pnmtoplainpnm writes each as one run of 61
+    // digits, a single saturated non-zero number in a file.
+    Pixels longRunsInFile(61 * 2, 0);
+    longRunsInFile[0] = longRunsInFile[1] = W;
+    Pixels longRunsInMemory(64 * 2, 0);
+    longRunsInMemory[60] = longRunsInMemory[121] = W;
     const struct {
         const char* name;
         std::string pipeline;
@@ -462,6 +469,27 @@ TEST_F(PnmFromTools, NetpbmFilesReadAsDescribed) {
          "pbmmake -black 3 2 | pnmtoplainpnm",
          {3, 2, {W, W, 0, 0, 0, 0}},
          {8, 2, {W, W, W, W, W, W, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}},
+        {"plain bitmap rows longer than any 32-bit number",
+         "pbmmake -white 60 2 | pnmpad -black -right=1 | pnmtoplainpnm",
+         {61, 2, longRunsInFile},
+         {64, 2, longRunsInMemory}},
+        {"maximum value 15 is not applied",
+         "ppmmake '#102030' 3 2 | pamdepth 15",
+         {3, 2, Pixels(6, 0x00010203)},
+         {3, 2, Pixels(6, 0x00010203)}},
+        // Two-byte samples are still read one byte a sample: the first half of the raster.
+        {"raw pixmap with maximum value 65535",
+         "ppmmake '#102030' 2 1 | pamdepth 65535",
+         {2, 1, {0x00101020, 0x00203030}},
+         {2, 1, {0x00101020, 0x00203030}}},
+        {"plain greymap sample 500 runs into the next channel",
+         "pgmmake -maxval 1000 0.5 2 1 | pnmtoplainpnm",
+         {2, 1, Pixels(2, 0x01F5F5F4)},
+         {2, 1, Pixels(2, 0x01F5F5F4)}},
+        {"pixmap converted from a PAM file",
+         "ppmmake '#102030' 3 2 | pamtopam | pamtopnm",
+         {3, 2, rgb},
+         {3, 2, rgb}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -495,6 +523,8 @@ TEST_F(PnmFromTools, ImageMagickFilesReadAsDescribed) {
     const std::string base = std::string(convert) + " -size 3x2 -depth 8 ";
     const Pixels rgb(6, 0x00102030);
     const Pixels grey(6, 0x00404040);
+    // Samples 0x1010 0x2020 0x3030 read a byte at a time: two pixels from each 16-bit pixel.
+    constexpr std::uint32_t A16 = 0x00101020, B16 = 0x00203030;
     const struct {
         const char* name;
         std::string options;
@@ -513,6 +543,15 @@ TEST_F(PnmFromTools, ImageMagickFilesReadAsDescribed) {
          "xc:black -compress none pbm:-",
          {3, 2, {W, W, W, W, W, W}},
          {8, 2, {W, W, W, W, W, W, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}},
+        {"raw pixmap of 16-bit samples",
+         "xc:'#102030' -depth 16 ppm:-",
+         {3, 2, {A16, B16, A16, B16, A16, B16}},
+         {3, 2, {A16, B16, A16, B16, A16, B16}}},
+        // 32896 is 0x8080: unmasked, it reaches the top byte.
+        {"plain greymap of 16-bit samples",
+         "xc:'#808080' -depth 16 -compress none pgm:-",
+         {3, 2, Pixels(6, 0x80808080)},
+         {3, 2, Pixels(6, 0x80808080)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -176,19 +176,27 @@ TEST_F(Writers, SavePpmReportsFilesItCannotWrite) {
 }
 
 TEST_F(Writers, SavedFileIsAcceptedByNetpbm) {
-    if (std::system("command -v pnmfile >/dev/null 2>&1 && command -v pnmtoplainpnm "
-                    ">/dev/null 2>&1") != 0) {
+    if (std::system("for t in pamfile pnmtopng pngtopam pnmtoplainpnm; do command -v $t "
+                    ">/dev/null 2>&1 || exit 1; done") != 0) {
         GTEST_SKIP() << "netpbm is not installed";
     }
-    Image image = makeImage(2, 1, {0x00FF0010, 0x0000000A});
+    // Every sample value, a line feed byte among them, and a top byte that is not written.
+    Image image = patterned(37, 11);
+    image->pixels[0] = 0x000A0A0A;
+    image->pixels[1] = 0xFF0A0B0C;
     const std::string file = path("netpbm.ppm");
     ASSERT_TRUE(IMGSavePPM(image.get(), file.c_str()));
+    image->pixels[1] &= 0x00FFFFFF;
+
     const std::string info = path("info.txt");
-    ASSERT_EQ(std::system(("pnmfile '" + file + "' > '" + info + "'").c_str()), 0);
-    EXPECT_NE(bytesOf(info).find("PPM raw, 2 by 1  maxval 255"), std::string::npos)
+    ASSERT_EQ(std::system(("pamfile '" + file + "' > '" + info + "'").c_str()), 0);
+    EXPECT_NE(bytesOf(info).find("PPM raw, 37 by 11  maxval 255"), std::string::npos)
         << bytesOf(info);
+    // Through PNG and back: netpbm has read every raster byte where it belongs.
     const std::string plain = path("plain.ppm");
-    ASSERT_EQ(std::system(("pnmtoplainpnm '" + file + "' > '" + plain + "'").c_str()), 0);
+    const std::string pipeline =
+        "pnmtopng '" + file + "' | pngtopam | pnmtoplainpnm > '" + plain + "' 2>/dev/null";
+    ASSERT_EQ(std::system(pipeline.c_str()), 0);
     Image back(IMGLoadPNM(plain.c_str()));
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(IMGEqual(image.get(), back.get()));

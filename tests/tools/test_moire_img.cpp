@@ -160,6 +160,8 @@ TEST_F(MoireImg, FailuresExitOneNamingTheFile) {
     const std::string huge = write("huge.pnm", "P6 99999 99999 255\n");
     const std::string notText = write("not.txt", "hello");
     const std::string good = write("good.pgm", "P2 1 1 255 7\n");
+    const std::string zero = write("zero.pgm", "P5 0 4 255\n");
+    const std::string endless = write("endless.ppm", "P6 2 2 # never ends");
     const std::string missing = path("missing.pnm");
     const std::string noFolder = path("no/such/folder/out");
     const struct {
@@ -172,6 +174,10 @@ TEST_F(MoireImg, FailuresExitOneNamingTheFile) {
         {"load of a bad magic", {"load", bad, path("o")}, bad, 1},
         {"parse of a missing file", {"parse", missing, path("o")}, missing, 0},
         {"parse of a size that cannot be made", {"parse", huge, path("o")}, huge, 1},
+        {"load of a zero width", {"load", zero, path("o")}, zero, 1},
+        {"parse of a zero width", {"parse", zero, path("o")}, zero, 1},
+        {"load of a comment that never ends", {"load", endless, path("o")}, endless, 1},
+        {"parse of a comment that never ends", {"parse", endless, path("o")}, endless, 1},
         {"to-text of a bad magic", {"to-text", bad, path("o")}, bad, 1},
         {"from-text of a missing file", {"from-text", missing, path("o")}, missing, 0},
         {"from-text of text without IMG", {"from-text", notText, path("o")}, notText, 1},
@@ -190,6 +196,18 @@ TEST_F(MoireImg, FailuresExitOneNamingTheFile) {
         for (int i = 0; i < row.reports; ++i) reports += "IMG error\n";
         EXPECT_EQ(r.out, reports);
     }
+}
+
+// P6 to IMG text and back gives the same file, for a picture with every byte value.
+TEST_F(MoireImg, TextRoundTripsThroughTheTool) {
+    std::string raster;
+    for (int i = 0; i < 7 * 5 * 3; ++i) raster += static_cast<char>(i * 37 % 256);
+    const std::string original = write("in.ppm", ppm(7, 5, raster));
+    Outcome toText = run({"to-text", original, path("text")});
+    EXPECT_EQ(toText.status, 0) << toText.err;
+    Outcome fromText = run({"from-text", path("text"), path("back.ppm")});
+    EXPECT_EQ(fromText.status, 0) << fromText.err;
+    EXPECT_EQ(bytesOf(path("back.ppm")), bytesOf(original));
 }
 
 struct ImageDeleter {
