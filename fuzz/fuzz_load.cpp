@@ -12,8 +12,9 @@
 
 namespace {
 
-// Larger images only cost time and memory; they take no path the smaller ones miss.
-constexpr std::int64_t kMaxPixels = 16 << 20;
+// Inputs are a few kilobytes, so a larger image is almost all fill: it costs time and memory
+// and takes no path a smaller one misses.
+constexpr std::int64_t kMaxPixels = 1 << 18;
 
 std::string scratchPath;
 

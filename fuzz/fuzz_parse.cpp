@@ -13,7 +13,9 @@
 
 namespace {
 
-constexpr std::int64_t kMaxPixels = 16 << 20;
+// Inputs are a few kilobytes, so a larger image is almost all fill: it costs time and memory
+// and takes no path a smaller one misses.
+constexpr std::int64_t kMaxPixels = 1 << 18;
 
 }  // namespace
 

@@ -20,8 +20,13 @@ constexpr unsigned kMaxSeen = 8;  // or not needed: bitmaps carry no maximum val
 constexpr unsigned kHeaderDone = kMagicSeen | kWidthSeen | kHeightSeen | kMaxSeen;
 
 // Block size of the file reader: big enough that a large raster costs few reads, small
-// enough to be the reader's only memory besides the image.
-constexpr std::size_t kBlockSize = std::size_t{1} << 16;
+// enough to be the reader's only memory besides the image. The fuzz build makes it tiny, so
+// that inputs of a few hundred bytes already split pixels and tokens across refills.
+#ifndef MOIRE_PNM_BLOCK_SIZE
+#define MOIRE_PNM_BLOCK_SIZE 65536
+#endif
+constexpr std::size_t kBlockSize = MOIRE_PNM_BLOCK_SIZE;
+static_assert(kBlockSize > 0);
 
 constexpr bool isDigit(int c) {
     return c >= '0' && c <= '9';

@@ -7,8 +7,9 @@
 # over its seed corpus in fuzz/corpus/<harness>/ and stops: a quick regression check.
 # HARNESS names pick harnesses (load, parse, text); the default is all of them.
 # FUZZ_BUILD chooses the build folder (default build-fuzz). New inputs go to
-# fuzz/corpus-work/<harness>/, crashes to fuzz/artifacts/; neither is committed. A finding
-# makes the script exit 1.
+# fuzz/corpus-work/<harness>/, crashes and each run's log to fuzz/artifacts/; neither is
+# committed. Each run ends with a line of its executions, coverage, corpus size and findings.
+# A finding makes the script exit 1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -51,9 +52,18 @@ for h in "${harnesses[@]}"; do
         continue
     fi
     work="fuzz/corpus-work/$h"
+    log="fuzz/artifacts/$h.log"
     mkdir -p "$work" fuzz/artifacts
     echo "== $h: $seconds s"
+    found=0
     "$program" -max_total_time="$seconds" -print_final_stats=1 \
-        -artifact_prefix="fuzz/artifacts/$h-" "$work" "$seeds" || status=1
+        -artifact_prefix="fuzz/artifacts/$h-" "$work" "$seeds" 2>&1 | tee "$log" || found=1
+    # The last status line holds the coverage; the final statistics the execution count.
+    execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    cov=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -n 1)
+    echo "== $h: ${execs:-?} executions (limit $seconds s), ${cov:-no coverage line}," \
+        "corpus $(find "$work" -type f | wc -l) files, $([ $found -eq 0 ] && echo "no finding" ||
+        echo "FINDING (see $log)")"
+    [ $found -eq 0 ] || status=1
 done
 exit "$status"
