@@ -138,9 +138,13 @@ void TXTSCRHLine(TXTSCR* screen, std::int32_t x1, std::int32_t x2, std::int32_t 
     if (screen == nullptr) return;
     if (x1 > x2) std::swap(x1, x2);
     if (y < 0 || y >= screen->height || x1 >= screen->width || x2 < 0) return;
+    if (screen->cells == nullptr) return;
     x1 = std::max(x1, 0);
     x2 = std::min(x2, screen->width - 1);
-    for (std::int32_t x = x1; x <= x2; ++x) TXTSCRPut(screen, x, y, code);
+    // One run over the clipped span rather than a checked put per cell: the checker layers
+    // fill about half the screen through here three times a frame.
+    std::int32_t* row = screen->cells + std::size_t(y) * std::size_t(screen->width);
+    std::fill(row + x1, row + x2 + 1, std::int32_t{code});
 }
 
 void TXTSCRVLine(TXTSCR* screen, std::int32_t y1, std::int32_t y2, std::int32_t x,
