@@ -1,0 +1,270 @@
+#!/usr/bin/env bash
+# The demo as a person meets it: the real program under a virtual X server, real key presses
+# and real screenshots.
+#
+#   tests/e2e/e2e.sh [BUILD]        BUILD holds the moire program (default: build)
+#
+# Needs Xvfb, xdotool, xwd and ImageMagick (scripts/install-deps.sh installs them). Every
+# process it starts it ends itself, by its own id. Screenshots and the programs' output go to a
+# fresh folder; a failing run keeps it and prints its path. Ends with "N passed, M failed" and
+# status 0 only when nothing failed.
+set -uo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-build}
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
+program="$build/moire"
+font="$root/data/font8x8.ppm"
+for tool in Xvfb xdotool xwd convert compare; do
+    command -v "$tool" > /dev/null || { echo "e2e: $tool is missing" >&2; exit 2; }
+done
+[ -x "$program" ] || { echo "e2e: no program at $program (build the moire target)" >&2; exit 2; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/moire-e2e.XXXXXX")
+passed=0
+failed=0
+xvfb_pid=""
+demo_pid=""
+
+cleanup() {
+    # SDL turns SIGTERM into a quit event that the demo does not act on, so a demo that is
+    # still running here gets SIGKILL.
+    if [ -n "$demo_pid" ] && kill -0 "$demo_pid" 2> /dev/null; then
+        kill -KILL "$demo_pid" 2> /dev/null
+        wait "$demo_pid" 2> /dev/null
+    fi
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2> /dev/null
+        wait "$xvfb_pid" 2> /dev/null
+    fi
+}
+trap cleanup EXIT
+
+note() { echo "e2e: $*"; }
+fail() {
+    note "FAIL: $*"
+    case_ok=0
+}
+
+# ---- the X server ----
+
+# -displayfd lets the server pick a free display and say which once it accepts clients.
+Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 640x400x24 \
+    3> "$work/display" 2> "$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    kill -0 "$xvfb_pid" 2> /dev/null || break
+    sleep 0.1
+done
+[ -s "$work/display" ] || { note "Xvfb did not start; log in $work/xvfb.log"; exit 1; }
+export DISPLAY=":$(tr -d '[:space:]' < "$work/display")"
+note "X server $DISPLAY (pid $xvfb_pid), files in $work"
+
+# ---- what the picture should hold, read from the shipped font image ----
+
+# Colours of the 8 x 8 cell of a code (16 cells a row), black left out: black is transparent.
+cell_colours() {
+    local code=$1
+    convert "$font" -crop "8x8+$((8 * (code % 16)))+$((8 * (code / 16)))" +repage \
+        -unique-colors -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | grep -vx '#000000' | sort -u
+}
+frame_colour=$(cell_colours 124)
+declare -A palette_colours
+for first in 0 4 8; do
+    palette_colours[$first]=$(for c in $first $((first + 1)) $((first + 2)); do
+        cell_colours "$c"
+    done | sort -u)
+done
+[ "$(echo "$frame_colour" | wc -l)" -eq 1 ] && [ -n "$frame_colour" ] ||
+    { note "cannot read the '|' glyph's colour from $font"; exit 1; }
+
+# ---- helpers around one run of the demo ----
+
+# start NAME DIR [VAR=VALUE...]: the demo in DIR, output to NAME.out and NAME.err.
+start() {
+    local name=$1 dir=$2
+    shift 2
+    (cd "$dir" && exec env "$@" "$program" > "$work/$name.out" 2> "$work/$name.err" < /dev/null) &
+    demo_pid=$!
+}
+
+# Waits until the demo shows its 640 x 400 window (set-up makes a 256 x 256 one first).
+ready() {
+    local id geometry
+    for _ in $(seq 100); do
+        kill -0 "$demo_pid" 2> /dev/null || { fail "the demo ended during set-up"; return 1; }
+        for id in $(xdotool search --name '^ORVA4018$' 2> /dev/null); do
+            geometry=$(xdotool getwindowgeometry "$id" 2> /dev/null | grep -o '[0-9]*x[0-9]*$')
+            if [ "$geometry" = 640x400 ]; then
+                # A few frames, so that the first one is on the screen.
+                sleep 0.3
+                return 0
+            fi
+        done
+        sleep 0.1
+    done
+    fail "no 640x400 window named ORVA4018 within 10 s"
+    return 1
+}
+
+# press KEY: holds the key for a moment. A press and its release inside one poll of the
+# keyboard leave no key at all, as with a real keyboard tapped faster than a frame.
+press() {
+    xdotool keydown "$1" && sleep 0.15 && xdotool keyup "$1"
+}
+
+running() { kill -0 "$demo_pid" 2> /dev/null; }
+
+# ends_within_a_second KEY: presses KEY and expects the process to be gone within a second of
+# the press, with status 0.
+ends_within_a_second() {
+    local key=$1 status
+    xdotool keydown "$key"
+    for _ in $(seq 50); do
+        running || break
+        sleep 0.02
+    done
+    xdotool keyup "$key"
+    if running; then
+        fail "still running one second after $key"
+        return 1
+    fi
+    wait "$demo_pid"
+    status=$?
+    demo_pid=""
+    [ "$status" -eq 0 ] || fail "$key ended it with status $status, not 0"
+}
+
+shot() {
+    xwd -root -silent | convert xwd:- "png:$work/$1.png"
+}
+
+colours() {
+    convert "$work/$1.png" -unique-colors -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | sort -u
+}
+
+# The screenshot holds the logo frame's colour and every tile colour of one palette; sets
+# palette to that palette's first code.
+scene_palette() {
+    local have first
+    palette=""
+    have=$(colours "$1")
+    grep -qx "$frame_colour" <<< "$have" || { fail "$1: no logo frame colour $frame_colour"; return 1; }
+    for first in 0 4 8; do
+        if [ -z "$(comm -23 <(echo "${palette_colours[$first]}") <(echo "$have"))" ]; then
+            palette=$first
+            return 0
+        fi
+    done
+    fail "$1: the tile colours of no palette are all there (has: $(echo $have))"
+    return 1
+}
+
+differ() {
+    local pixels
+    pixels=$(compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1)
+    [ "$pixels" != 0 ] || fail "$1 and $2 are the same picture: nothing moves"
+}
+
+# case NAME FUNCTION: runs one case; a case fails through fail().
+run_case() {
+    case_ok=1
+    "$2"
+    if [ -n "$demo_pid" ]; then
+        kill -KILL "$demo_pid" 2> /dev/null
+        wait "$demo_pid" 2> /dev/null
+        demo_pid=""
+    fi
+    if [ "$case_ok" -eq 1 ]; then
+        passed=$((passed + 1))
+        note "ok   $1"
+    else
+        failed=$((failed + 1))
+        note "FAILED $1"
+    fi
+}
+
+# ---- the cases ----
+
+case_moving_scene() {
+    start scene "$root/data"
+    ready || return
+    shot scene-1
+    sleep 0.2
+    shot scene-2
+    local p1
+    scene_palette scene-1 || return
+    p1=$palette
+    scene_palette scene-2 || return
+    [ "$palette" = "$p1" ] || fail "the palette changed while running ($p1, then $palette)"
+    differ scene-1 scene-2
+    # Neither space (a new pass, nothing reset) nor any other key ends it or stops the motion.
+    # F7's key symbol has the low byte of space, F1's and the arrows' no code that acts.
+    local key n=2
+    for key in space a Return F1 Left 1 F7; do
+        press "$key"
+        sleep 0.2
+        running || { fail "$key ended the demo"; return; }
+        n=$((n + 1))
+        shot "scene-$n"
+        differ "scene-$((n - 1))" "scene-$n"
+        scene_palette "scene-$n" && [ "$palette" = "$p1" ] || fail "after $key: not the same scene"
+    done
+    ends_within_a_second Escape
+    [ ! -s "$work/scene.out" ] || fail "it wrote on standard output: $(head -c 200 "$work/scene.out")"
+    [ ! -s "$work/scene.err" ] || fail "it wrote on standard error: $(head -c 200 "$work/scene.err")"
+}
+
+# Each quit key in a run of its own. Shift+q is the "Q" a person types; F2's key symbol has the
+# low byte of Escape and so quits as well.
+quit_with() {
+    start "quit-$1" "$root/data"
+    ready || return
+    ends_within_a_second "$1"
+}
+case_quit_q() { quit_with q; }
+case_quit_shift_q() { quit_with shift+q; }
+case_quit_f2() { quit_with F2; }
+
+case_no_font() {
+    mkdir -p "$work/empty"
+    start nofont "$work/empty"
+    ready || return
+    shot nofont
+    [ "$(colours nofont)" = "#000000" ] || fail "frames without a font are not black"
+    running || { fail "the demo ended without a key"; return; }
+    ends_within_a_second Escape
+    cmp -s "$work/nofont.out" <(printf 'IMG error\n') ||
+        fail "standard output is not exactly 'IMG error': $(od -c "$work/nofont.out" | head -3)"
+    [ ! -s "$work/nofont.err" ] || fail "it wrote on standard error: $(head -c 200 "$work/nofont.err")"
+}
+
+case_no_video_driver() {
+    local status
+    (cd "$root/data" && exec env SDL_VIDEODRIVER=nonexistent timeout -s KILL 10 "$program" \
+        > "$work/nodriver.out" 2> "$work/nodriver.err" < /dev/null)
+    status=$?
+    [ "$status" -eq 1 ] || fail "status $status, not 1"
+    [ "$(wc -l < "$work/nodriver.err")" -eq 1 ] && [ "$(wc -c < "$work/nodriver.err")" -gt 1 ] ||
+        fail "standard error is not one line: $(head -c 300 "$work/nodriver.err")"
+    grep -q '^moire: cannot set the 640x400 video mode: ..*$' "$work/nodriver.err" ||
+        fail "standard error does not say why: $(head -c 300 "$work/nodriver.err")"
+    [ ! -s "$work/nodriver.out" ] || fail "it wrote on standard output"
+}
+
+run_case "scene moves, holds its colours, keeps running after space and other keys, Escape ends it" \
+    case_moving_scene
+run_case "q ends it with status 0 within a second" case_quit_q
+run_case "Q (shift+q) ends it with status 0 within a second" case_quit_shift_q
+run_case "F2 ends it with status 0 within a second" case_quit_f2
+run_case "without font8x8.ppm: black frames, 'IMG error' once, Escape ends it" case_no_font
+run_case "SDL_VIDEODRIVER=nonexistent: status 1 and one line on standard error" case_no_video_driver
+
+if [ "$failed" -eq 0 ]; then
+    rm -rf "$work"
+else
+    note "screenshots and output of this run kept in $work"
+fi
+echo "e2e: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
