@@ -1,0 +1,155 @@
+// moire-soak: runs the demo's real frame loop for a long time under SDL's dummy video driver
+// and checks that its resident memory stays flat.
+//
+//   moire-soak [--frames N] [--space-every K]
+//
+// The demo runs as the program runs it (DemoMain after SDL_Init with the no-parachute flag),
+// its font read from font8x8.ppm in the working directory. A frame hook plays the user: a
+// space press every K frames (default 10000, 0 for none) starts a new pass, and Escape at the
+// start of frame N + 1 ends the run after it. VmRSS is read from /proc/self/status after frame
+// 1000 (or after frame N when N is smaller) and after frame N.
+//
+// Exit status: 0 when the demo ended with 0 and the two readings lie within 1 MiB of each other;
+// 1 otherwise; 2 for bad arguments.
+#include <SDL.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "demo/demo.h"
+
+namespace {
+
+constexpr const char kUsage[] = "usage: moire-soak [--frames N] [--space-every K]\n";
+constexpr std::int64_t kEarlyFrame = 1000;
+constexpr std::int64_t kAllowedGrowthKb = 1024;
+
+// Resident set size in kB, or -1 when /proc cannot tell. Reads into a fixed buffer: the hook
+// that calls it runs inside the frame loop.
+std::int64_t residentKb() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) return -1;
+    char line[256];
+    std::int64_t kb = -1;
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::strncmp(line, "VmRSS:", 6) == 0) {
+            kb = std::strtoll(line + 6, nullptr, 10);
+            break;
+        }
+    }
+    std::fclose(status);
+    return kb;
+}
+
+void pushKey(std::uint8_t type, SDLKey sym) {
+    SDL_Event event{};
+    event.key.type = type;
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = sym;
+    SDL_PushEvent(&event);
+}
+
+struct Soak {
+    std::int64_t frames = 200000;
+    std::int64_t spaceEvery = 10000;
+
+    std::int64_t started = 0;  // frames begun so far
+    std::int64_t earlyKb = -1;
+    std::int64_t lateKb = -1;
+};
+
+// Runs at the start of every frame: frame `started` + 1 is about to be composed, so `started`
+// frames are complete.
+void onFrame(void* context) {
+    Soak& soak = *static_cast<Soak*>(context);
+    const std::int64_t done = soak.started;
+    ++soak.started;
+    const std::int64_t early = soak.frames < kEarlyFrame ? soak.frames : kEarlyFrame;
+    if (done == early) soak.earlyKb = residentKb();
+    if (done == soak.frames) {
+        soak.lateKb = residentKb();
+        pushKey(SDL_KEYDOWN, SDLK_ESCAPE);
+        return;
+    }
+    // A press alone, released a frame later: a press and release in one poll would not count.
+    if (soak.spaceEvery > 0 && done > 0) {
+        if (done % soak.spaceEvery == 0) pushKey(SDL_KEYDOWN, SDLK_SPACE);
+        if (done % soak.spaceEvery == 1) pushKey(SDL_KEYUP, SDLK_SPACE);
+    }
+}
+
+// A whole number from min to 2^31 - 1, or -1.
+std::int64_t parseCount(const char* text, std::int64_t min) {
+    if (text == nullptr || *text < '0' || *text > '9') return -1;
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value < min || value > INT32_MAX) return -1;
+    return value;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Soak soak;
+    for (int i = 1; i < argc; ++i) {
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (std::strcmp(argv[i], "--frames") == 0) {
+            soak.frames = parseCount(value, 1);
+        } else if (std::strcmp(argv[i], "--space-every") == 0) {
+            soak.spaceEvery = parseCount(value, 0);
+        } else {
+            std::fputs(kUsage, stderr);
+            return 2;
+        }
+        if (soak.frames < 0 || soak.spaceEvery < 0) {
+            std::fputs(kUsage, stderr);
+            return 2;
+        }
+        ++i;
+    }
+
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (SDL_Init(SDL_INIT_NOPARACHUTE) < 0) {
+        std::fprintf(stderr, "moire-soak: cannot initialise SDL: %s\n", SDL_GetError());
+        return 1;
+    }
+    DemoTestSetFrameHook(&onFrame, &soak);
+    const auto start = std::chrono::steady_clock::now();
+    const int status = DemoMain(argc, argv);
+    const auto stop = std::chrono::steady_clock::now();
+    DemoTestSetFrameHook(nullptr, nullptr);
+    SDL_Quit();
+
+    const double seconds = std::chrono::duration<double>(stop - start).count();
+    const std::int64_t growth = soak.lateKb - soak.earlyKb;
+    const std::int64_t early = soak.frames < kEarlyFrame ? soak.frames : kEarlyFrame;
+    std::printf("moire-soak: %" PRId64 " frames in %.1f s (%.0f frames/s), %" PRId32
+                " passes, demo status %d\n",
+                soak.started, seconds, seconds > 0 ? soak.started / seconds : 0.0,
+                DemoTestPassCount(), status);
+    std::printf("moire-soak: VmRSS after frame %" PRId64 ": %" PRId64 " kB, after frame %" PRId64
+                ": %" PRId64 " kB, difference %+" PRId64 " kB (allowed %" PRId64 " kB)\n",
+                early, soak.earlyKb, soak.frames, soak.lateKb, growth, kAllowedGrowthKb);
+
+    if (status != 0) return 1;
+    if (soak.started != soak.frames + 1) {
+        std::fprintf(stderr, "moire-soak: the loop ran %" PRId64 " frames, not %" PRId64 "\n",
+                     soak.started, soak.frames + 1);
+        return 1;
+    }
+    if (soak.earlyKb < 0 || soak.lateKb < 0) {
+        std::fputs("moire-soak: cannot read VmRSS from /proc/self/status\n", stderr);
+        return 1;
+    }
+    if (growth > kAllowedGrowthKb || growth < -kAllowedGrowthKb) {
+        std::fputs("moire-soak: resident memory moved by more than 1 MiB\n", stderr);
+        return 1;
+    }
+    return 0;
+}
