@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Makes the README's pictures from real frames of the scene, rendered by build/moire-shot:
+#
+#   docs/frame.png   one frame, palette 0, with the logo and the first words of the scroll text
+#   docs/moire.gif   every second frame over three turns of the logo, looping
+#
+#   scripts/make-pictures.sh
+#
+# PICTURES_BUILD chooses the build folder (default build); moire-shot is built there when
+# missing. Needs ImageMagick's convert. Commit the two files together with a change to this
+# script or to the scene.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+case "${1:-}" in -h | --help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
+build=${PICTURES_BUILD:-build}
+if [ ! -x "$build/moire-shot" ]; then
+    [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+    cmake --build "$build" -j2 --target moire-shot
+fi
+shot="$build/moire-shot"
+font=data/font8x8.ppm
+
+# The scroll text opens with 40 blank columns of big letters; from frame 200 on its first words
+# are on the screen. The logo goes round once every 58 frames.
+still_frame=230
+first=200
+last=$((first + 3 * 58 - 1))
+
+frames=$(mktemp -d)
+trap 'rm -rf "$frames"' EXIT
+
+mkdir -p docs
+"$shot" --frame "$still_frame" --palette 0 --font "$font" --out "$frames/still.ppm"
+convert "$frames/still.ppm" -strip docs/frame.png
+
+for n in $(seq "$first" 2 "$last"); do
+    "$shot" --frame "$n" --palette 0 --font "$font" --out "$frames/$(printf '%06d' "$n").ppm"
+done
+# 4/100 s a picture: two frames of the demo every 40 ms.
+convert -delay 4 -loop 0 "$frames"/0*.ppm -layers Optimize docs/moire.gif
+
+ls -l docs/frame.png docs/moire.gif
