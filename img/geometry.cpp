@@ -4,13 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
-#include <optional>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -88,129 +82,12 @@ static_assert(kSine.entries[1] == 201 && kSine.entries[255] == 32766);
 static_assert(kSine.entries[171] == 28411 && kSine.entries[64] == 12539);
 
 // ---------------------------------------------------------------------------------------------
-// Blit
-
-// A blit rectangle after clipping: every offset (k, r) with 0 ≤ k < w and 0 ≤ r < h lies in
-// both images, so the rows can be walked with no further checks.
-struct BlitRect {
-    std::int32_t sx, sy, dx, dy, w, h;
-};
-
-// The one clipping routine of both blit paths. Works in 64 bits so that positions and sizes
-// near the ends of the 32-bit range clip instead of wrapping; empty when nothing is copied.
-std::optional<BlitRect> clipBlit(const IMG* source, const IMG* destination, std::int64_t sx,
-                                 std::int64_t sy, std::int64_t dx, std::int64_t dy, std::int64_t w,
-                                 std::int64_t h) {
-    const std::int64_t sw = source->width, sh = source->height;
-    const std::int64_t dw = destination->width, dh = destination->height;
-    if (dx >= dw || dx + w < 0 || dy >= dh || dy + h < 0) return std::nullopt;
-    if (sx >= sw || sx + w < 0 || sy >= sh || sy + h < 0) return std::nullopt;
-    if (dx < 0) w += dx, sx -= dx, dx = 0;
-    if (dy < 0) h += dy, sy -= dy, dy = 0;
-    if (dx + w > dw) w = dw - dx;
-    if (dy + h > dh) h = dh - dy;
-    if (sx < 0) w += sx, dx -= sx, sx = 0;
-    if (sy < 0) h += sy, dy -= sy, sy = 0;
-    if (sx + w > sw) w = sw - sx;
-    if (sy + h > sh) h = sh - sy;
-    // A negative image size (outside the contract) also ends here: w or h is then negative.
-    if (w <= 0 || h <= 0) return std::nullopt;
-    return BlitRect{static_cast<std::int32_t>(sx), static_cast<std::int32_t>(sy),
-                    static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy),
-                    static_cast<std::int32_t>(w),  static_cast<std::int32_t>(h)};
-}
+// Shared helpers of the allocating operations
 
 std::size_t entryOf(std::int32_t x, std::int32_t y, std::int32_t width) {
     return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
            static_cast<std::size_t>(x);
 }
-
-// The reference walk: one pixel at a time, each read just before its destination is written,
-// which is what gives overlapping same-image blits their meaning.
-void blitPlain(const IMG* source, IMG* destination, const BlitRect& r) {
-    const std::uint32_t* src = source->pixels;
-    std::uint32_t* dst = destination->pixels;
-    std::size_t si = entryOf(r.sx, r.sy, source->width);
-    std::size_t di = entryOf(r.dx, r.dy, destination->width);
-    const std::size_t sSkip = static_cast<std::size_t>(source->width - r.w);
-    const std::size_t dSkip = static_cast<std::size_t>(destination->width - r.w);
-    for (std::int32_t row = 0; row < r.h; ++row) {
-        for (std::int32_t k = 0; k < r.w; ++k, ++si, ++di) {
-            const std::uint32_t p = src[si];
-            if (p != 0) dst[di] = p;
-        }
-        si += sSkip;
-        di += dSkip;
-    }
-}
-
-// One row of the fast walk: reads a group of pixels, then writes it. Equal to the plain walk
-// whenever no pixel of the group is written before another of the same group is read, which
-// the caller makes sure of.
-#if defined(__SSE2__)
-inline void blitRowFast(const std::uint32_t* src, std::uint32_t* dst, std::int32_t w) {
-    const __m128i zero = _mm_setzero_si128();
-    std::int32_t k = 0;
-    for (; k + 4 <= w; k += 4) {
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + k));
-        const __m128i keep = _mm_cmpeq_epi32(s, zero);  // all ones where the source is black
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k),
-                         _mm_or_si128(_mm_and_si128(keep, d), s));
-    }
-    for (; k < w; ++k)
-        if (src[k] != 0) dst[k] = src[k];
-}
-#else
-inline void blitRowFast(const std::uint32_t* src, std::uint32_t* dst, std::int32_t w) {
-    constexpr std::int32_t kGroup = 4;
-    std::int32_t k = 0;
-    for (; k + kGroup <= w; k += kGroup) {
-        std::uint32_t s[kGroup];
-        std::memcpy(s, src + k, sizeof s);
-        for (std::int32_t i = 0; i < kGroup; ++i) dst[k + i] = s[i] != 0 ? s[i] : dst[k + i];
-    }
-    for (; k < w; ++k)
-        if (src[k] != 0) dst[k] = src[k];
-}
-#endif
-
-void blitFast(const IMG* source, IMG* destination, const BlitRect& r) {
-    const std::uint32_t* src = source->pixels + entryOf(r.sx, r.sy, source->width);
-    std::uint32_t* dst = destination->pixels + entryOf(r.dx, r.dy, destination->width);
-    for (std::int32_t row = 0; row < r.h; ++row) {
-        blitRowFast(src, dst, r.w);
-        src += source->width;
-        dst += destination->width;
-    }
-}
-
-// Whether the row-group walk gives the plain walk's result. Separate arrays always do. In one
-// array, rows run in the same order, so only a source row that is also its own destination
-// row can differ, and then only when the copy moves right: a pixel written early would be
-// read again later in the row.
-bool fastPathIsExact(const IMG* source, const IMG* destination, const BlitRect& r) {
-    const auto sBegin = reinterpret_cast<std::uintptr_t>(source->pixels);
-    const auto dBegin = reinterpret_cast<std::uintptr_t>(destination->pixels);
-    if (sBegin == dBegin) return r.sy != r.dy || r.dx <= r.sx;
-    const auto sEnd = sBegin + static_cast<std::uintptr_t>(source->width) *
-                                   static_cast<std::uintptr_t>(source->height) * 4u;
-    const auto dEnd = dBegin + static_cast<std::uintptr_t>(destination->width) *
-                                   static_cast<std::uintptr_t>(destination->height) * 4u;
-    return sEnd <= dBegin || dEnd <= sBegin;
-}
-
-bool blitArgumentsAreSound(const IMG* source, const IMG* destination) {
-    if (source == nullptr || destination == nullptr || source->pixels == nullptr ||
-        destination->pixels == nullptr) {
-        IMGError();
-        return false;
-    }
-    return true;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Shared helpers of the allocating operations
 
 struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
@@ -276,24 +153,6 @@ bool fillAxisMap(std::int32_t* map, std::int32_t newSize, std::int32_t oldSize, 
 }  // namespace
 
 const IMGSINETABLE IMGSineTable = kSine;
-
-void IMGBlitPlain(const IMG* source, IMG* destination, std::int32_t sx, std::int32_t sy,
-                  std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h) {
-    if (!blitArgumentsAreSound(source, destination)) return;
-    if (auto r = clipBlit(source, destination, sx, sy, dx, dy, w, h))
-        blitPlain(source, destination, *r);
-}
-
-void IMGBlit(const IMG* source, IMG* destination, std::int32_t sx, std::int32_t sy, std::int32_t dx,
-             std::int32_t dy, std::int32_t w, std::int32_t h) {
-    if (!blitArgumentsAreSound(source, destination)) return;
-    auto r = clipBlit(source, destination, sx, sy, dx, dy, w, h);
-    if (!r) return;
-    if (fastPathIsExact(source, destination, *r))
-        blitFast(source, destination, *r);
-    else
-        blitPlain(source, destination, *r);
-}
 
 std::int32_t* IMGSpread(std::int32_t a, std::int32_t b) {
     const std::int64_t big = std::max(magnitude(a), magnitude(b));

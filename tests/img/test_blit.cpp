@@ -1,0 +1,258 @@
+// The blit's fast walks and its row form, held against the plain pixel-by-pixel walk. The
+// golden cases of the blit itself live in test_geometry.cpp.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "img/geometry.h"
+
+namespace {
+
+struct ImageDeleter {
+    void operator()(IMG* image) const { IMGFree(&image); }
+};
+using Image = std::unique_ptr<IMG, ImageDeleter>;
+
+Image sized(std::int32_t w, std::int32_t h) {
+    Image image(IMGNew());
+    IMGSetSize(image.get(), w, h);
+    return image;
+}
+
+Image copyOf(const IMG* image) {
+    return Image(IMGCopy(image));
+}
+
+const char* nameOf(IMGBLITWALK walk) {
+    switch (walk) {
+        case IMGBLITWALK::plain:
+            return "plain";
+        case IMGBLITWALK::sse2:
+            return "sse2";
+        case IMGBLITWALK::avx2:
+            return "avx2";
+        case IMGBLITWALK::avx512:
+            return "avx512";
+    }
+    return "?";
+}
+
+// Runs body once under each walk this processor has, then puts the walk in use back.
+template <typename F>
+void forEachWalk(F&& body) {
+    const IMGBLITWALK before = IMGBlitWalk();
+    for (IMGBLITWALK walk :
+         {IMGBLITWALK::plain, IMGBLITWALK::sse2, IMGBLITWALK::avx2, IMGBLITWALK::avx512}) {
+        if (!IMGBlitUseWalk(walk)) continue;
+        SCOPED_TRACE(nameOf(walk));
+        body();
+    }
+    IMGBlitUseWalk(before);
+}
+
+template <typename F>
+std::string stdoutOf(F&& f) {
+    testing::internal::CaptureStdout();
+    f();
+    return testing::internal::GetCapturedStdout();
+}
+
+class Random {
+  public:
+    explicit Random(std::uint32_t seed) : rng_(seed) {}
+    std::int32_t operator()(std::int32_t lo, std::int32_t hi) {
+        return std::uniform_int_distribution<std::int32_t>(lo, hi)(rng_);
+    }
+    // Mostly non-black pixels, a quarter black, and the high byte set now and then: only 0
+    // is transparent.
+    void paint(IMG* image) {
+        for (std::int32_t i = 0; i < image->width * image->height; ++i) {
+            const std::int32_t kind = (*this)(0, 7);
+            image->pixels[i] = kind < 2    ? 0u
+                               : kind == 2 ? 0xFF000000u
+                                           : static_cast<std::uint32_t>((*this)(1, INT32_MAX));
+        }
+    }
+
+  private:
+    std::mt19937 rng_;
+};
+
+TEST(BlitWalks, TheFastestRunnableIsChosenAndOthersCanBeForced) {
+    const IMGBLITWALK chosen = IMGBlitWalk();
+    EXPECT_TRUE(IMGBlitUseWalk(chosen));
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    const IMGBLITWALK best = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")
+                                 ? IMGBLITWALK::avx512
+                             : __builtin_cpu_supports("avx2") ? IMGBLITWALK::avx2
+                                                              : IMGBLITWALK::sse2;
+    EXPECT_EQ(chosen, best);
+#endif
+    EXPECT_TRUE(IMGBlitUseWalk(IMGBLITWALK::plain));
+    EXPECT_EQ(IMGBlitWalk(), IMGBLITWALK::plain);
+    EXPECT_FALSE(IMGBlitUseWalk(static_cast<IMGBLITWALK>(99)));
+    EXPECT_EQ(IMGBlitWalk(), IMGBLITWALK::plain);
+    EXPECT_TRUE(IMGBlitUseWalk(chosen));
+    EXPECT_EQ(IMGBlitWalk(), chosen);
+}
+
+// Same-image blits are where a group walk could part from the plain one: a group must not
+// read what an earlier group of the same row wrote. Widths span several groups of 8 and odd
+// tails; the plain walk is the judge.
+TEST(BlitWalks, SameImageMovesMatchThePlainWalk) {
+    struct Move {
+        std::int32_t sx, sy, dx, dy, w, h;
+    };
+    const Move moves[] = {
+        {0, 0, 1, 0, 30, 2},  {0, 0, 3, 0, 29, 1},   {0, 0, 8, 0, 24, 2}, {0, 0, 9, 0, 23, 1},
+        {1, 0, 0, 0, 31, 2},  {5, 0, 0, 0, 27, 3},   {9, 1, 1, 1, 23, 2}, {0, 0, 0, 0, 32, 4},
+        {0, 0, 0, 1, 32, 3},  {0, 1, 0, 0, 32, 3},   {2, 0, 0, 1, 17, 3}, {0, 1, 3, 0, 13, 3},
+        {7, 2, -3, 0, 40, 9}, {-5, 0, 0, 0, 40, 4},  {0, 0, 0, 0, 8, 8},  {3, 0, 4, 0, 8, 1},
+        {4, 0, 3, 0, 8, 1},   {0, 0, 31, 3, 40, 40},
+    };
+    Random random(7);
+    Image start = sized(32, 4);
+    random.paint(start.get());
+    forEachWalk([&] {
+        for (const Move& m : moves) {
+            SCOPED_TRACE(testing::Message() << m.sx << ' ' << m.sy << ' ' << m.dx << ' ' << m.dy
+                                            << ' ' << m.w << ' ' << m.h);
+            Image fast = copyOf(start.get()), plain = copyOf(start.get());
+            IMGBlit(fast.get(), fast.get(), m.sx, m.sy, m.dx, m.dy, m.w, m.h);
+            IMGBlitPlain(plain.get(), plain.get(), m.sx, m.sy, m.dx, m.dy, m.w, m.h);
+            ASSERT_TRUE(IMGEqual(fast.get(), plain.get()));
+        }
+    });
+}
+
+// Any rectangle, clipped at any edge, between separate images or within one: every walk
+// gives what the plain walk gives.
+TEST(BlitWalks, RandomRectanglesMatchThePlainWalk) {
+    forEachWalk([] {
+        Random random(20240611);
+        for (int round = 0; round < 3000; ++round) {
+            Image source = sized(random(0, 40), random(0, 9));
+            Image target = sized(random(0, 44), random(0, 9));
+            random.paint(source.get());
+            random.paint(target.get());
+            const bool sameImage = round % 3 == 0;
+            if (sameImage) target = copyOf(source.get());
+            Image plain = copyOf(target.get());
+            const std::int32_t sx = random(-12, 44), sy = random(-5, 11);
+            const std::int32_t dx = random(-12, 48);
+            const std::int32_t dy = sameImage && random(0, 1) ? sy : random(-5, 11);
+            const std::int32_t w = random(-2, 44), h = random(-2, 12);
+            SCOPED_TRACE(testing::Message()
+                         << "round " << round << " same " << sameImage << " at " << sx << ' ' << sy
+                         << ' ' << dx << ' ' << dy << ' ' << w << ' ' << h);
+            IMGBlit(sameImage ? target.get() : source.get(), target.get(), sx, sy, dx, dy, w, h);
+            IMGBlitPlain(sameImage ? plain.get() : source.get(), plain.get(), sx, sy, dx, dy, w, h);
+            ASSERT_TRUE(IMGEqual(target.get(), plain.get()));
+        }
+    });
+}
+
+// What IMGBlitRow promises: one IMGBlit per position, in order, positions past the 32-bit
+// range drawing nothing.
+void rowByOneBlitEach(const IMG* source, IMG* destination, const std::vector<IMGBLITFROM>& from,
+                      std::int32_t dx, std::int32_t dy, std::int32_t step, std::int32_t w,
+                      std::int32_t h) {
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        const std::int64_t x = std::int64_t{dx} + static_cast<std::int64_t>(i) * step;
+        if (x < INT32_MIN || x > INT32_MAX) continue;
+        IMGBlitPlain(source, destination, from[i].sx, from[i].sy, static_cast<std::int32_t>(x), dy,
+                     w, h);
+    }
+}
+
+TEST(BlitRow, EqualsOneBlitPerPositionInOrder) {
+    forEachWalk([] {
+        Random random(4711);
+        for (int round = 0; round < 3000; ++round) {
+            // Glyph-sized rows (8 × 8 cells side by side) half the time, anything else otherwise.
+            const bool glyphs = round % 2 == 0;
+            Image source = sized(random(0, 48), random(0, 24));
+            Image target = sized(random(0, 72), random(0, 24));
+            random.paint(source.get());
+            random.paint(target.get());
+            const bool sameImage = round % 5 == 0;
+            if (sameImage) target = copyOf(source.get());
+            Image plain = copyOf(target.get());
+            const std::int32_t w = glyphs ? 8 : random(-1, 13), h = glyphs ? 8 : random(-1, 13);
+            const std::int32_t step = glyphs ? 8 : random(-9, 9);
+            const std::int32_t dx = random(-10, 70), dy = random(-10, 24);
+            std::vector<IMGBLITFROM> from(static_cast<std::size_t>(random(0, 9)));
+            for (IMGBLITFROM& f : from)
+                f = random(0, 9) == 0 ? IMGBLITFROM{INT32_MIN, INT32_MIN}
+                                      : IMGBLITFROM{random(-9, 50), random(-9, 26)};
+            SCOPED_TRACE(testing::Message() << "round " << round << " same " << sameImage << " to "
+                                            << dx << ' ' << dy << " step " << step << " size " << w
+                                            << 'x' << h << " count " << from.size());
+            const IMG* s = sameImage ? target.get() : source.get();
+            IMGBlitRow(s, target.get(), from.data(), static_cast<std::int32_t>(from.size()), dx, dy,
+                       step, w, h);
+            rowByOneBlitEach(sameImage ? plain.get() : source.get(), plain.get(), from, dx, dy,
+                             step, w, h);
+            ASSERT_TRUE(IMGEqual(target.get(), plain.get()));
+        }
+    });
+}
+
+TEST(BlitRow, ExtremePositionsAndStepsStayInside) {
+    struct Extreme {
+        std::int32_t dx, dy, step, w, h;
+    };
+    const Extreme cases[] = {
+        {INT32_MAX - 8, 0, 8, 8, 8}, {INT32_MIN, 0, INT32_MAX, 8, 8},
+        {0, 0, INT32_MAX, 8, 8},     {16, 0, INT32_MIN, 8, 8},
+        {0, INT32_MAX, 8, 8, 8},     {0, INT32_MIN, 8, 8, 8},
+        {-8, 0, 8, INT32_MAX, 8},    {0, -2, 8, 8, INT32_MAX},
+        {-3, -3, 0, 8, 8},           {INT32_MIN, INT32_MIN, -1, INT32_MIN, INT32_MIN},
+    };
+    Random random(99);
+    Image source = sized(16, 16);
+    random.paint(source.get());
+    const std::vector<IMGBLITFROM> from = {{0, 0}, {8, 8}, {INT32_MAX, 0}, {-4, -4}, {3, 5}};
+    forEachWalk([&] {
+        for (const Extreme& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << c.dx << ' ' << c.dy << ' ' << c.step << ' ' << c.w << ' ' << c.h);
+            Image target = sized(24, 12), plain = sized(24, 12);
+            EXPECT_EQ(stdoutOf([&] {
+                          IMGBlitRow(source.get(), target.get(), from.data(),
+                                     static_cast<std::int32_t>(from.size()), c.dx, c.dy, c.step,
+                                     c.w, c.h);
+                      }),
+                      "");
+            rowByOneBlitEach(source.get(), plain.get(), from, c.dx, c.dy, c.step, c.w, c.h);
+            EXPECT_TRUE(IMGEqual(target.get(), plain.get()));
+        }
+    });
+}
+
+TEST(BlitRow, BadArgumentsReportAsTheSingleBlitsWould) {
+    Image good = sized(8, 8), target = sized(8, 8);
+    Image bare = sized(INT32_MAX, INT32_MAX);  // too large: left without a pixel array
+    ASSERT_EQ(bare->pixels, nullptr);
+    const IMGBLITFROM from[3] = {};
+    const std::string thrice = "IMG error\nIMG error\nIMG error\n";
+    EXPECT_EQ(stdoutOf([&] { IMGBlitRow(nullptr, target.get(), from, 3, 0, 0, 8, 8, 8); }), thrice);
+    EXPECT_EQ(stdoutOf([&] { IMGBlitRow(good.get(), nullptr, from, 3, 0, 0, 8, 8, 8); }), thrice);
+    EXPECT_EQ(stdoutOf([&] { IMGBlitRow(good.get(), bare.get(), from, 3, 0, 0, 8, 8, 8); }),
+              thrice);
+    EXPECT_EQ(stdoutOf([&] { IMGBlitRow(good.get(), target.get(), nullptr, 3, 0, 0, 8, 8, 8); }),
+              "IMG error\n");
+    EXPECT_EQ(stdoutOf([&] {
+                  IMGBlitRow(nullptr, nullptr, nullptr, 0, 0, 0, 8, 8, 8);
+                  IMGBlitRow(nullptr, nullptr, from, -1, 0, 0, 8, 8, 8);
+              }),
+              "");
+}
+
+}  // namespace
