@@ -58,26 +58,35 @@ void FONTFree(FONT** font) {
     *font = nullptr;
 }
 
+bool FONTCellOrigin(const FONT* font, std::int32_t code, std::int32_t* x, std::int32_t* y) {
+    if (font == nullptr || font->image == nullptr || x == nullptr || y == nullptr) return false;
+    const std::int64_t stripWidth = font->image->width;
+    // An image without columns holds no cell.
+    if (stripWidth <= 0) return false;
+    // 64-bit: code × cellWidth can pass the 32-bit range. Division truncates toward zero.
+    const std::int64_t t = std::int64_t{code} * font->cellWidth;
+    // The row times the cell height can pass even the 64-bit range (a one-pixel-wide image).
+    // A cell row outside the 32-bit range lies outside the image: nothing to draw.
+    std::int64_t sourceY = 0;
+    if (__builtin_mul_overflow(t / stripWidth, std::int64_t{font->cellHeight}, &sourceY) ||
+        sourceY < std::numeric_limits<std::int32_t>::min() ||
+        sourceY > std::numeric_limits<std::int32_t>::max()) {
+        return false;
+    }
+    *x = static_cast<std::int32_t>(t % stripWidth);
+    *y = static_cast<std::int32_t>(sourceY);
+    return true;
+}
+
 void FONTDrawChar(const FONT* font, std::int32_t code, std::int32_t x, std::int32_t y,
                   IMG* target) {
     if (font == nullptr || font->image == nullptr) {
         FONTError();
         return;
     }
-    const std::int64_t stripWidth = font->image->width;
-    // An image without columns holds no cell.
-    if (stripWidth <= 0) return;
-    // 64-bit: code × cellWidth can pass the 32-bit range. Division truncates toward zero.
-    const std::int64_t t = std::int64_t{code} * font->cellWidth;
-    const std::int64_t sourceX = t % stripWidth;
-    const std::int64_t sourceY = (t / stripWidth) * font->cellHeight;
-    // A cell row outside the 32-bit range lies outside the image: nothing to draw.
-    if (sourceY < std::numeric_limits<std::int32_t>::min() ||
-        sourceY > std::numeric_limits<std::int32_t>::max()) {
-        return;
-    }
-    IMGBlit(font->image, target, static_cast<std::int32_t>(sourceX),
-            static_cast<std::int32_t>(sourceY), x, y, font->cellWidth, font->cellHeight);
+    std::int32_t sourceX = 0, sourceY = 0;
+    if (!FONTCellOrigin(font, code, &sourceX, &sourceY)) return;
+    IMGBlit(font->image, target, sourceX, sourceY, x, y, font->cellWidth, font->cellHeight);
 }
 
 void FONTDrawHex8(const FONT* font, std::uint32_t value, std::int32_t x, std::int32_t y,

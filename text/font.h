@@ -35,6 +35,13 @@ void FONTFree(FONT** font);
 // reports a bad target.
 void FONTDrawChar(const FONT* font, std::int32_t code, std::int32_t x, std::int32_t y, IMG* target);
 
+// Where the cell of code begins in the font image: *x = t mod W and *y = (t div W) ×
+// cellHeight for t = code × cellWidth and W the image width, truncating toward zero; true
+// then. False, writing nothing, when no cell can be drawn: a null font, no image, an image
+// without columns, or a cell row outside the 32-bit range. Silent. The position may still lie
+// partly or wholly outside the image; the blit clips it.
+bool FONTCellOrigin(const FONT* font, std::int32_t code, std::int32_t* x, std::int32_t* y);
+
 // Draw the low 8, the low 16 or all 32 bits of value as 2, 4 or 8 upper-case hexadecimal
 // digits, most significant first, one cell width apart, starting at (x, y). No check of their
 // own: each digit goes through FONTDrawChar.

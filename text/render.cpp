@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
+
+#include "img/geometry.h"
 
 namespace {
 // Pixel step between cells, fixed for the demo's 8 × 8 font whatever the font's cell size.
@@ -12,17 +15,72 @@ constexpr std::int32_t kCellStep = 8;
 constexpr std::int32_t kReachableCells = std::numeric_limits<std::int32_t>::max() / kCellStep + 1;
 static_assert(std::int64_t{kReachableCells - 1} * kCellStep <=
               std::numeric_limits<std::int32_t>::max());
+
+// Cells handed to one IMGBlitRow: a whole screen row of the demo, and small enough for the
+// stack; wider rows go in several pieces.
+constexpr std::int32_t kPiece = 256;
+
+// A source position from which no pixel is ever copied, whatever the cell size: the cell
+// ends left of column 0. Stands for a code without a cell, so that every column of a row
+// keeps its blit; with sound images such a blit neither draws nor reports.
+constexpr IMGBLITFROM kNowhere{std::numeric_limits<std::int32_t>::min(),
+                               std::numeric_limits<std::int32_t>::min()};
+
+// Where the cells of the codes a character can hold (0 … 127; negative codes have none in a
+// grid) begin in the font image, worked out once per render: the lookup divides.
+class CellOrigins {
+  public:
+    explicit CellOrigins(const FONT* font) : font_(font) {
+        for (std::int32_t code = 0; code < kCodes; ++code) origin_[code] = lookUp(code);
+    }
+
+    IMGBLITFROM operator()(std::int32_t code) const {
+        return static_cast<std::uint32_t>(code) < kCodes ? origin_[code] : lookUp(code);
+    }
+
+  private:
+    static constexpr std::int32_t kCodes = 128;
+
+    IMGBLITFROM lookUp(std::int32_t code) const {
+        IMGBLITFROM from{};
+        return FONTCellOrigin(font_, code, &from.sx, &from.sy) ? from : kNowhere;
+    }
+
+    const FONT* font_;
+    IMGBLITFROM origin_[kCodes];
+};
+
+bool hasPixels(const IMG* image) {
+    return image != nullptr && image->pixels != nullptr;
+}
 }  // namespace
 
 void DemoRenderScreen(IMG* target, const TXTSCR* screen, const FONT* font) {
     if (screen == nullptr) return;
     const std::int32_t columns = std::min(screen->width, kReachableCells);
     const std::int32_t rows = std::min(screen->height, kReachableCells);
+    if (font == nullptr || !hasPixels(font->image) || !hasPixels(target)) {
+        // Every cell reports what is missing, as its own FONTDrawChar would.
+        for (std::int32_t row = 0; row < rows; ++row) {
+            const std::int32_t* cells = screen->cells + static_cast<std::size_t>(row) *
+                                                            static_cast<std::size_t>(screen->width);
+            for (std::int32_t column = 0; column < columns; ++column)
+                FONTDrawChar(font, cells[column], column * kCellStep, row * kCellStep, target);
+        }
+        return;
+    }
+    // The same blits as FONTDrawChar per cell, in the same order, a row of cells per call:
+    // a frame then costs a few calls instead of a chain of calls per cell.
+    const CellOrigins originOf(font);
+    IMGBLITFROM from[kPiece];
     for (std::int32_t row = 0; row < rows; ++row) {
         const std::int32_t* cells =
             screen->cells + static_cast<std::size_t>(row) * static_cast<std::size_t>(screen->width);
-        for (std::int32_t column = 0; column < columns; ++column) {
-            FONTDrawChar(font, cells[column], column * kCellStep, row * kCellStep, target);
+        for (std::int32_t first = 0; first < columns; first += kPiece) {
+            const std::int32_t count = std::min(kPiece, columns - first);
+            for (std::int32_t i = 0; i < count; ++i) from[i] = originOf(cells[first + i]);
+            IMGBlitRow(font->image, target, from, count, first * kCellStep, row * kCellStep,
+                       kCellStep, font->cellWidth, font->cellHeight);
         }
     }
 }

@@ -156,6 +156,42 @@ TEST(FontDrawChar, CodesWithoutACellDrawNothing) {
     }
 }
 
+TEST(FontCellOrigin, IsTheStripPositionOrNothingPastThe32BitRange) {
+    struct Case {
+        const char* name;
+        std::int32_t cellWidth, cellHeight, imageWidth, code;
+        bool has;
+        Source origin;
+    };
+    const Case cases[] = {
+        {"65 in a 128-pixel grid", 8, 8, 128, 65, true, {8, 32}},
+        {"negative codes truncate toward zero", 8, 8, 128, -17, true, {-8, -8}},
+        {"strip wrapped at no multiple of the cell", 8, 8, 20, 3, true, {4, 8}},
+        {"lowest cell row that still fits", 1, 1, 1, INT_MIN, true, {0, INT_MIN}},
+        {"cell row past the 32-bit range", 8, 8, 8, INT_MAX, false, {}},
+        {"row times height past even 64 bits", INT_MAX, INT_MAX, 1, INT_MAX, false, {}},
+        {"image without columns", 8, 8, 0, 65, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Font font(FONTNew());
+        font->cellWidth = c.cellWidth;
+        font->cellHeight = c.cellHeight;
+        font->image = IMGNew();
+        IMGSetSize(font->image, c.imageWidth, 1);
+        Source origin{-7, -7};
+        EXPECT_EQ(FONTCellOrigin(font.get(), c.code, &origin.x, &origin.y), c.has);
+        EXPECT_EQ(origin, (c.has ? c.origin : Source{-7, -7}));
+    }
+    Font bare(FONTNew());
+    std::int32_t x = 0, y = 0;
+    EXPECT_FALSE(FONTCellOrigin(nullptr, 65, &x, &y));
+    EXPECT_FALSE(FONTCellOrigin(bare.get(), 65, &x, &y));
+    Font font = MakeFont(8, 8, 16, 16);
+    EXPECT_FALSE(FONTCellOrigin(font.get(), 65, nullptr, &y));
+    EXPECT_FALSE(FONTCellOrigin(font.get(), 65, &x, nullptr));
+}
+
 TEST(FontDrawChar, BlackGlyphPixelsAreTransparent) {
     Font font = MakeFont(2, 2, 1, 1);
     IMGPutPixel(font->image, 1, 0, 0);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -142,6 +144,77 @@ TEST(DemoRenderScreen, MissingPiecesDrawNothing) {
     DemoRenderScreen(target.get(), nullptr, fontWithoutImage.get());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_TRUE(IMGEqual(target.get(), untouched.get()));
+}
+
+// The renderer hands rows of cells to the blit in one call each; the pixels must be those of
+// FONTDrawChar called cell by cell, whatever the font, the codes and the target.
+TEST(DemoRenderScreen, EqualsFontDrawCharCellByCell) {
+    struct Case {
+        const char* name;
+        std::int32_t cellWidth, cellHeight, imageWidth, imageHeight;
+        std::int32_t columns, rows, targetWidth, targetHeight;
+    };
+    const Case cases[] = {
+        {"8 x 8 cells filling the target", 8, 8, 128, 128, 10, 4, 80, 32},
+        {"target smaller than the screen", 8, 8, 128, 128, 10, 4, 37, 21},
+        {"target larger than the screen", 8, 8, 128, 128, 6, 3, 61, 40},
+        {"narrow cells leave gaps", 5, 7, 80, 112, 9, 5, 72, 40},
+        {"large cells overlap", 11, 9, 176, 144, 7, 4, 64, 40},
+        {"strip wrapped at no multiple of the cell", 8, 8, 100, 128, 9, 3, 72, 24},
+        {"one-pixel-wide image", 8, 8, 1, 64, 4, 2, 32, 16},
+        {"rows wider than one call takes", 8, 8, 128, 128, 300, 2, 2400, 16},
+    };
+    // Every code a cell may hold: text, tiles, negative and past the font's last cell.
+    const std::int32_t codes[] = {65,  32,  0,   1,       10,        126,       127, -1, -128,
+                                  128, 255, 256, 1 << 20, INT32_MAX, INT32_MIN, 77,  9};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Font font(FONTNew());
+        font->cellWidth = c.cellWidth;
+        font->cellHeight = c.cellHeight;
+        font->image = IMGNew();
+        IMGSetSize(font->image, c.imageWidth, c.imageHeight);
+        for (std::int32_t i = 0; i < c.imageWidth * c.imageHeight; ++i)
+            font->image->pixels[i] = i % 7 == 0 ? 0u : 0x00100000u + static_cast<std::uint32_t>(i);
+        Screen screen(TXTSCRNew());
+        TXTSCRSetSize(screen.get(), c.columns, c.rows);
+        const std::int32_t cells = c.columns * c.rows;
+        for (std::int32_t i = 0; i < cells; ++i)
+            screen->cells[i] = codes[(i * 5 + i / c.columns) % std::size(codes)];
+        Image rendered = MakeTarget(c.targetWidth, c.targetHeight);
+        Image expected = MakeTarget(c.targetWidth, c.targetHeight);
+        DemoRenderScreen(rendered.get(), screen.get(), font.get());
+        for (std::int32_t i = 0; i < cells; ++i)
+            FONTDrawChar(font.get(), screen->cells[i], i % c.columns * 8, i / c.columns * 8,
+                         expected.get());
+        EXPECT_TRUE(IMGEqual(rendered.get(), expected.get()));
+    }
+}
+
+// Drawing the screen into the font's own image: each cell reads what earlier cells wrote.
+TEST(DemoRenderScreen, IntoTheFontImageItselfKeepsTheCellOrder) {
+    Font rendered = MakeFont(8), expected = MakeFont(8);
+    Screen screen = MakeScreen();
+    DemoRenderScreen(rendered->image, screen.get(), rendered.get());
+    for (std::int32_t i = 0; i < 20; ++i)
+        FONTDrawChar(expected.get(), screen->cells[i], i % 5 * 8, i / 5 * 8, expected->image);
+    EXPECT_TRUE(IMGEqual(rendered->image, expected->image));
+}
+
+// A missing target is reported by the blit of each cell that reaches it: in a one-column font
+// image every code does, save INT32_MAX, whose cell row lies past the 32-bit range.
+TEST(DemoRenderScreen, ABadTargetIsReportedByEveryCellThatBlits) {
+    Font font = MakeFont(8);
+    IMGSetSize(font->image, 8, 64);
+    Screen screen = MakeScreen();
+    TXTSCRPutValue(screen.get(), 0, 0, 256);
+    TXTSCRPutValue(screen.get(), 1, 0, -3);
+    TXTSCRPutValue(screen.get(), 2, 0, INT32_MAX);
+    std::string perCell;
+    for (std::int32_t i = 0; i < 19; ++i) perCell += "IMG error\n";
+    testing::internal::CaptureStdout();
+    DemoRenderScreen(nullptr, screen.get(), font.get());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), perCell);
 }
 
 }  // namespace
