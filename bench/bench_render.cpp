@@ -1,0 +1,203 @@
+// The frame render, the demo's hot path: 4000 transparent 8 × 8 glyph blits into a
+// 640 × 400 frame, against a floor (clearing and copying the frame once) and against SDL's
+// own colour-keyed blitter doing the same cells; and the presentation of the frame.
+//
+// Goals, as ratios within one run: BM_RenderFrame at most 1.25 × BM_FloorFrame, and at
+// least 10 × faster than BM_SdlColorKeyFrame.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "img/geometry.h"
+#include "img/img.h"
+#include "img/pnm.h"
+#include "sdl/sdldpy.h"
+#include "text/font.h"
+#include "text/render.h"
+#include "text/txtscr.h"
+
+namespace {
+
+constexpr std::int32_t kColumns = 80, kRows = 50, kCell = 8;
+constexpr std::int32_t kFrameWidth = kColumns * kCell, kFrameHeight = kRows * kCell;
+constexpr std::size_t kFrameBytes = std::size_t{kFrameWidth} * kFrameHeight * 4;
+static_assert(kFrameBytes == 1'024'000);
+
+struct ImageDeleter {
+    void operator()(IMG* image) const { IMGFree(&image); }
+};
+using Image = std::unique_ptr<IMG, ImageDeleter>;
+
+Image frameImage() {
+    Image frame(IMGNew());
+    IMGSetSize(frame.get(), kFrameWidth, kFrameHeight);
+    return frame;
+}
+
+Image fontImage() {
+    Image font(IMGLoadPNM(MOIRE_SOURCE_DIR "/data/font8x8.ppm"));
+    if (!font) std::fprintf(stderr, "font image data/font8x8.ppm could not be read\n");
+    return font;
+}
+
+// A full screen of mixed printable characters, spaces included, like the demo's text.
+std::vector<std::int32_t> screenCodes() {
+    std::vector<std::int32_t> codes(std::size_t{kColumns} * kRows);
+    for (std::int32_t row = 0; row < kRows; ++row)
+        for (std::int32_t col = 0; col < kColumns; ++col)
+            codes[row * kColumns + col] = 32 + (col * 7 + row * 13) % 95;
+    return codes;
+}
+
+// What the font does for each cell: the cell of code n starts at (8n mod W, 8n div W × 8).
+template <auto Blit>
+void renderCells(const IMG* font, IMG* frame, const std::vector<std::int32_t>& codes) {
+    for (std::int32_t row = 0; row < kRows; ++row)
+        for (std::int32_t col = 0; col < kColumns; ++col) {
+            const std::int32_t t = codes[row * kColumns + col] * kCell;
+            Blit(font, frame, t % font->width, t / font->width * kCell, col * kCell, row * kCell,
+                 kCell, kCell);
+        }
+}
+
+void BM_RenderFrame(benchmark::State& state) {
+    Image frame = frameImage();
+    FONT* font = FONTNew();
+    TXTSCR* screen = TXTSCRNew();  // a text screen is never freed, as in the demo
+    if (!frame || font == nullptr || screen == nullptr) {
+        state.SkipWithError("no frame, font or text screen");
+        FONTFree(&font);
+        return;
+    }
+    font->cellWidth = kCell;
+    font->cellHeight = kCell;
+    font->image = fontImage().release();
+    TXTSCRSetSize(screen, kColumns, kRows);
+    const auto codes = screenCodes();
+    std::copy(codes.begin(), codes.end(), screen->cells);
+    if (font->image == nullptr || screen->cells == nullptr) {
+        state.SkipWithError("no font image or screen cells");
+        FONTFree(&font);
+        return;
+    }
+    for (auto _ : state) {
+        IMGClear(frame.get());
+        DemoRenderScreen(frame.get(), screen, font);
+        benchmark::DoNotOptimize(frame->pixels);
+        benchmark::ClobberMemory();
+    }
+    FONTFree(&font);
+}
+BENCHMARK(BM_RenderFrame);
+
+// The same cells blitted straight from the font image, without the font's own work per cell:
+// once through IMGBlit and once through the pixel-at-a-time walk it is measured against.
+template <auto Blit>
+void blitCellsFrame(benchmark::State& state) {
+    Image frame = frameImage(), font = fontImage();
+    if (!frame || !font) {
+        state.SkipWithError("no frame or font image");
+        return;
+    }
+    const auto codes = screenCodes();
+    for (auto _ : state) {
+        IMGClear(frame.get());
+        renderCells<Blit>(font.get(), frame.get(), codes);
+        benchmark::DoNotOptimize(frame->pixels);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_BlitCellsFrame(benchmark::State& state) {
+    blitCellsFrame<IMGBlit>(state);
+}
+BENCHMARK(BM_BlitCellsFrame);
+
+void BM_BlitCellsPlainFrame(benchmark::State& state) {
+    blitCellsFrame<IMGBlitPlain>(state);
+}
+BENCHMARK(BM_BlitCellsPlainFrame);
+
+void BM_FloorFrame(benchmark::State& state) {
+    std::vector<std::uint8_t> frame(kFrameBytes), copy(kFrameBytes);
+    for (auto _ : state) {
+        std::memset(frame.data(), 0, kFrameBytes);
+        benchmark::ClobberMemory();
+        std::memcpy(copy.data(), frame.data(), kFrameBytes);
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FloorFrame);
+
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using Surface = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+Surface rgbSurface(int w, int h) {
+    return Surface(
+        SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0));
+}
+
+void BM_SdlColorKeyFrame(benchmark::State& state) {
+    Image font = fontImage();
+    Surface glyphs = font ? rgbSurface(font->width, font->height) : nullptr;
+    Surface frame = rgbSurface(kFrameWidth, kFrameHeight);
+    if (!glyphs || !frame) {
+        state.SkipWithError("no font image or surfaces");
+        return;
+    }
+    for (std::int32_t y = 0; y < font->height; ++y)
+        std::memcpy(static_cast<std::uint8_t*>(glyphs->pixels) + y * glyphs->pitch,
+                    font->pixels + y * font->width, std::size_t(font->width) * 4);
+    SDL_SetColorKey(glyphs.get(), SDL_SRCCOLORKEY, 0);
+    const auto codes = screenCodes();
+    for (auto _ : state) {
+        SDL_FillRect(frame.get(), nullptr, 0);
+        for (std::int32_t row = 0; row < kRows; ++row)
+            for (std::int32_t col = 0; col < kColumns; ++col) {
+                const std::int32_t t = codes[row * kColumns + col] * kCell;
+                SDL_Rect from{static_cast<Sint16>(t % font->width),
+                              static_cast<Sint16>(t / font->width * kCell), kCell, kCell};
+                SDL_Rect to{static_cast<Sint16>(col * kCell), static_cast<Sint16>(row * kCell),
+                            kCell, kCell};
+                SDL_BlitSurface(glyphs.get(), &from, frame.get(), &to);
+            }
+        benchmark::DoNotOptimize(frame->pixels);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_SdlColorKeyFrame);
+
+// The demo's presentation of a rendered frame: SDLDPYShowIMG on the 640 × 400 mode set as the
+// demo sets it (a first 256 × 256 mode, then the frame's size at the current depth), under
+// the dummy video driver so that no display is needed. The label gives the screen's depth,
+// which decides the conversion.
+void BM_PresentFrame(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SDLDPY* display = SDLDPYNew();
+    SDLDPYSetMode(display, kFrameWidth, kFrameHeight);
+    Image frame = frameImage();
+    Image font = fontImage();
+    if (!SDLDPYHasScreen(display) || !frame || !font) {
+        state.SkipWithError("no 640 x 400 mode under the dummy driver, or no frame or font");
+    } else {
+        renderCells<IMGBlit>(font.get(), frame.get(), screenCodes());
+        for (auto _ : state) SDLDPYShowIMG(display, frame.get());
+        state.SetLabel(std::to_string(display->bitsPerPixel) + " bits per pixel");
+    }
+    if (display != nullptr) SDLDPYFree(&display);
+    SDL_Quit();
+}
+BENCHMARK(BM_PresentFrame);
+
+}  // namespace
