@@ -30,7 +30,7 @@ echo "== soak: $frames frames"
 
 if [ "$valgrind_frames" -gt 0 ]; then
     echo "== soak: $valgrind_frames frames under valgrind memcheck"
-    valgrind --quiet --leak-check=full --errors-for-leak-kinds=definite,indirect \
+    valgrind --leak-check=full --errors-for-leak-kinds=definite,indirect \
         --error-exitcode=1 "$build/moire-soak" --frames "$valgrind_frames" \
         --space-every $(((valgrind_frames + 3) / 4))
     echo "== soak: valgrind reports no error and no leak"
