@@ -36,7 +36,7 @@ void DemoRunPasses();
 void DemoLoop();
 
 // Releases the frame image, the font, the keyboard and the display, then the rest of the
-// scene (text screen cells, layers, scroller).
+// scene (text screen, layers, scroller).
 void DemoDone();
 
 // Clears the frame image, renders the text screen into it, presents it, polls the keyboard,

@@ -146,8 +146,8 @@ void SCENEFree(SCENE** scene) {
     SCROLLFree(s->scroller);
     s->scroller = nullptr;
     if (s->font != nullptr) FONTFree(&s->font);
-    // The record stays: it may still be the current text screen, which must not dangle.
-    if (s->screen != nullptr) TXTSCRSetSize(s->screen, 0, 0);
+    // Last, once nothing bound to it is left.
+    TXTSCRFree(&s->screen);
     std::free(s);
     *scene = nullptr;
 }

@@ -53,9 +53,9 @@ struct SCENE {
 SCENE* SCENENew();
 
 // Releases the layers with the sequences bound into them, the scroller with its text and font,
-// the font with its image, and the text screen's cells (the screen record itself has no
-// destructor and stays behind as a 0 × 0 screen); then the record. *scene becomes null; a null
-// address or *scene is ignored.
+// the font with its image and the text screen (after which there is no current text screen
+// unless another was made since); then the record. *scene becomes null; a null address or
+// *scene is ignored.
 void SCENEFree(SCENE** scene);
 
 // Makes the font with an 8 × 8 cell and gives it the image read from path. A missing or

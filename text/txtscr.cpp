@@ -72,6 +72,15 @@ TXTSCR* TXTSCRCurrent() {
     return gCurrent;
 }
 
+void TXTSCRFree(TXTSCR** screen) {
+    if (screen == nullptr || *screen == nullptr) return;
+    // Effects made later must find no screen rather than a released one.
+    if (gCurrent == *screen) gCurrent = nullptr;
+    std::free((*screen)->cells);
+    std::free(*screen);
+    *screen = nullptr;
+}
+
 void TXTSCRSetSize(TXTSCR* screen, std::int32_t width, std::int32_t height) {
     if (screen == nullptr) return;
     std::free(screen->cells);

@@ -7,8 +7,9 @@
 // 32-bit value. Every drawing operation clips silently: only cells on the screen are written.
 //
 // The current text screen is the one created last; the effects bind to it when they are
-// constructed. A text screen is never destroyed. Every operation given a null screen (or a
-// null text or stream) does nothing.
+// constructed. The demo never destroys its text screen; TXTSCRFree exists for owners that make
+// and drop scenes within one process. Every operation given a null screen (or a null text or
+// stream) does nothing.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +25,14 @@ struct TXTSCR {
 // be allocated (the current text screen is then unchanged).
 TXTSCR* TXTSCRNew();
 
-// The text screen created last, or null before the first TXTSCRNew.
+// The text screen created last, or null before the first TXTSCRNew and after that screen
+// is freed.
 TXTSCR* TXTSCRCurrent();
+
+// Releases *screen with its cells and sets *screen to null; if it was the current text
+// screen, there is none afterwards. Effects still bound to it must not be used again. A null
+// address or *screen is ignored.
+void TXTSCRFree(TXTSCR** screen);
 
 // Replaces the cells by width × height blank cells; nothing of the old content survives.
 // A negative or unrepresentable size, or a failed allocation, leaves a 0 × 0 screen.

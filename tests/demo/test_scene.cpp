@@ -305,6 +305,29 @@ TEST(Scene, FreeingAPartialOrEmptySceneIsSafe) {
     SCENEFree(&scene);
 }
 
+// Freeing the scene frees its text screen too; effects made afterwards must not find it as
+// the current screen. A screen made since stays current.
+TEST(Scene, FreeingTheSceneLeavesNoReleasedScreenCurrent) {
+    SCENE* scene = MakeScene().release();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(TXTSCRCurrent(), scene->screen);
+    SCENEFree(&scene);
+    EXPECT_EQ(TXTSCRCurrent(), nullptr);
+    EXPECT_EQ(CHECKERNew(), nullptr);
+
+    scene = MakeScene().release();
+    ASSERT_NE(scene, nullptr);
+    TXTSCR* later = TXTSCRNew();
+    ASSERT_NE(later, nullptr);
+    SCENEFree(&scene);
+    EXPECT_EQ(TXTSCRCurrent(), later);
+    TXTSCRFree(&later);
+    EXPECT_EQ(later, nullptr);
+    EXPECT_EQ(TXTSCRCurrent(), nullptr);
+    TXTSCRFree(&later);
+    TXTSCRFree(nullptr);
+}
+
 TEST(Scene, AMissingFontImageIsReportedOnceAndLeavesTheFrameBlack) {
     ScenePtr scene(SCENENew());
     ASSERT_TRUE(scene);
