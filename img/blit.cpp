@@ -276,6 +276,52 @@ void blitOne(const IMG* source, IMG* destination, std::int32_t sx, std::int32_t 
         PlainWalk::rect(rowsOf(source, destination, *r));
 }
 
+// IMGBlit for one walk, inlined into a function compiled for the walk's instructions: a
+// rectangle inside both images between separate arrays goes straight to the walk (a glyph
+// cell to its unrolled form); any other takes the general road.
+template <class Walk>
+MOIRE_INLINE void blitOneWith(const IMG* source, IMG* destination, std::int32_t sx, std::int32_t sy,
+                              std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h) {
+    const BlitRect r{sx, sy, dx, dy, w, h};
+    if (insideBoth(source, destination, sx, sy, dx, dy, w, h) &&
+        groupsAreExact(source, destination, r)) {
+        if (w == kGlyph && h == kGlyph)
+            Walk::glyph(rowsOf(source, destination, r));
+        else
+            Walk::rect(rowsOf(source, destination, r));
+        return;
+    }
+    blitOne(source, destination, sx, sy, dx, dy, w, h, &Walk::rect);
+}
+
+using OneBlit = void (*)(const IMG*, IMG*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                         std::int32_t, std::int32_t);
+
+void blitOnePlain(const IMG* source, IMG* destination, std::int32_t sx, std::int32_t sy,
+                  std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h) {
+    blitOneWith<PlainWalk>(source, destination, sx, sy, dx, dy, w, h);
+}
+
+void blitOneSse2(const IMG* source, IMG* destination, std::int32_t sx, std::int32_t sy,
+                 std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h) {
+    blitOneWith<Sse2Walk>(source, destination, sx, sy, dx, dy, w, h);
+}
+
+#if MOIRE_BLIT_X86
+[[gnu::target("avx2")]] void blitOneAvx2(const IMG* source, IMG* destination, std::int32_t sx,
+                                         std::int32_t sy, std::int32_t dx, std::int32_t dy,
+                                         std::int32_t w, std::int32_t h) {
+    blitOneWith<Avx2Walk>(source, destination, sx, sy, dx, dy, w, h);
+}
+
+[[gnu::target("avx512f,avx512vl")]] void blitOneAvx512(const IMG* source, IMG* destination,
+                                                       std::int32_t sx, std::int32_t sy,
+                                                       std::int32_t dx, std::int32_t dy,
+                                                       std::int32_t w, std::int32_t h) {
+    blitOneWith<Avx512Walk>(source, destination, sx, sy, dx, dy, w, h);
+}
+#endif
+
 // ---------------------------------------------------------------------------------------------
 // A row of blits
 
@@ -391,15 +437,15 @@ void blitRowSse2(const Row& row) {
 
 struct WalkChoice {
     IMGBLITWALK walk;
-    RectWalk rect;
+    OneBlit one;
     void (*row)(const Row&);
 };
 
-constexpr WalkChoice kPlain{IMGBLITWALK::plain, &PlainWalk::rect, &blitRowPlain};
-constexpr WalkChoice kSse2{IMGBLITWALK::sse2, &Sse2Walk::rect, &blitRowSse2};
+constexpr WalkChoice kPlain{IMGBLITWALK::plain, &blitOnePlain, &blitRowPlain};
+constexpr WalkChoice kSse2{IMGBLITWALK::sse2, &blitOneSse2, &blitRowSse2};
 #if MOIRE_BLIT_X86
-constexpr WalkChoice kAvx2{IMGBLITWALK::avx2, &Avx2Walk::rect, &blitRowAvx2};
-constexpr WalkChoice kAvx512{IMGBLITWALK::avx512, &Avx512Walk::rect, &blitRowAvx512};
+constexpr WalkChoice kAvx2{IMGBLITWALK::avx2, &blitOneAvx2, &blitRowAvx2};
+constexpr WalkChoice kAvx512{IMGBLITWALK::avx512, &blitOneAvx512, &blitRowAvx512};
 #endif
 
 // The choice for walk, or null when this processor cannot run it.
@@ -451,7 +497,7 @@ void IMGBlit(const IMG* source, IMG* destination, std::int32_t sx, std::int32_t 
         IMGError();
         return;
     }
-    blitOne(source, destination, sx, sy, dx, dy, w, h, chosen().rect);
+    chosen().one(source, destination, sx, sy, dx, dy, w, h);
 }
 
 void IMGBlitPlain(const IMG* source, IMG* destination, std::int32_t sx, std::int32_t sy,
