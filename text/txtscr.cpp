@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "util/checked.h"
 
 namespace {
@@ -26,6 +30,21 @@ std::size_t cellIndex(const TXTSCR* screen, std::int32_t x, std::int32_t y) {
 std::size_t cellCount(const TXTSCR* screen) {
     if (screen->width <= 0 || screen->height <= 0) return 0;
     return static_cast<std::size_t>(screen->width) * static_cast<std::size_t>(screen->height);
+}
+
+// Stores value in count cells from cells on. The demo fills the whole screen and then about
+// half of it three times over (the checker squares) every frame, so the stores go four cells
+// at a time where SSE2 is there (every x86-64); the plain loop is the same result.
+void fillCells(std::int32_t* cells, std::size_t count, std::int32_t value) {
+#if defined(__SSE2__)
+    const __m128i four = _mm_set1_epi32(value);
+    const std::size_t whole = count / 4;
+    for (std::size_t i = 0; i < whole; ++i)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells) + i, four);
+    std::fill_n(cells + whole * 4, count % 4, value);
+#else
+    std::fill_n(cells, count, value);
+#endif
 }
 
 // Line positions are computed in 64 bits: coordinates near the 32-bit limits step past them.
@@ -101,7 +120,7 @@ void TXTSCRSetSize(TXTSCR* screen, std::int32_t width, std::int32_t height) {
 
 void TXTSCRFill(TXTSCR* screen, std::int32_t value) {
     if (screen == nullptr || screen->cells == nullptr) return;
-    std::fill_n(screen->cells, cellCount(screen), value);
+    fillCells(screen->cells, cellCount(screen), value);
 }
 
 void TXTSCRPut(TXTSCR* screen, std::int32_t x, std::int32_t y, std::int8_t code) {
@@ -152,8 +171,7 @@ void TXTSCRHLine(TXTSCR* screen, std::int32_t x1, std::int32_t x2, std::int32_t 
     x2 = std::min(x2, screen->width - 1);
     // One run over the clipped span rather than a checked put per cell: the checker layers
     // fill about half the screen through here three times a frame.
-    std::int32_t* row = screen->cells + std::size_t(y) * std::size_t(screen->width);
-    std::fill(row + x1, row + x2 + 1, std::int32_t{code});
+    fillCells(screen->cells + cellIndex(screen, x1, y), std::size_t(x2 - x1) + 1, code);
 }
 
 void TXTSCRVLine(TXTSCR* screen, std::int32_t y1, std::int32_t y2, std::int32_t x,
@@ -172,10 +190,14 @@ void TXTSCRFillRect(TXTSCR* screen, std::int32_t x1, std::int32_t y1, std::int32
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
     if (x2 < 0 || x1 >= screen->width || y2 < 0 || y1 >= screen->height) return;
+    if (screen->cells == nullptr) return;
     y1 = std::max(y1, 0);
     x1 = std::max(x1, 0);
     y2 = std::min(y2, screen->height - 1);
-    for (std::int32_t y = y1; y <= y2; ++y) TXTSCRHLine(screen, x1, x2, y, code);
+    x2 = std::min(x2, screen->width - 1);
+    const std::size_t span = std::size_t(x2 - x1) + 1;
+    for (std::int32_t y = y1; y <= y2; ++y)
+        fillCells(screen->cells + cellIndex(screen, x1, y), span, code);
 }
 
 void TXTSCRLine(TXTSCR* screen, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
