@@ -57,6 +57,21 @@ std::vector<std::int32_t> screenCodes() {
     return codes;
 }
 
+// The row walk the blits take on this processor, for the label of a result.
+const char* walkName() {
+    switch (IMGBlitWalk()) {
+        case IMGBLITWALK::plain:
+            return "plain walk";
+        case IMGBLITWALK::sse2:
+            return "SSE2 walk";
+        case IMGBLITWALK::avx2:
+            return "AVX2 walk";
+        case IMGBLITWALK::avx512:
+            return "AVX-512 walk";
+    }
+    return "unknown walk";
+}
+
 // What the font does for each cell: the cell of code n starts at (8n mod W, 8n div W × 8).
 template <auto Blit>
 void renderCells(const IMG* font, IMG* frame, const std::vector<std::int32_t>& codes) {
@@ -68,7 +83,7 @@ void renderCells(const IMG* font, IMG* frame, const std::vector<std::int32_t>& c
         }
 }
 
-void BM_RenderFrame(benchmark::State& state) {
+void renderFrame(benchmark::State& state) {
     Image frame = frameImage();
     FONT* font = FONTNew();
     TXTSCR* screen = TXTSCRNew();  // a text screen is never freed, as in the demo
@@ -94,9 +109,28 @@ void BM_RenderFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(frame->pixels);
         benchmark::ClobberMemory();
     }
+    state.SetLabel(walkName());
     FONTFree(&font);
 }
+
+void BM_RenderFrame(benchmark::State& state) {
+    renderFrame(state);
+}
 BENCHMARK(BM_RenderFrame);
+
+// The same render on the walks of processors without AVX-512 (argument 1: SSE2 only, 2: AVX2).
+void BM_RenderFrameOnWalk(benchmark::State& state) {
+    const IMGBLITWALK before = IMGBlitWalk();
+    if (!IMGBlitUseWalk(static_cast<IMGBLITWALK>(state.range(0)))) {
+        state.SkipWithError("this processor cannot run the walk");
+        return;
+    }
+    renderFrame(state);
+    IMGBlitUseWalk(before);
+}
+BENCHMARK(BM_RenderFrameOnWalk)
+    ->Arg(static_cast<int>(IMGBLITWALK::sse2))
+    ->Arg(static_cast<int>(IMGBLITWALK::avx2));
 
 // The same cells blitted straight from the font image, without the font's own work per cell:
 // once through IMGBlit and once through the pixel-at-a-time walk it is measured against.
