@@ -4,6 +4,9 @@
 #
 #   tests/e2e/e2e.sh [BUILD]        BUILD holds the moire program (default: build)
 #
+# BUILD may be a sanitizer build: the X11 client libraries' own leaks are then suppressed
+# (lsan.supp beside this script), everything else still counts.
+#
 # Needs Xvfb, xdotool, xwd and ImageMagick (scripts/install-deps.sh installs them). Every
 # process it starts it ends itself, by its own id. Screenshots and the programs' output go to a
 # fresh folder; a failing run keeps it and prints its path. Ends with "N passed, M failed" and
@@ -19,6 +22,8 @@ for tool in Xvfb xdotool xwd convert compare; do
     command -v "$tool" > /dev/null || { echo "e2e: $tool is missing" >&2; exit 2; }
 done
 [ -x "$program" ] || { echo "e2e: no program at $program (build the moire target)" >&2; exit 2; }
+
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$root/tests/e2e/lsan.supp:print_suppressions=0"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/moire-e2e.XXXXXX")
 passed=0
