@@ -195,7 +195,13 @@ run_case() {
 case_moving_scene() {
     start scene "$root/data"
     ready || return
-    shot scene-1
+    # On a busy machine the first frame may reach the screen a little after the window.
+    local _
+    for _ in $(seq 50); do
+        shot scene-1
+        [ "$(colours scene-1)" != "#000000" ] && break
+        sleep 0.1
+    done
     sleep 0.2
     shot scene-2
     local p1
