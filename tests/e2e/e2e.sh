@@ -63,7 +63,8 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [ -s "$work/display" ] || { note "Xvfb did not start; log in $work/xvfb.log"; exit 1; }
-export DISPLAY=":$(tr -d '[:space:]' < "$work/display")"
+DISPLAY=":$(tr -d '[:space:]' < "$work/display")"
+export DISPLAY
 note "X server $DISPLAY (pid $xvfb_pid), files in $work"
 
 # ---- what the picture should hold, read from the shipped font image ----
@@ -162,7 +163,7 @@ scene_palette() {
             return 0
         fi
     done
-    fail "$1: the tile colours of no palette are all there (has: $(echo $have))"
+    fail "$1: the tile colours of no palette are all there (has: ${have//$'\n'/ })"
     return 1
 }
 
