@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -36,10 +37,21 @@ struct Result {
     std::string out, err;
 };
 
+// ctest runs each test in a process of its own, several at once: every process gets its own
+// scratch folder so that their captured output and files never meet.
+fs::path Scratch() {
+    static const fs::path dir = [] {
+        fs::path d = fs::path(testing::TempDir()) / ("moire-shot-" + std::to_string(::getpid()));
+        fs::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
 // Runs the tool in dir with the arguments (each quoted as given).
 Result Shoot(const std::vector<std::string>& args, const fs::path& dir = MOIRE_BINARY_DIR) {
     const fs::path program = MOIRE_BINARY_DIR "/moire-shot";
-    const fs::path tmp = testing::TempDir();
+    const fs::path tmp = Scratch();
     std::string command = "cd '" + dir.string() + "' && '" + program.string() + "'";
     for (const std::string& a : args) command += " '" + a + "'";
     command += " >'" + (tmp / "shot.out").string() + "' 2>'" + (tmp / "shot.err").string() + "'";
@@ -52,7 +64,7 @@ Result Shoot(const std::vector<std::string>& args, const fs::path& dir = MOIRE_B
 }
 
 fs::path OutFile(const std::string& name) {
-    return fs::path(testing::TempDir()) / name;
+    return Scratch() / name;
 }
 
 struct ImageDeleter {
@@ -112,7 +124,7 @@ TEST_F(MoireShot, HelpPrintsTheUsageAndSucceeds) {
 TEST_F(MoireShot, AMissingFontOrAnUnwritableFileGivesStatusOne) {
     const fs::path out = OutFile("no-font.ppm");
     fs::remove(out);
-    const fs::path empty = fs::path(testing::TempDir()) / "moire-shot-empty";
+    const fs::path empty = Scratch() / "empty";
     fs::create_directories(empty);
     fs::remove(empty / "font8x8.ppm");
     struct Case {
