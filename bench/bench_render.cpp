@@ -18,6 +18,7 @@
 
 #include "img/geometry.h"
 #include "img/img.h"
+#include "img/img_owner.h"
 #include "img/pnm.h"
 #include "sdl/sdldpy.h"
 #include "text/font.h"
@@ -31,10 +32,7 @@ constexpr std::int32_t kFrameWidth = kColumns * kCell, kFrameHeight = kRows * kC
 constexpr std::size_t kFrameBytes = std::size_t{kFrameWidth} * kFrameHeight * 4;
 static_assert(kFrameBytes == 1'024'000);
 
-struct ImageDeleter {
-    void operator()(IMG* image) const { IMGFree(&image); }
-};
-using Image = std::unique_ptr<IMG, ImageDeleter>;
+using Image = IMGOwner;
 
 Image frameImage() {
     Image frame(IMGNew());

@@ -18,6 +18,7 @@
 
 #include "img/geometry.h"
 #include "img/img.h"
+#include "img/img_owner.h"
 #include "img/pnm.h"
 #include "img/writers.h"
 #include "util/fio.h"
@@ -31,10 +32,7 @@ constexpr int kExitUsage = 2;
 // A command's arguments did not make sense: its usage line is printed and the exit is 2.
 struct BadUsage {};
 
-struct ImageDeleter {
-    void operator()(IMG* image) const { IMGFree(&image); }
-};
-using Image = std::unique_ptr<IMG, ImageDeleter>;
+using Image = IMGOwner;
 
 struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }

@@ -16,6 +16,7 @@
 
 #include "demo/demo.h"
 #include "demo/scene.h"
+#include "img/img_owner.h"
 #include "img/pnm.h"
 #include "tests/sdl/sdl_session.h"
 
@@ -67,10 +68,7 @@ fs::path OutFile(const std::string& name) {
     return Scratch() / name;
 }
 
-struct ImageDeleter {
-    void operator()(IMG* image) const { IMGFree(&image); }
-};
-using Image = std::unique_ptr<IMG, ImageDeleter>;
+using Image = IMGOwner;
 
 class MoireShot : public testing::Test {
   protected:

@@ -10,13 +10,11 @@
 #include <vector>
 
 #include "img/geometry.h"
+#include "img/img_owner.h"
 
 namespace {
 
-struct ImageDeleter {
-    void operator()(IMG* image) const { IMGFree(&image); }
-};
-using Image = std::unique_ptr<IMG, ImageDeleter>;
+using Image = IMGOwner;
 
 Image sized(std::int32_t w, std::int32_t h) {
     Image image(IMGNew());

@@ -1,4 +1,5 @@
 #include "img/geometry.h"
+#include "img/img_owner.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +25,7 @@ std::string stdoutOf(F&& f) {
 
 constexpr const char* kReport = "IMG error\n";
 
-struct ImageDeleter {
-    void operator()(IMG* image) const { IMGFree(&image); }
-};
-using Image = std::unique_ptr<IMG, ImageDeleter>;
+using Image = IMGOwner;
 
 struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }

@@ -1,4 +1,5 @@
 #include "img/img.h"
+#include "img/img_owner.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +19,7 @@ std::string stdoutOf(F&& f) {
 
 constexpr const char* kReport = "IMG error\n";
 
-struct ImageDeleter {
-    void operator()(IMG* image) const { IMGFree(&image); }
-};
-using Image = std::unique_ptr<IMG, ImageDeleter>;
+using Image = IMGOwner;
 
 Image sized(std::int32_t w, std::int32_t h) {
     Image image(IMGNew());

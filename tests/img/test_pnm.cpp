@@ -1,3 +1,4 @@
+#include "img/img_owner.h"
 #include "img/pnm.h"
 
 #include <gtest/gtest.h>
@@ -28,10 +29,7 @@ std::string stdoutOf(F&& f) {
     return testing::internal::GetCapturedStdout();
 }
 
-struct ImageDeleter {
-    void operator()(IMG* image) const { IMGFree(&image); }
-};
-using Image = std::unique_ptr<IMG, ImageDeleter>;
+using Image = IMGOwner;
 
 struct Shape {
     std::int32_t width;

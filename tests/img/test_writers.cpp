@@ -1,3 +1,4 @@
+#include "img/img_owner.h"
 #include "img/writers.h"
 
 #include <gtest/gtest.h>
@@ -34,10 +35,7 @@ std::string stdoutOf(F&& f) {
     return testing::internal::GetCapturedStdout();
 }
 
-struct ImageDeleter {
-    void operator()(IMG* image) const { IMGFree(&image); }
-};
-using Image = std::unique_ptr<IMG, ImageDeleter>;
+using Image = IMGOwner;
 
 struct FreeDeleter {
     void operator()(char* p) const { std::free(p); }

@@ -89,10 +89,6 @@ inline void fillScreen(SDL_Surface* screen, std::uint32_t rgb) {
     SDL_FillRect(screen, nullptr, screenValue(screen, rgb));
 }
 
-struct ImageDeleter {
-    void operator()(IMG* image) const { IMGFree(&image); }
-};
-
 inline std::string at(int x, int y) {
     return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "img/img.h"
+#include "img/img_owner.h"
 #include "tests/sdl/sdl_session.h"
 
 namespace {
@@ -18,7 +19,7 @@ using sdltest::at;
 using sdltest::fillScreen;
 using sdltest::rawPixel;
 using sdltest::SdlSession;
-using Image = std::unique_ptr<IMG, sdltest::ImageDeleter>;
+using Image = IMGOwner;
 
 constexpr std::uint32_t kBackdrop = 0x123456;  // never produced by pattern()
 

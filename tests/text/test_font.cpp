@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "img/img.h"
+#include "img/img_owner.h"
 
 namespace {
 
@@ -16,10 +17,7 @@ struct FontDeleter {
 };
 using Font = std::unique_ptr<FONT, FontDeleter>;
 
-struct ImageDeleter {
-    void operator()(IMG* image) const { IMGFree(&image); }
-};
-using Image = std::unique_ptr<IMG, ImageDeleter>;
+using Image = IMGOwner;
 
 // Every pixel of the font image names its own position, so a drawn pixel tells where in the
 // font image it came from. No pixel is black.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "img/img.h"
+#include "img/img_owner.h"
 #include "img/pnm.h"
 
 namespace {
@@ -29,10 +30,7 @@ constexpr std::int32_t kLayersPerPalette = 3;
 const std::string kSourceDir = MOIRE_SOURCE_DIR;
 const std::string kFontPath = kSourceDir + "/data/font8x8.ppm";
 
-struct ImageDeleter {
-    void operator()(IMG* image) const { IMGFree(&image); }
-};
-using ImagePtr = std::unique_ptr<IMG, ImageDeleter>;
+using ImagePtr = IMGOwner;
 
 using Cell = std::array<std::uint32_t, kCell * kCell>;
 

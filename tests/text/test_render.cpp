@@ -9,6 +9,7 @@
 #include <string>
 
 #include "img/img.h"
+#include "img/img_owner.h"
 #include "text/font.h"
 #include "text/txtscr.h"
 
@@ -19,10 +20,7 @@ struct FontDeleter {
 };
 using Font = std::unique_ptr<FONT, FontDeleter>;
 
-struct ImageDeleter {
-    void operator()(IMG* image) const { IMGFree(&image); }
-};
-using Image = std::unique_ptr<IMG, ImageDeleter>;
+using Image = IMGOwner;
 
 struct ScreenDeleter {
     void operator()(TXTSCR* screen) const {

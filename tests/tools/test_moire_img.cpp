@@ -13,6 +13,7 @@
 
 #include "img/geometry.h"
 #include "img/img.h"
+#include "img/img_owner.h"
 #include "img/pnm.h"
 #include "img/writers.h"
 
@@ -210,10 +211,7 @@ TEST_F(MoireImg, TextRoundTripsThroughTheTool) {
     EXPECT_EQ(bytesOf(path("back.ppm")), bytesOf(original));
 }
 
-struct ImageDeleter {
-    void operator()(IMG* image) const { IMGFree(&image); }
-};
-using Image = std::unique_ptr<IMG, ImageDeleter>;
+using Image = IMGOwner;
 
 TEST_F(MoireImg, GeometryCommands) {
     const std::string pair = write("pair.ppm", ppm(2, 1, std::string("\xFF\0\0\0\0\xFF", 6)));
