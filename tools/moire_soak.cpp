@@ -26,6 +26,14 @@
 namespace {
 
 constexpr const char kUsage[] = "usage: moire-soak [--frames N] [--space-every K]\n";
+constexpr const char kHelp[] =
+    "Runs the demo's frame loop under SDL's dummy video driver, with font8x8.ppm from the\n"
+    "working directory, and checks that resident memory stays flat.\n"
+    "  --frames N       frames to run before Escape (default 200000)\n"
+    "  --space-every K  a space press every K frames, 0 for none (default 10000)\n"
+    "  --help           this text\n"
+    "Exit status: 0 when memory after the last frame is within 1 MiB of memory after frame\n"
+    "1000, 1 otherwise, 2 for bad arguments.\n";
 constexpr std::int64_t kEarlyFrame = 1000;
 constexpr std::int64_t kAllowedGrowthKb = 1024;
 
@@ -99,6 +107,11 @@ int main(int argc, char** argv) {
     Soak soak;
     for (int i = 1; i < argc; ++i) {
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
         if (std::strcmp(argv[i], "--frames") == 0) {
             soak.frames = parseCount(value, 1);
         } else if (std::strcmp(argv[i], "--space-every") == 0) {

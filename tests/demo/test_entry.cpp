@@ -35,4 +35,16 @@ TEST(Entry, WithoutAVideoDriverTheProgramEndsWithOneLineAndStatusOne) {
     EXPECT_EQ(slurp(out), "");
 }
 
+TEST(Entry, HelpIsAnsweredWithoutStartingTheDemo) {
+    const std::filesystem::path program = MOIRE_BINARY_DIR "/moire";
+    const std::filesystem::path out = std::filesystem::path(testing::TempDir()) / "moire-help.out";
+    // No video driver: were the demo started, it would end with status 1.
+    const std::string command = "SDL_VIDEODRIVER=nonexistent '" + program.string() + "' --help >'" +
+                                out.string() + "' </dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(slurp(out).rfind("usage: moire\n", 0), 0u) << slurp(out);
+}
+
 }  // namespace
