@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "util/owners.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -27,10 +29,7 @@ constexpr const char* kReport = "IMG error\n";
 
 using Image = IMGOwner;
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-using Array = std::unique_ptr<std::int32_t[], FreeDeleter>;
+using Array = Malloced<std::int32_t[]>;
 
 Image sized(std::int32_t w, std::int32_t h) {
     Image image(IMGNew());

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "util/owners.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -37,10 +39,7 @@ std::string stdoutOf(F&& f) {
 
 using Image = IMGOwner;
 
-struct FreeDeleter {
-    void operator()(char* p) const { std::free(p); }
-};
-using Text = std::unique_ptr<char, FreeDeleter>;
+using Text = Malloced<char[]>;
 
 Image makeImage(std::int32_t w, std::int32_t h, const std::vector<std::uint32_t>& pixels = {}) {
     Image image(IMGNew());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "util/owners.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,10 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct FreeDeleter {
-    void operator()(char* p) const { std::free(p); }
-};
-using Buffer = std::unique_ptr<char, FreeDeleter>;
+using Buffer = Malloced<char[]>;
 
 class Fio : public testing::Test {
   protected:
