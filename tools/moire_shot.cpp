@@ -5,7 +5,7 @@
 // random; frame N is the picture the demo shows after N advances (frame 0 comes first, before
 // anything moves), rendered as the demo renders it just before presenting.
 //
-//   moire-shot --frame N --palette P --out FILE.ppm [--font PATH]
+//   moire-shot --frame N --palette P --out FILE.ppm [--font PATH] [--max-pixels N]
 //
 // Exit status: 0 when the file is written; 1 when the font image cannot be read or the file
 // cannot be written; 2 for bad arguments (with the usage line on standard error).
@@ -18,11 +18,12 @@
 #include "demo/scene.h"
 #include "img/img.h"
 #include "img/writers.h"
+#include "util/budget.h"
 
 namespace {
 
 constexpr const char kUsage[] =
-    "usage: moire-shot --frame N --palette P --out FILE.ppm [--font PATH]\n";
+    "usage: moire-shot --frame N --palette P --out FILE.ppm [--font PATH] [--max-pixels N]\n";
 
 constexpr const char kHelp[] =
     "Renders frame N of the moire scene (frame 0 is the first frame shown, before anything\n"
@@ -32,6 +33,7 @@ constexpr const char kHelp[] =
     "  --palette P   0, 1 or 2: tiles 0-2, 4-6 or 8-10 (the demo's random value mod 3)\n"
     "  --out FILE    the pixmap to write\n"
     "  --font PATH   font image to read instead of font8x8.ppm in the working directory\n"
+    "  --max-pixels N  refuse any image of more than N pixels (default 268435456)\n"
     "  --help        this text\n"
     "\n"
     "Exit status: 0 written, 1 font unreadable or write failed, 2 bad arguments.\n";
@@ -41,6 +43,7 @@ struct Options {
     std::int32_t palette = -1;
     const char* out = nullptr;
     const char* font = kSceneFontFile;
+    std::int64_t maxPixels = -1;
     bool help = false;
 };
 
@@ -80,6 +83,12 @@ bool ParseArguments(int argc, char** argv, Options* options) {
         } else if (std::strcmp(name, "--out") == 0) {
             if (options->out != nullptr || *value == '\0') return false;
             options->out = value;
+        } else if (std::strcmp(name, "--max-pixels") == 0) {
+            // The bound keeps the digit loop of ParseNumber clear of overflow.
+            if (options->maxPixels >= 0 || !ParseNumber(value, 1, std::int64_t{1} << 56, &number)) {
+                return false;
+            }
+            options->maxPixels = number;
         } else if (std::strcmp(name, "--font") == 0) {
             if (seenFont || *value == '\0') return false;
             seenFont = true;
@@ -92,6 +101,7 @@ bool ParseArguments(int argc, char** argv, Options* options) {
 }
 
 int Shoot(const Options& options) {
+    if (options.maxPixels >= 0) BUDGETSetPixels(options.maxPixels);
     SCENE* scene = SCENENew();
     IMG* frame = IMGNew();
     if (scene == nullptr || frame == nullptr) {
@@ -102,7 +112,8 @@ int Shoot(const Options& options) {
     }
     int status = 0;
     if (!SCENEMakeFont(scene, options.font)) {
-        std::fprintf(stderr, "moire-shot: cannot read the font image %s\n", options.font);
+        std::fprintf(stderr, "moire-shot: cannot read the font image %s: %s\n", options.font,
+                     *IMGLastError() != '\0' ? IMGLastError() : "unreadable");
         status = 1;
     } else {
         SCENEBuild(scene);

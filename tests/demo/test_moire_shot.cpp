@@ -24,7 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kUsageLine[] = "usage: moire-shot --frame N --palette P --out FILE.ppm [--font PATH]\n";
+const char kUsageLine[] =
+    "usage: moire-shot --frame N --palette P --out FILE.ppm [--font PATH] [--max-pixels N]\n";
 
 std::string Slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -97,6 +98,8 @@ TEST_F(MoireShot, BadArgumentsGetTheUsageLineAndStatusTwo) {
         {"--frame", "0", "--palette", "0", "--out", o, "extra"},
         {"--frame", "0", "--palette", "0", "--out"},
         {"--frame", "0", "--palette", "0", "--out", o, "--font"},
+        {"--frame", "0", "--palette", "0", "--out", o, "--max-pixels", "0"},
+        {"--frame", "0", "--palette", "0", "--out", o, "--max-pixels", "many"},
     };
     for (const auto& args : cases) {
         std::string joined;
@@ -139,6 +142,9 @@ TEST_F(MoireShot, AMissingFontOrAnUnwritableFileGivesStatusOne) {
          empty},
         {"output folder missing",
          {"--frame", "0", "--palette", "0", "--out", "/nonexistent-folder/shot.ppm"},
+         MOIRE_BINARY_DIR},
+        {"a pixel budget smaller than the font image",
+         {"--frame", "0", "--palette", "0", "--out", out.string(), "--max-pixels", "1000"},
          MOIRE_BINARY_DIR},
     };
     for (const Case& c : cases) {
