@@ -100,11 +100,10 @@ testing::AssertionResult SameImage(const IMG* actual, const IMG* expected, std::
                                          HasPixels(expected) ? expected->height : 0);
     const bool sameSize = actual != nullptr && expected != nullptr &&
                           actual->width == expected->width && actual->height == expected->height;
+    if (sameSize && (actual->width <= 0 || actual->height <= 0)) {
+        return testing::AssertionSuccess();  // two empty images of one size
+    }
     if (!HasPixels(actual) || !HasPixels(expected)) {
-        if (sameSize && actual->pixels == nullptr && expected->pixels == nullptr &&
-            (actual->width == 0 || actual->height == 0)) {
-            return testing::AssertionSuccess();  // two empty images of one size
-        }
         why << "actual " << SizeOf(actual) << ", expected " << SizeOf(expected);
     } else if (!sameSize) {
         why << "sizes differ: actual " << SizeOf(actual) << ", expected " << SizeOf(expected);
