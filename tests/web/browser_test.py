@@ -11,6 +11,7 @@ system picks. Checks, each reported on its own line:
     font's colours of one palette, each of that palette's tile colours among them, so the
     scaled picture is not smoothed;
   - space starts a new pass and the frames go on; Escape ends the demo and the page says so;
+    other keys act as on the desktop (the down arrow does nothing, F2 ends it);
   - for a forced palette and frame the canvas holds exactly moire-shot's picture;
   - nothing is written to the browser console at error level, on any page loaded.
 
@@ -391,6 +392,18 @@ class BrowserTest:
             raise Failure("frames go on after the end")
         return "page says %r" % self.line()
 
+    def keys_as_on_the_desktop(self):
+        # The browser's SDL reports the down arrow with a symbol whose low byte is the code of
+        # "Q"; on the desktop it does nothing, and F2 shares Escape's code.
+        self.load()
+        self.wait_for("first frame", lambda: self.frames() >= 1)
+        self.press(Keys.ARROW_DOWN)
+        time.sleep(0.3)
+        if self.state() != "running":
+            raise Failure("the down arrow ended the demo")
+        self.press(Keys.F2)
+        self.wait_for("end after F2", lambda: self.state() == "ended", timeout=2.0)
+
     def equals_moire_shot(self, palette, frame):
         self.load("?palette=%d&frame=%d&still" % (palette, frame))
         self.wait_for("forced frame", lambda: self.frames() >= 1)
@@ -437,6 +450,7 @@ class BrowserTest:
         self.check("speed", self.measures_speed)
         self.check("space starts a new pass and the frames go on", self.space_goes_on)
         self.check("Escape ends the demo", self.escape_ends)
+        self.check("the down arrow does nothing and F2 ends it", self.keys_as_on_the_desktop)
         self.check("speed without pacing", self.measures_unpaced_speed)
         for palette, frame in FORCED:
             self.check(
