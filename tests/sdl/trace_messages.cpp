@@ -9,9 +9,9 @@
 #include "img/img.h"
 #include "sdl/sdldpy.h"
 #include "sdl/sdlkbd.h"
-#include "text/font.h"
 #include "tests/sdl/sdl_session.h"
 #include "tests/support/capture.h"
+#include "text/font.h"
 
 namespace {
 
