@@ -72,10 +72,14 @@ IMG* IMGNew() {
     if (image == nullptr) return failed<IMG*>(nullptr, "out of memory for an image record");
     image->width = kNewSize;
     image->height = kNewSize;
-    image->pixels = allocPixels(kNewSize, kNewSize);
+    // The fixed 16 × 16 start is no size anyone asked for, so it does not ask the pixel budget:
+    // every image of the module starts here, and a budget below 256 pixels must still allow
+    // the images it allows.
+    image->pixels =
+        static_cast<std::uint32_t*>(std::calloc(kNewSize * kNewSize, sizeof(std::uint32_t)));
     if (image->pixels == nullptr) {
         std::free(image);
-        return failed<IMG*>(nullptr, "out of memory (or pixel budget) for a new image");
+        return failed<IMG*>(nullptr, "out of memory for a new image");
     }
     return image;
 }

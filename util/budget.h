@@ -1,9 +1,10 @@
 // The pixel budget: the most elements that any one pixel or text-cell array may hold.
 //
-// Every image raster (IMGNew, IMGSetSize and everything built on them), every text screen's
-// cells, and the arrays of IMGLinePoints and IMGSpread are allocated through BUDGETAlloc, so a
-// header or an argument that asks for more than the budget fails the way a failed allocation
-// fails, within microseconds, instead of costing gigabytes. The default, 2^28 elements (1 GiB
+// Every image raster (IMGSetSize and everything built on it; the fixed 16 × 16 start of IMGNew
+// is no size anyone asked for and is exempt), every text screen's cells, and the arrays of
+// IMGLinePoints and IMGSpread are allocated through BUDGETAlloc, so a header or an argument that
+// asks for more than the budget fails the way a failed allocation fails, within microseconds,
+// instead of costing gigabytes. The default, 2^28 elements (1 GiB
 // of 32-bit pixels, a 16384 × 16384 image), lies far beyond any real use of the toolkit; the
 // tools take --max-pixels, and a program may set, lower or lift it at any time. The budget is
 // per array, not a total, and it is the only state of the module (one thread, as everywhere).

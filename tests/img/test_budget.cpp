@@ -14,18 +14,12 @@
 #include "img/img_owner.h"
 #include "img/pnm.h"
 #include "img/writers.h"
+#include "tests/support/capture.h"
 #include "util/owners.h"
 
 namespace {
 
 using Image = IMGOwner;
-
-template <typename F>
-std::string stdoutOf(F&& f) {
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
 
 // Sets the budget for one test and puts the default back, whatever the test does.
 class Budget : public testing::Test {
@@ -105,7 +99,7 @@ TEST_F(Budget, LargeRequestsFailCleanlyAtTheDefault) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         bool failed = false;
-        EXPECT_EQ(stdoutOf([&] { failed = c.fails(); }), c.report);
+        EXPECT_EQ(StdoutOf([&] { failed = c.fails(); }), c.report);
         EXPECT_TRUE(failed);
     }
 }
@@ -164,7 +158,7 @@ TEST_F(Budget, EachOperationStopsAtTheBudget) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_TRUE(c.made(false));
-        std::string printed = stdoutOf([&] { EXPECT_FALSE(c.made(true)); });
+        std::string printed = StdoutOf([&] { EXPECT_FALSE(c.made(true)); });
         EXPECT_LE(printed.size(), std::string("IMG error\n").size());
         if (!printed.empty()) {
             EXPECT_NE(std::string(IMGLastError()).find("pixel budget"), std::string::npos)
@@ -175,10 +169,10 @@ TEST_F(Budget, EachOperationStopsAtTheBudget) {
 
 TEST_F(Budget, LastErrorTellsTheReasonUntilTheNextReport) {
     const unsigned char bad[] = "P9 1 1 255\n";
-    EXPECT_EQ(stdoutOf([&] { EXPECT_EQ(IMGParsePNM(bad), nullptr); }), "IMG error\n");
+    EXPECT_EQ(StdoutOf([&] { EXPECT_EQ(IMGParsePNM(bad), nullptr); }), "IMG error\n");
     EXPECT_NE(std::string(IMGLastError()).find("magic"), std::string::npos) << IMGLastError();
     // A report from outside the module gives no reason, and keeps no stale one.
-    stdoutOf([] { IMGError(); });
+    StdoutOf([] { IMGError(); });
     EXPECT_STREQ(IMGLastError(), "");
 }
 

@@ -9,15 +9,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "img/pnm.h"
+#include "tests/support/capture.h"
+#include "tests/support/owners.h"
+#include "tests/support/picture.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -29,13 +30,6 @@ constexpr const char* kPpmHeaderTail =
     "# 20081111,\n"
     "# Free to copy, use and share.\n"
     "255\n";
-
-template <typename F>
-std::string stdoutOf(F&& f) {
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
 
 using Image = IMGOwner;
 
@@ -62,25 +56,7 @@ std::string toText(const IMG* image) {
     return text ? std::string(text.get()) : std::string("<null>");
 }
 
-class Writers : public testing::Test {
-  protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("moire-writers-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-    static std::string bytesOf(const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-    fs::path dir_;
-};
+class Writers : public ScratchTest {};
 
 // ---- IMGSavePPM ----
 
@@ -90,24 +66,18 @@ TEST_F(Writers, SavePpmWritesHeaderAndRasterByteForByte) {
         std::int32_t w, h;
         std::vector<std::uint32_t> pixels;
         std::string raster;
+        // clang-format off
     } cases[] = {
-        {"line feed sample stays one byte",
-         2,
-         1,
-         {0x00FF0000, 0x0000000A},
-         std::string("\xFF\x00\x00\x00\x00\x0A", 6)},
-        {"top byte is not written",
-         1,
-         2,
-         {0xAB123456, 0xFF000000},
-         std::string("\x12\x34\x56\x00\x00\x00", 6)},
+        {"line feed sample stays one byte", 2, 1, {0x00FF0000, 0x0000000A}, std::string("\xFF\x00\x00\x00\x00\x0A", 6)},
+        {"top byte is not written", 1, 2, {0xAB123456, 0xFF000000}, std::string("\x12\x34\x56\x00\x00\x00", 6)},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Image image = makeImage(c.w, c.h, c.pixels);
         const std::string file = path("out.ppm");
         bool saved = false;
-        EXPECT_EQ(stdoutOf([&] { saved = IMGSavePPM(image.get(), file.c_str()); }), "");
+        EXPECT_EQ(StdoutOf([&] { saved = IMGSavePPM(image.get(), file.c_str()); }), "");
         EXPECT_TRUE(saved);
         EXPECT_EQ(bytesOf(file), "P6\n" + std::to_string(c.w) + " " + std::to_string(c.h) + "\n" +
                                      kPpmHeaderTail + c.raster);
@@ -122,7 +92,7 @@ TEST_F(Writers, SavePpmThenLoadGivesAnEqualImage) {
         ASSERT_TRUE(IMGSavePPM(image.get(), file.c_str()));
         Image back(IMGLoadPNM(file.c_str()));
         ASSERT_NE(back, nullptr);
-        EXPECT_TRUE(IMGEqual(image.get(), back.get()));
+        EXPECT_TRUE(SameImage(image.get(), back.get()));
     }
 }
 
@@ -146,7 +116,7 @@ TEST_F(Writers, SavePpmRefusesOnceAndTouchesNoFile) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.fault);
         bool saved = true;
-        EXPECT_EQ(stdoutOf([&] { saved = IMGSavePPM(row.image, row.name); }), kReport);
+        EXPECT_EQ(StdoutOf([&] { saved = IMGSavePPM(row.image, row.name); }), kReport);
         EXPECT_FALSE(saved);
         EXPECT_FALSE(fs::exists(file));
     }
@@ -159,7 +129,7 @@ TEST_F(Writers, SavePpmReportsFilesItCannotWrite) {
         std::string name;
     } rows[] = {
         {"folder does not exist", path("missing/out.ppm")},
-        {"a folder, not a file", dir_.string()},
+        {"a folder, not a file", ScratchFolder().string()},
         // The device opens but every write fails with "no space left": not a success.
         {"disk full", "/dev/full"},
     };
@@ -167,7 +137,7 @@ TEST_F(Writers, SavePpmReportsFilesItCannotWrite) {
         SCOPED_TRACE(row.fault);
         if (!fs::exists("/dev/full") && row.name == "/dev/full") continue;
         bool saved = true;
-        EXPECT_EQ(stdoutOf([&] { saved = IMGSavePPM(image.get(), row.name.c_str()); }), kReport);
+        EXPECT_EQ(StdoutOf([&] { saved = IMGSavePPM(image.get(), row.name.c_str()); }), kReport);
         EXPECT_FALSE(saved);
     }
 }
@@ -196,7 +166,7 @@ TEST_F(Writers, SavedFileIsAcceptedByNetpbm) {
     ASSERT_EQ(std::system(pipeline.c_str()), 0);
     Image back(IMGLoadPNM(plain.c_str()));
     ASSERT_NE(back, nullptr);
-    EXPECT_TRUE(IMGEqual(image.get(), back.get()));
+    EXPECT_TRUE(SameImage(image.get(), back.get()));
 }
 
 // ---- IMGToASCII ----
@@ -209,23 +179,22 @@ TEST_F(Writers, ToAsciiLayout) {
         const char* name;
         Image image;
         std::string want;
+        // clang-format off
     } cases[] = {
         {"one red pixel", makeImage(1, 1, {0x00FF0000}), "IMG{\nP3\n1 1\n255\n255   0   0\n}\n"},
         {"one black pixel", makeImage(1, 1), "IMG{\nP3\n1 1\n255\n  0   0   0\n}\n"},
-        {"samples are masked", makeImage(1, 1, {0xFF0A0B0C}),
-         "IMG{\nP3\n1 1\n255\n 10  11  12\n}\n"},
+        {"samples are masked", makeImage(1, 1, {0xFF0A0B0C}), "IMG{\nP3\n1 1\n255\n 10  11  12\n}\n"},
         {"six pixels fill one line", makeImage(6, 1), "IMG{\nP3\n6 1\n255\n" + line6 + "}\n"},
-        {"seventh pixel opens a second line", makeImage(7, 1),
-         "IMG{\nP3\n7 1\n255\n" + line6 + "  0   0   0\n}\n"},
-        {"twelve pixels are two full lines", makeImage(3, 4),
-         "IMG{\nP3\n3 4\n255\n" + line6 + line6 + "}\n"},
+        {"seventh pixel opens a second line", makeImage(7, 1), "IMG{\nP3\n7 1\n255\n" + line6 + "  0   0   0\n}\n"},
+        {"twelve pixels are two full lines", makeImage(3, 4), "IMG{\nP3\n3 4\n255\n" + line6 + line6 + "}\n"},
         {"no pixels", makeImage(0, 5), "IMG{}"},
         {"no rows", makeImage(5, 0), "IMG{}"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string got;
-        EXPECT_EQ(stdoutOf([&] { got = toText(c.image.get()); }), "");
+        EXPECT_EQ(StdoutOf([&] { got = toText(c.image.get()); }), "");
         EXPECT_EQ(got, c.want);
     }
     EXPECT_EQ(line6.size(), 72u);  // 71 characters and the line feed
@@ -255,7 +224,7 @@ TEST_F(Writers, ToAsciiRefusesOnce) {
     IMG huge{200000000, 1, &one};
     for (const IMG* image : std::initializer_list<const IMG*>{nullptr, &noArray, &huge}) {
         char* text = reinterpret_cast<char*>(1);
-        EXPECT_EQ(stdoutOf([&] { text = IMGToASCII(image); }), kReport);
+        EXPECT_EQ(StdoutOf([&] { text = IMGToASCII(image); }), kReport);
         EXPECT_EQ(text, nullptr);
     }
 }
@@ -270,7 +239,7 @@ TEST_F(Writers, TextRoundTrip) {
         ASSERT_NE(text, nullptr);
         Image back(IMGFromASCII(text.get()));
         ASSERT_NE(back, nullptr);
-        EXPECT_TRUE(IMGEqual(image.get(), back.get()));
+        EXPECT_TRUE(SameImage(image.get(), back.get()));
     }
 }
 
@@ -279,7 +248,7 @@ Image fromText(const std::string& text, std::string* out = nullptr) {
     std::vector<char> data(text.begin(), text.end());
     data.push_back('\0');
     IMG* image = nullptr;
-    std::string printed = stdoutOf([&] { image = IMGFromASCII(data.data()); });
+    std::string printed = StdoutOf([&] { image = IMGFromASCII(data.data()); });
     if (out) *out = printed;
     return Image(image);
 }
@@ -290,40 +259,22 @@ TEST_F(Writers, FromAsciiReadings) {
         std::string text;
         std::int32_t w, h;
         std::vector<std::uint32_t> pixels;
+        // clang-format off
     } cases[] = {
-        {"closing brace not required",
-         "IMG{\nP3\n2 1\n255\n1 2 3 4 5 6",
-         2,
-         1,
-         {0x00010203, 0x00040506}},
-        {"text before and between the marks",
-         "junk IMG  x {\n\tP3\n1 1\n255\n7 8 9\n}",
-         1,
-         1,
-         {0x00070809}},
+        {"closing brace not required", "IMG{\nP3\n2 1\n255\n1 2 3 4 5 6", 2, 1, {0x00010203, 0x00040506}},
+        {"text before and between the marks", "junk IMG  x {\n\tP3\n1 1\n255\n7 8 9\n}", 1, 1, {0x00070809}},
         {"space before the width reads width 0", "IMG{\nP3\n 2 1\n255\n1 2 3\n}\n", 0, 2, {}},
         {"two spaces before the height read height 0", "IMG{\nP3\n2  1\n255\n1 2 3\n}\n", 2, 0, {}},
-        {"fewer samples leave pixels black",
-         "IMG{\nP3\n3 1\n255\n1 2 3 4\n",
-         3,
-         1,
-         {0x00010203, 0x00040000, 0}},
-        {"a sample above 255 spills into the top byte",
-         "IMG{\nP3\n1 1\n255\n300 0 0\n}",
-         1,
-         1,
-         {0x012C0000}},
-        {"a huge sample saturates instead of wrapping",
-         "IMG{\nP3\n1 1\n255\n99999999999 0 0\n}",
-         1,
-         1,
-         {0xFFFF0000}},
+        {"fewer samples leave pixels black", "IMG{\nP3\n3 1\n255\n1 2 3 4\n", 3, 1, {0x00010203, 0x00040000, 0}},
+        {"a sample above 255 spills into the top byte", "IMG{\nP3\n1 1\n255\n300 0 0\n}", 1, 1, {0x012C0000}},
+        {"a huge sample saturates instead of wrapping", "IMG{\nP3\n1 1\n255\n99999999999 0 0\n}", 1, 1, {0xFFFF0000}},
         {"high bytes are not digits", "IMG{\nP3\n1 1\n255\n\xB1 1 2 3", 1, 1, {0x00010203}},
         {"text ends after the width", "IMG{\nP3\n2", 2, 0, {}},
         {"text ends after the height", "IMG{\nP3\n2 1", 2, 1, {0, 0}},
         {"text ends after the maximum value", "IMG{\nP3\n1 2\n255", 1, 2, {0, 0}},
         {"text ends right after P3", "IMG{\nP3\n", 0, 0, {}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string out;
@@ -360,7 +311,7 @@ TEST_F(Writers, FromAsciiMalformedFailsOnce) {
         EXPECT_EQ(fromText(row.text, &out), nullptr);
         EXPECT_EQ(out, kReport);
     }
-    EXPECT_EQ(stdoutOf([] { EXPECT_EQ(IMGFromASCII(nullptr), nullptr); }), kReport);
+    EXPECT_EQ(StdoutOf([] { EXPECT_EQ(IMGFromASCII(nullptr), nullptr); }), kReport);
 }
 
 // ---- IMGFindText ----
@@ -377,11 +328,11 @@ TEST_F(Writers, FindTextReturnsTheIndexPastTheFirstMatch) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " / " + c.pattern);
         std::int32_t got = -1;
-        EXPECT_EQ(stdoutOf([&] { got = IMGFindText(c.text, c.pattern); }), "");
+        EXPECT_EQ(StdoutOf([&] { got = IMGFindText(c.text, c.pattern); }), "");
         EXPECT_EQ(got, c.want);
     }
-    EXPECT_EQ(stdoutOf([] { EXPECT_EQ(IMGFindText(nullptr, "IMG"), 0); }), kReport);
-    EXPECT_EQ(stdoutOf([] { EXPECT_EQ(IMGFindText("IMG", nullptr), 0); }), kReport);
+    EXPECT_EQ(StdoutOf([] { EXPECT_EQ(IMGFindText(nullptr, "IMG"), 0); }), kReport);
+    EXPECT_EQ(StdoutOf([] { EXPECT_EQ(IMGFindText("IMG", nullptr), 0); }), kReport);
 }
 
 }  // namespace
