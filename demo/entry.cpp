@@ -11,6 +11,7 @@
 // - when SDL, left to choose, picks a video driver that shows nothing, it says so and how to
 //   choose one, and ends with status 1 instead of running unseen.
 #include <SDL.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 
 #include "demo/demo.h"
 #include "sdl/sdldpy.h"
@@ -62,16 +64,53 @@ void onDisplayLost() {
     _exit(EXIT_FAILURE);
 }
 
+// A file descriptor sent to /dev/null for as long as this lives, then given back.
+class Quiet {
+  public:
+    explicit Quiet(int fd) : fd_(fd) {
+        std::fflush(nullptr);
+        saved_ = dup(fd_);
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, fd_);
+            close(null);
+        }
+    }
+    ~Quiet() {
+        std::fflush(nullptr);
+        if (saved_ < 0) return;
+        dup2(saved_, fd_);
+        close(saved_);
+    }
+    Quiet(const Quiet&) = delete;
+    Quiet& operator=(const Quiet&) = delete;
+
+  private:
+    int fd_;
+    int saved_ = -1;
+};
+
 // When SDL_VIDEODRIVER is unset, starts the video the way the first mode would and refuses a
 // driver that shows nothing. True to go on.
 bool haveDisplay() {
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
     if (chosen != nullptr && *chosen != '\0') return true;
-    // A failure here is left to the mode change, which reports it with SDL's reason.
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) return true;
+    const bool terminal = isatty(STDOUT_FILENO) != 0;
     char driver[32] = "";
-    SDL_VideoDriverName(driver, sizeof driver);
-    if (!SDLDPYDriverShowsNothing(driver, isatty(STDOUT_FILENO) != 0)) return true;
+    {
+        // A text driver draws on standard output from the start; when that is not a terminal,
+        // what it draws before it is refused must not land in the user's file. Drivers that
+        // SDL tries and passes over may complain on standard error; the one line below says
+        // what matters.
+        std::optional<Quiet> quietOutput;
+        if (!terminal) quietOutput.emplace(STDOUT_FILENO);
+        const Quiet quietErrors(STDERR_FILENO);
+        // A failure here is left to the mode change, which reports it with SDL's reason.
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) return true;
+        SDL_VideoDriverName(driver, sizeof driver);
+        if (!SDLDPYDriverShowsNothing(driver, terminal)) return true;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
     std::fprintf(stderr,
                  "moire: no display to show the demo on (SDL chose its %s video driver); run it "
                  "on a desktop or choose a driver with SDL_VIDEODRIVER, e.g. SDL_VIDEODRIVER=x11\n",
