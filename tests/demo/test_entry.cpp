@@ -47,8 +47,8 @@ TEST(Entry, StopSignalsEndTheDemoByTheSignal) {
     const std::filesystem::path program = MOIRE_BINARY_DIR "/moire";
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(strsignal(signal));
-        char driver[] = "SDL_VIDEODRIVER=dummy";
-        char* env[] = {driver, nullptr};
+        // The rest of the environment is passed on: LD_LIBRARY_PATH may choose the SDL.
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
         std::string path = program.string();
         char* args[] = {path.data(), nullptr};
         posix_spawnattr_t attr;
@@ -60,7 +60,7 @@ TEST(Entry, StopSignalsEndTheDemoByTheSignal) {
         posix_spawnattr_setsigdefault(&attr, &defaults);
         posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
         pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, path.c_str(), nullptr, &attr, args, env), 0);
+        ASSERT_EQ(posix_spawn(&pid, path.c_str(), nullptr, &attr, args, environ), 0);
         posix_spawnattr_destroy(&attr);
         // Let it get into its frame loop: a signal during set-up ends it after the first frame.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
