@@ -96,7 +96,7 @@ bool haveDisplay() {
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
     if (chosen != nullptr && *chosen != '\0') return true;
     const bool terminal = isatty(STDOUT_FILENO) != 0;
-    char driver[32] = "";
+    const char* driver = "";
     {
         // A text driver draws on standard output from the start; when that is not a terminal,
         // what it draws before it is refused must not land in the user's file. Drivers that
@@ -105,11 +105,10 @@ bool haveDisplay() {
         std::optional<Quiet> quietOutput;
         if (!terminal) quietOutput.emplace(STDOUT_FILENO);
         const Quiet quietErrors(STDERR_FILENO);
-        // A failure here is left to the mode change, which reports it with SDL's reason.
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) return true;
-        SDL_VideoDriverName(driver, sizeof driver);
-        if (!SDLDPYDriverShowsNothing(driver, terminal)) return true;
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // A failure to start is left to the mode change, which reports it with SDL's reason.
+        driver = SDLDPYStartVideo();
+        if (*driver == '\0' || !SDLDPYDriverShowsNothing(driver, terminal)) return true;
+        SDLDPYStopVideo();
     }
     std::fprintf(stderr,
                  "moire: no display to show the demo on (SDL chose its %s video driver); run it "

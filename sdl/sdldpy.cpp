@@ -12,6 +12,7 @@
 
 #include <dlfcn.h>
 
+#include "sdl/web.h"
 #include "util/checked.h"
 
 // The trace switch is fixed when the system is built; the shipped build leaves it off.
@@ -25,18 +26,22 @@ namespace {
 constexpr bool kTrace = MOIRE_SDLDPY_TRACE != 0;
 
 constexpr std::uint32_t kVideoFlags = SDL_FULLSCREEN | SDL_ANYFORMAT | SDL_HWSURFACE;
+#if !defined(__EMSCRIPTEN__)  // the browser's SDL numbers its flags as SDL 2's compatibility layer
 static_assert(kVideoFlags == 0x90000001u);
 static_assert(SDL_DOUBLEBUF == 0x40000000u);
+#endif
 
 constexpr const char* kCaption = "ORVA4018";
 constexpr std::int32_t kFirstModeSize = 256;
 
+#if !defined(__EMSCRIPTEN__)  // the browser's presentation converts by the screen's masks
 // The IMG pixel layout 0x00RRGGBB. The top byte is declared unused, not alpha: shown opaque
 // either way, but a surface with alpha would be blended by a direct blit, and sdl12-compat
 // converts one to an 8-bit screen with other palette entries than the colours pick.
 constexpr std::uint32_t kRedMask = 0x00FF0000u;
 constexpr std::uint32_t kGreenMask = 0x0000FF00u;
 constexpr std::uint32_t kBlueMask = 0x000000FFu;
+#endif
 
 SDLDPY* gDisplay = nullptr;
 SDL_Surface* gScreen = nullptr;
@@ -59,6 +64,7 @@ void dropOverlay() {
     gOverlay = Overlay{};
 }
 
+#if !defined(__EMSCRIPTEN__)
 // sdl12-compat, SDL 1.2's API over SDL2, reports 1.2.50 or later; classic SDL 1.2 ends at 1.2.15.
 bool overSdl2() {
     const SDL_version* linked = SDL_Linked_Version();
@@ -78,6 +84,11 @@ std::string_view driverName() {
 bool presentsFromSurfaceMemory() {
     return !overSdl2() && driverName() != "x11";
 }
+#else
+bool presentsFromSurfaceMemory() {
+    return true;
+}
+#endif
 
 // The held screen surface, or null. A surface that is no longer SDL's video surface (the
 // video was shut down under the display) has been freed by SDL, so it is dropped, not used.
@@ -105,6 +116,7 @@ int onDisplayConnectionLost(void* /*xDisplay*/) {
 // installed, when a lost handler is set and the driver talks to an X server. Xlib is reached
 // through the copy SDL loaded, so nothing here links against it.
 void watchDisplayConnection() {
+#if !defined(__EMSCRIPTEN__)
     if (gLostHandler == nullptr || driverName() != "x11") return;
     void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
     if (xlib == nullptr) return;
@@ -113,6 +125,7 @@ void watchDisplayConnection() {
     if (auto set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler")))
         set(&onDisplayConnectionLost);
     dlclose(xlib);
+#endif
 }
 
 void present() {
@@ -221,6 +234,18 @@ bool SDLDPYSwapLends() {
     return presentsFromSurfaceMemory();
 }
 
+const char* SDLDPYStartVideo() {
+    static char name[32];
+    name[0] = '\0';
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) return name;
+    if (SDL_VideoDriverName(name, sizeof name) == nullptr) name[0] = '\0';
+    return name;
+}
+
+void SDLDPYStopVideo() {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 bool SDLDPYDriverShowsNothing(const char* driver, bool outputIsTerminal) {
     if (driver == nullptr) return false;
     const std::string_view name = driver;
@@ -243,6 +268,7 @@ bool showable(const SDLDPY* display, const IMG* image) {
 }
 }  // namespace
 
+#if !defined(__EMSCRIPTEN__)
 namespace {
 // True when the screen's pixels are 32-bit values in the image's own layout, with no alpha:
 // then the image's rows can go into the screen as they are.
@@ -273,6 +299,8 @@ bool copyRows(SDL_Surface* screen, const IMG* image, std::int32_t w, std::int32_
 }
 }  // namespace
 
+#endif
+
 void SDLDPYShowIMG(SDLDPY* display, const IMG* image) {
     if (!showable(display, image)) {
         SDLDPYError();
@@ -280,6 +308,21 @@ void SDLDPYShowIMG(SDLDPY* display, const IMG* image) {
     }
     const std::int32_t w = std::min(image->width, display->width);
     const std::int32_t h = std::min(image->height, display->height);
+#if defined(__EMSCRIPTEN__)
+    // The browser's SDL has no SDL_DisplayFormat and never sees pixels laid under a surface;
+    // its screen shows what is written into its memory while locked (sdl/web.h).
+    if (SDL_LockSurface(gScreen) < 0) {
+        SDLDPYError();
+        return;
+    }
+    const bool written = SDLWEBWriteIMG(gScreen, image, w, h);
+    SDL_UnlockSurface(gScreen);
+    if (!written) {
+        SDLDPYError();
+        return;
+    }
+    present();
+#else
     if (screenInImageLayout(gScreen)) {
         if (!copyRows(gScreen, image, w, h)) {
             SDLDPYError();
@@ -307,9 +350,14 @@ void SDLDPYShowIMG(SDLDPY* display, const IMG* image) {
     }
     SDL_UpperBlit(gOverlay.surface, nullptr, gScreen, nullptr);
     present();
+#endif
 }
 
 void SDLDPYShowIMGConverted(SDLDPY* display, const IMG* image) {
+#if defined(__EMSCRIPTEN__)
+    // No SDL_DisplayFormat in the browser: its one way to show an image is the one above.
+    SDLDPYShowIMG(display, image);
+#else
     if (!showable(display, image)) {
         SDLDPYError();
         return;
@@ -331,6 +379,7 @@ void SDLDPYShowIMGConverted(SDLDPY* display, const IMG* image) {
     SDL_UpperBlit(converted, nullptr, gScreen, nullptr);
     SDL_FreeSurface(converted);
     present();
+#endif
 }
 
 void SDLDPYSwapIMG(SDLDPY* display, IMG* image) {

@@ -86,6 +86,12 @@ void SDLDPYCopyIMG(SDLDPY* display, const IMG* image);
 using SDLDPYLostHandler = void (*)();
 void SDLDPYSetLostHandler(SDLDPYLostHandler handler);
 
+// Starts SDL's video subsystem ahead of the first mode, as that mode would, and returns the
+// name of the driver SDL chose: constant text, "" when the video cannot start (the mode change
+// then reports why). SDLDPYStopVideo stops it again.
+const char* SDLDPYStartVideo();
+void SDLDPYStopVideo();
+
 // True when SDL's video driver named driver shows the user nothing: "dummy" and "offscreen"
 // always, the drivers that draw with characters ("aalib", "caca") when standard output is not
 // a terminal. False for a null name.

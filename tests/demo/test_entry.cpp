@@ -9,19 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
-namespace {
+#include "tests/support/scratch.h"
 
-std::string slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+namespace {
 
 TEST(Entry, WithoutAVideoDriverTheProgramEndsWithOneLineAndStatusOne) {
     const std::filesystem::path program = MOIRE_BINARY_DIR "/moire";
@@ -35,10 +28,10 @@ TEST(Entry, WithoutAVideoDriverTheProgramEndsWithOneLineAndStatusOne) {
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    const std::string errText = slurp(err);
+    const std::string errText = ReadBytes(err);
     EXPECT_EQ(errText.find('\n'), errText.size() - 1) << errText;
     EXPECT_EQ(errText.rfind("moire: cannot set the 640x400 video mode: ", 0), 0u) << errText;
-    EXPECT_EQ(slurp(out), "");
+    EXPECT_EQ(ReadBytes(out), "");
 }
 
 // SIGINT and SIGTERM end the running demo through its tear-down and then by the signal itself,
@@ -81,7 +74,7 @@ TEST(Entry, HelpIsAnsweredWithoutStartingTheDemo) {
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(slurp(out).rfind("usage: moire\n", 0), 0u) << slurp(out);
+    EXPECT_EQ(ReadBytes(out).rfind("usage: moire\n", 0), 0u) << ReadBytes(out);
 }
 
 }  // namespace
