@@ -1,10 +1,17 @@
 # The two commands of the README:
 #   make demo   installs what is missing, builds, and runs the demo from data/
 #   make test   installs what is missing, builds, and runs every test
+# and the web page:
+#   make web        installs Emscripten when missing and builds the page into build-web/
+#   make web-serve  serves it on http://127.0.0.1:8000/ (WEB_PORT=...)
+#   make web-test   the page in headless Chromium (tests/web/browser_test.py)
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: demo test build deps clean
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8000
+
+.PHONY: demo test build deps clean web web-serve web-test
 
 deps:
 	@scripts/install-deps.sh
@@ -21,3 +28,21 @@ test: build
 
 clean:
 	rm -rf $(BUILD)
+
+# Emscripten runs node; Debian's acorn, which its optimiser needs, is found through NODE_PATH
+# also when the node first on the PATH is not Debian's.
+web: export NODE_PATH := /usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
+web:
+	@scripts/install-deps.sh emscripten
+	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(WEB_BUILD) -j $(JOBS)
+
+web-serve: web
+	@scripts/install-deps.sh python3
+	@echo "moire: serving $(WEB_BUILD)/ on http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C ends it)"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)
+
+# The page's frames are compared with the desktop moire-shot's, so both builds come first.
+web-test: web build
+	@scripts/install-deps.sh chromium chromium-driver python3-selenium
+	/usr/bin/python3 tests/web/browser_test.py --web $(WEB_BUILD) --shot $(BUILD)/moire-shot

@@ -1,12 +1,11 @@
 #include "demo/demo.h"
 
-#include <SDL.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 #include "demo/scene.h"
+#include "sdl/sdlsys.h"
 
 namespace {
 constexpr std::int32_t kDisplayWidth = kSceneDisplayWidth;
@@ -32,6 +31,7 @@ struct Demo {
     bool ready = false;  // set-up made a visible display and a keyboard
 
     std::int32_t passes = 0;
+    bool inPass = false;  // a pass of the frame loop has begun and not yet ended
     DemoTestFrameHook frameHook = nullptr;
     void* frameHookContext = nullptr;
 };
@@ -57,6 +57,7 @@ void DemoInit() {
     // A run starts from the program-start state, also when one process holds several runs.
     demo.quit = kRun;
     demo.passes = 0;
+    demo.inPass = false;
     demo.ready = false;
 
     demo.display = SDLDPYNew();
@@ -66,7 +67,7 @@ void DemoInit() {
     // stop here with SDL's reason instead.
     if (!SDLDPYHasScreen(demo.display)) {
         std::fprintf(stderr, "moire: cannot set the %dx%d video mode: %s\n", kDisplayWidth,
-                     kDisplayHeight, SDL_GetError());
+                     kDisplayHeight, SDLSYSReason());
         abandonSetUp();
         return;
     }
@@ -83,7 +84,7 @@ void DemoInit() {
     // demo still runs and its keys still work.
     SCENEMakeFont(demo.scene, kSceneFontFile);
 
-    std::srand(SDL_GetTicks());
+    std::srand(SDLSYSTicks());
 
     SCENEBuild(demo.scene);
     SCENESetPalette(demo.scene, std::rand());
@@ -92,27 +93,41 @@ void DemoInit() {
 }
 
 void DemoRunPasses() {
-    for (;;) {
-        DemoLoop();
-        if ((demo.quit & kQuit) != 0) return;
-        demo.quit = kRun;
+    while (DemoStep()) {
     }
 }
 
 void DemoLoop() {
-    ++demo.passes;
-    SCENEBeginPass(demo.scene);
-    do {
-        if (demo.frameHook != nullptr) demo.frameHook(demo.frameHookContext);
-        // The frame shown is the one composed before the advance, so the first frame shows
-        // every motion at its first element.
-        SCENECompose(demo.scene);
-        SCENEAdvance(demo.scene);
-        DemoShowFrame();
-    } while (demo.quit == kRun);
+    while (DemoLoopStep()) {
+    }
+}
+
+bool DemoStep() {
+    if (DemoLoopStep()) return true;
+    if ((demo.quit & kQuit) != 0) return false;
+    demo.quit = kRun;
+    return true;
+}
+
+bool DemoLoopStep() {
+    if (!demo.inPass) {
+        demo.inPass = true;
+        ++demo.passes;
+        SCENEBeginPass(demo.scene);
+    }
+    if (demo.frameHook != nullptr) demo.frameHook(demo.frameHookContext);
+    // The frame shown is the one composed before the advance, so the first frame shows every
+    // motion at its first element.
+    SCENECompose(demo.scene);
+    SCENEAdvance(demo.scene);
+    DemoShowFrame();
+    if (demo.quit == kRun) return true;
+    demo.inPass = false;
+    return false;
 }
 
 void DemoDone() {
+    demo.ready = false;
     IMGFree(&demo.frame);
     if (demo.scene != nullptr) FONTFree(&demo.scene->font);
     SDLKBDFree(&demo.keyboard);
@@ -120,6 +135,10 @@ void DemoDone() {
     // The rest of the scene too, so that a process that runs the demo more than once (the
     // tests do) loses nothing between runs.
     SCENEFree(&demo.scene);
+}
+
+bool DemoReady() {
+    return demo.ready;
 }
 
 void DemoShowFrame() {
@@ -150,7 +169,7 @@ std::int32_t DemoFramesPerSecond() {
     static std::int32_t calls = 0;
     // Unsigned, so a run long enough to pass INT32_MAX calls wraps instead of overflowing.
     calls = static_cast<std::int32_t>(static_cast<std::uint32_t>(calls) + 1u);
-    const std::uint32_t seconds = SDL_GetTicks() / 1000u;
+    const std::uint32_t seconds = SDLSYSTicks() / 1000u;
     return calls / static_cast<std::int32_t>(seconds + 1u);
 }
 

@@ -1,5 +1,5 @@
-// Built against the platform layer compiled once more with both trace switches on, so the
-// messages that the shipped build leaves out can be read.
+// Built against the platform layer and the bitmap font compiled once more with their trace
+// switches on, so the messages that the shipped build leaves out can be read.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 #include "sdl/sdldpy.h"
 #include "sdl/sdlkbd.h"
 #include "tests/sdl/sdl_session.h"
+#include "tests/support/capture.h"
+#include "text/font.h"
 
 namespace {
 
@@ -17,19 +19,13 @@ using sdltest::pushDown;
 using sdltest::pushUp;
 using sdltest::SdlSession;
 
-std::string stdoutOf(const std::function<void()>& f) {
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
-
 constexpr const char* kDisplayError = "SDLDPY error\n";
 
 TEST(DisplayTrace, EveryFailureReportsOnceAndSuccessIsSilent) {
     SdlSession session;
     ASSERT_TRUE(session.ok());
     SDLDPY* display = nullptr;
-    EXPECT_EQ(stdoutOf([&] { display = SDLDPYNew(); }), "");
+    EXPECT_EQ(StdoutOf([&] { display = SDLDPYNew(); }), "");
     ASSERT_NE(display, nullptr);
     SDLDPY stranger = *display;
     IMG* image = IMGNew();
@@ -70,7 +66,7 @@ TEST(DisplayTrace, EveryFailureReportsOnceAndSuccessIsSilent) {
         {"FromASCII without a display", [&] { SDLDPYFromASCII("x"); }, ""},
         {"SetMode after Free", [&] { SDLDPYSetMode(&stranger, 256, 256); }, kDisplayError},
     };
-    for (const Case& c : cases) EXPECT_EQ(stdoutOf(c.call), c.report) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(StdoutOf(c.call), c.report) << c.name;
     IMGFree(&image);
     IMGFree(&wrongSize);
     IMGFree(&tooWide);
@@ -80,13 +76,13 @@ TEST(KeyboardTrace, EveryOperationTracesEntryAndExitAroundItsErrors) {
     SdlSession session;
     ASSERT_TRUE(session.ok());
     SDLKBD* keyboard = nullptr;
-    EXPECT_EQ(stdoutOf([&] { keyboard = SDLKBDNew(); }),
+    EXPECT_EQ(StdoutOf([&] { keyboard = SDLKBDNew(); }),
               "SDLKBDNew_\nERR SDL not init'ed\n_SDLKBDNew\n");
-    EXPECT_EQ(stdoutOf([&] { SDLKBDGetKey(keyboard); }),
+    EXPECT_EQ(StdoutOf([&] { SDLKBDGetKey(keyboard); }),
               "SDLKBDGetKey_\nERR no display\n_SDLKBDGetKey\n");
     SDLDPY* display = SDLDPYNew();
     ASSERT_NE(display, nullptr);
-    EXPECT_EQ(stdoutOf([&] { keyboard = SDLKBDNew(); }), "SDLKBDNew_\n_SDLKBDNew\n");
+    EXPECT_EQ(StdoutOf([&] { keyboard = SDLKBDNew(); }), "SDLKBDNew_\n_SDLKBDNew\n");
     ASSERT_NE(keyboard, nullptr);
 
     struct Case {
@@ -129,7 +125,50 @@ TEST(KeyboardTrace, EveryOperationTracesEntryAndExitAroundItsErrors) {
         {"Free", [&] { SDLKBDFree(&keyboard); }, "SDLKBDFree_\n_SDLKBDFree\n"},
         {"Free of a null keyboard", [&] { SDLKBDFree(&keyboard); }, "SDLKBDFree_\n_SDLKBDFree\n"},
     };
-    for (const Case& c : cases) EXPECT_EQ(stdoutOf(c.call), c.trace) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(StdoutOf(c.call), c.trace) << c.name;
+}
+
+TEST(FontTrace, EveryRefusalReportsOnceAndDrawingIsSilent) {
+    constexpr const char* kFontError = "FONT Error.\n";
+    FONT* font = nullptr;
+    EXPECT_EQ(StdoutOf([&] { font = FONTNew(); }), "");
+    ASSERT_NE(font, nullptr);
+    FONT* noImage = FONTNew();
+    FONT* none = nullptr;
+    font->cellWidth = 8;
+    font->cellHeight = 8;
+    font->image = IMGNew();
+    IMGSetSize(font->image, 128, 128);
+    IMG* target = IMGNew();
+
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        std::string report;
+    };
+    const std::string twice = std::string(kFontError) + kFontError;
+    // clang-format off
+    const Case cases[] = {
+        {"DrawChar",                  [&] { FONTDrawChar(font, 65, 0, 0, target); },       ""},
+        {"DrawChar past the cells",   [&] { FONTDrawChar(font, 4096, 0, 0, target); },     ""},
+        {"DrawChar null font",        [&] { FONTDrawChar(nullptr, 65, 0, 0, target); },    kFontError},
+        {"DrawChar without an image", [&] { FONTDrawChar(noImage, 65, 0, 0, target); },    kFontError},
+        {"DrawChar null target",      [&] { FONTDrawChar(font, 65, 0, 0, nullptr); },      "IMG error\n"},
+        {"DrawHex8 null font",        [&] { FONTDrawHex8(nullptr, 0x3A, 0, 0, target); },  twice},
+        {"DrawHex32 null font",       [&] { FONTDrawHex32(nullptr, 1, 0, 0, target); },    twice + twice + twice + twice},
+        {"DrawLine",                  [&] { FONTDrawLine(font, "ab\ncd", 0, 0, target); }, ""},
+        {"DrawLine null text",        [&] { FONTDrawLine(font, nullptr, 0, 0, target); },  kFontError},
+        {"DrawLine null font",        [&] { FONTDrawLine(nullptr, "ab\ncd", 0, 0, target); }, twice},
+        {"DrawLine null font, empty", [&] { FONTDrawLine(nullptr, "\nab", 0, 0, target); }, ""},
+        {"Error",                     [&] { FONTError(); },                                kFontError},
+        {"Free null address",         [&] { FONTFree(nullptr); },                          kFontError},
+        {"Free null font",            [&] { FONTFree(&none); },                            kFontError},
+        {"Free",                      [&] { FONTFree(&font); },                            ""},
+        {"Free without an image",     [&] { FONTFree(&noImage); },                         ""},
+    };
+    // clang-format on
+    for (const Case& c : cases) EXPECT_EQ(StdoutOf(c.call), c.report) << c.name;
+    IMGFree(&target);
 }
 
 }  // namespace

@@ -3,19 +3,18 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include "img/geometry.h"
 #include "img/img.h"
 #include "img/img_owner.h"
 #include "img/pnm.h"
 #include "img/writers.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -31,28 +30,9 @@ struct Outcome {
     std::string err;
 };
 
-class MoireImg : public testing::Test {
+class MoireImg : public ScratchTest {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(fs::exists(kProgram)) << kProgram << " is not built";
-        dir_ = fs::temp_directory_path() /
-               ("moire-img-tool-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-    std::string write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path(name), std::ios::binary) << bytes;
-        return path(name);
-    }
-
-    static std::string bytesOf(const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    void SetUp() override { ASSERT_TRUE(fs::exists(kProgram)) << kProgram << " is not built"; }
 
     Outcome run(const std::vector<std::string>& args) const {
         std::string command = "'" + kProgram + "'";
@@ -62,8 +42,6 @@ class MoireImg : public testing::Test {
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, bytesOf(path("stdout")),
                 bytesOf(path("stderr"))};
     }
-
-    fs::path dir_;
 };
 
 std::string ppm(int w, int h, const std::string& raster) {
