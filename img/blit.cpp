@@ -8,7 +8,7 @@
 #include <cstring>
 #include <optional>
 
-#include "img/geometry.h"
+#include "img/blit.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #include <immintrin.h>
