@@ -2,6 +2,8 @@
 #   make demo   installs what is missing, builds, and runs the demo from data/
 #   make test   installs what is missing, builds, and runs every test
 BUILD ?= build
+# Extra cmake arguments, e.g. make test CMAKE_FLAGS=-DMOIRE_WERROR=ON
+CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
 .PHONY: demo test build deps clean
@@ -10,7 +12,7 @@ deps:
 	@scripts/install-deps.sh
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 demo: build
