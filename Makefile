@@ -1,12 +1,18 @@
 # The two commands of the README:
 #   make demo   installs what is missing, builds, and runs the demo from data/
 #   make test   installs what is missing, builds, and runs every test
+# and the web page:
+#   make web        installs Emscripten when missing and builds the page into build-web/
+#   make web-serve  serves it on http://127.0.0.1:8000/ (WEB_PORT=...)
 BUILD ?= build
 # Extra cmake arguments, e.g. make test CMAKE_FLAGS=-DMOIRE_WERROR=ON
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: demo test build deps clean
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8000
+
+.PHONY: demo test build deps clean web web-serve
 
 deps:
 	@scripts/install-deps.sh
@@ -23,3 +29,16 @@ test: build
 
 clean:
 	rm -rf $(BUILD)
+
+# Emscripten runs node; Debian's acorn, which its optimiser needs, is found through NODE_PATH
+# also when the node first on the PATH is not Debian's.
+web: export NODE_PATH := /usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
+web:
+	@scripts/install-deps.sh emscripten
+	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(WEB_BUILD) -j $(JOBS)
+
+web-serve: web
+	@scripts/install-deps.sh python3
+	@echo "moire: serving $(WEB_BUILD)/ on http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C ends it)"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)

@@ -32,6 +32,7 @@ struct Demo {
     bool ready = false;  // set-up made a visible display and a keyboard
 
     std::int32_t passes = 0;
+    bool inPass = false;  // a pass of the frame loop has begun and not yet ended
     DemoTestFrameHook frameHook = nullptr;
     void* frameHookContext = nullptr;
 };
@@ -57,6 +58,7 @@ void DemoInit() {
     // A run starts from the program-start state, also when one process holds several runs.
     demo.quit = kRun;
     demo.passes = 0;
+    demo.inPass = false;
     demo.ready = false;
 
     demo.display = SDLDPYNew();
@@ -92,27 +94,41 @@ void DemoInit() {
 }
 
 void DemoRunPasses() {
-    for (;;) {
-        DemoLoop();
-        if ((demo.quit & kQuit) != 0) return;
-        demo.quit = kRun;
+    while (DemoStep()) {
     }
 }
 
 void DemoLoop() {
-    ++demo.passes;
-    SCENEBeginPass(demo.scene);
-    do {
-        if (demo.frameHook != nullptr) demo.frameHook(demo.frameHookContext);
-        // The frame shown is the one composed before the advance, so the first frame shows
-        // every motion at its first element.
-        SCENECompose(demo.scene);
-        SCENEAdvance(demo.scene);
-        DemoShowFrame();
-    } while (demo.quit == kRun);
+    while (DemoLoopStep()) {
+    }
+}
+
+bool DemoStep() {
+    if (DemoLoopStep()) return true;
+    if ((demo.quit & kQuit) != 0) return false;
+    demo.quit = kRun;
+    return true;
+}
+
+bool DemoLoopStep() {
+    if (!demo.inPass) {
+        demo.inPass = true;
+        ++demo.passes;
+        SCENEBeginPass(demo.scene);
+    }
+    if (demo.frameHook != nullptr) demo.frameHook(demo.frameHookContext);
+    // The frame shown is the one composed before the advance, so the first frame shows every
+    // motion at its first element.
+    SCENECompose(demo.scene);
+    SCENEAdvance(demo.scene);
+    DemoShowFrame();
+    if (demo.quit == kRun) return true;
+    demo.inPass = false;
+    return false;
 }
 
 void DemoDone() {
+    demo.ready = false;
     IMGFree(&demo.frame);
     if (demo.scene != nullptr) FONTFree(&demo.scene->font);
     SDLKBDFree(&demo.keyboard);
@@ -120,6 +136,10 @@ void DemoDone() {
     // The rest of the scene too, so that a process that runs the demo more than once (the
     // tests do) loses nothing between runs.
     SCENEFree(&demo.scene);
+}
+
+bool DemoReady() {
+    return demo.ready;
 }
 
 void DemoShowFrame() {

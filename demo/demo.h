@@ -28,16 +28,31 @@ int DemoMain(int argc, char** argv);
 void DemoInit();
 
 // Runs passes of the frame loop until the quit flag's bit 0 is set, clearing the flag between
-// passes. These are DemoMain's steps between DemoInit and DemoDone.
+// passes. These are DemoMain's steps between DemoInit and DemoDone: DemoStep until it is false.
 void DemoRunPasses();
 
 // One pass of the frame loop: frames are composed and shown, with no delay, until a frame's
-// key handling leaves the quit flag non-zero.
+// key handling leaves the quit flag non-zero. DemoLoopStep until it is false.
 void DemoLoop();
+
+// One frame of the program, for a caller that must return to its host between frames (the web
+// page): DemoLoopStep, and after a frame that ended its pass, the end of the program when the
+// quit flag's bit 0 is set, else the flag cleared for the next pass. False once the program
+// has ended; the caller then calls DemoDone.
+bool DemoStep();
+
+// One frame of the frame loop: begins a pass when none is running (the logo's base position),
+// then composes, advances and shows the frame. False when the frame's key handling left the
+// quit flag non-zero, which ends the pass; the next call begins a new one.
+bool DemoLoopStep();
 
 // Releases the frame image, the font, the keyboard and the display, then the rest of the
 // scene (text screen, layers, scroller).
 void DemoDone();
+
+// True from a DemoInit that made a visible display with a keyboard until DemoDone: the frame
+// steps may run.
+bool DemoReady();
 
 // Clears the frame image, renders the text screen into it, presents it, polls the keyboard,
 // hands the key code to DemoHandleKey and sets the key code back to 0.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "sdl/web.h"
 #include "util/checked.h"
 
 // The trace switch is fixed when the system is built; the shipped build leaves it off.
@@ -22,17 +23,21 @@ namespace {
 constexpr bool kTrace = MOIRE_SDLDPY_TRACE != 0;
 
 constexpr std::uint32_t kVideoFlags = SDL_FULLSCREEN | SDL_ANYFORMAT | SDL_HWSURFACE;
+#if !defined(__EMSCRIPTEN__)  // the browser's SDL numbers its flags as SDL 2's compatibility layer
 static_assert(kVideoFlags == 0x90000001u);
 static_assert(SDL_DOUBLEBUF == 0x40000000u);
+#endif
 
 constexpr const char* kCaption = "ORVA4018";
 constexpr std::int32_t kFirstModeSize = 256;
 
+#if !defined(__EMSCRIPTEN__)  // the browser's presentation converts by the screen's masks
 // The IMG pixel layout 0x00RRGGBB; the top byte is declared as alpha.
 constexpr std::uint32_t kRedMask = 0x00FF0000u;
 constexpr std::uint32_t kGreenMask = 0x0000FF00u;
 constexpr std::uint32_t kBlueMask = 0x000000FFu;
 constexpr std::uint32_t kAlphaMask = 0xFF000000u;
+#endif
 
 SDLDPY* gDisplay = nullptr;
 SDL_Surface* gScreen = nullptr;
@@ -167,6 +172,21 @@ void SDLDPYShowIMG(SDLDPY* display, const IMG* image) {
     }
     const std::int32_t w = std::min(image->width, display->width);
     const std::int32_t h = std::min(image->height, display->height);
+#if defined(__EMSCRIPTEN__)
+    // The browser's SDL has no SDL_DisplayFormat and never sees pixels laid under a surface;
+    // its screen shows what is written into its memory while locked (sdl/web.h).
+    if (SDL_LockSurface(gScreen) < 0) {
+        SDLDPYError();
+        return;
+    }
+    const bool written = SDLWEBWriteIMG(gScreen, image, w, h);
+    SDL_UnlockSurface(gScreen);
+    if (!written) {
+        SDLDPYError();
+        return;
+    }
+    present();
+#else
     SDL_Surface* overlay =
         SDL_CreateRGBSurface(gVideoFlags, w, h, 32, kRedMask, kGreenMask, kBlueMask, kAlphaMask);
     if (overlay == nullptr) {
@@ -188,6 +208,7 @@ void SDLDPYShowIMG(SDLDPY* display, const IMG* image) {
     SDL_UpperBlit(converted, nullptr, gScreen, nullptr);
     SDL_FreeSurface(converted);
     present();
+#endif
 }
 
 void SDLDPYSwapIMG(SDLDPY* display, IMG* image) {

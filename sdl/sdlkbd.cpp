@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "sdl/sdldpy.h"
+#include "sdl/web.h"
 
 // The trace switch is fixed when the system is built; the shipped build leaves it off.
 #ifndef MOIRE_SDLKBD_TRACE
@@ -88,7 +89,12 @@ void SDLKBDGetKey(SDLKBD* keyboard) {
     while (SDL_PollEvent(&event) != 0) {
         switch (event.type) {
             case SDL_KEYDOWN: {
+#if defined(__EMSCRIPTEN__)
+                // The browser's SDL numbers keys as SDL 2 does; the code is the desktop's.
+                const auto sym = static_cast<SDLKey>(SDLWEBDesktopKey(event.key.keysym.sym));
+#else
                 const SDLKey sym = event.key.keysym.sym;
+#endif
                 keyboard->keyBuffer[0] = static_cast<std::uint8_t>(sym & 0xFF);
                 if constexpr (kTrace) {
                     std::printf("keyName=%s\n", SDL_GetKeyName(sym));

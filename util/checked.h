@@ -25,4 +25,8 @@ static_assert(CheckedCount(0, 0, 4) == 0);
 static_assert(CheckedCount(3, 2, 4) == 6);
 static_assert(!CheckedCount(-1, 2, 4));
 static_assert(!CheckedCount(46341, 46341, 4));
-static_assert(CheckedCount(46340, 46340, 4) == 46340 * 46340);
+// With a 64-bit size_t the signed index is the limit; with a 32-bit one (the web build) the
+// byte count is.
+static_assert(sizeof(std::size_t) < 8 || CheckedCount(46340, 46340, 4) == 46340 * 46340);
+static_assert(sizeof(std::size_t) >= 8 || !CheckedCount(32768, 32768, 4));
+static_assert(sizeof(std::size_t) >= 8 || CheckedCount(32768, 32767, 4) == 32768 * 32767);

@@ -189,6 +189,37 @@ TEST_F(SetUpDemo, ShowFrameHandsTheKeyOverAndClearsIt) {
     DemoTestSetQuitFlag(0);
 }
 
+// The step a page calls once per animation frame: the same protocol as the loop, told frame by
+// frame. Each call shows one frame; a space ends the pass after its frame and the next call
+// begins the next pass; a quit key ends the program.
+TEST_F(SetUpDemo, StepsShowOneFrameEachAndFollowThePassProtocol) {
+    EXPECT_TRUE(DemoReady());
+    std::int32_t frames = 0;
+    DemoTestSetFrameHook([](void* count) { ++*static_cast<std::int32_t*>(count); }, &frames);
+    EXPECT_TRUE(DemoStep());
+    EXPECT_EQ(frames, 1);
+    EXPECT_EQ(DemoTestPassCount(), 1);
+
+    push(down(SDLK_SPACE));
+    EXPECT_TRUE(DemoStep()) << "space ends only the pass";
+    EXPECT_EQ(DemoTestQuitFlag(), 0) << "cleared for the next pass";
+    EXPECT_EQ(DemoTestPassCount(), 1);
+    EXPECT_TRUE(DemoStep());
+    EXPECT_EQ(DemoTestPassCount(), 2) << "the frame after the space begins a new pass";
+
+    push(down(SDLK_a));
+    EXPECT_TRUE(DemoStep());
+    push(down(SDLK_ESCAPE));
+    EXPECT_FALSE(DemoStep());
+    EXPECT_EQ(frames, 5);
+    EXPECT_EQ(DemoTestQuitFlag(), 1);
+    EXPECT_EQ(DemoTestPassCount(), 2);
+    DemoTestSetFrameHook(nullptr, nullptr);
+    DemoDone();
+    EXPECT_FALSE(DemoReady());
+    DemoInit();  // for the fixture's DemoDone
+}
+
 // When no video driver can be had, the program says so once and ends instead of running on
 // as a loop that nothing can show and no key can stop.
 TEST(Spine, MissingVideoEndsSetUpWithOneLine) {
