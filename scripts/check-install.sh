@@ -10,7 +10,9 @@
 #      which must leave nothing of its own in the consumer's top build folder; each build
 #      loads a PNM and writes it back, byte for byte what the installed moire-img writes;
 #   3. the installed moire-shot renders a frame from a folder that holds no font;
-#   4. the installed demo, started from another folder under Xvfb, shows its font's colours,
+#   4. cpack makes a Debian package from the same rules; unpacked, it holds the programs, the
+#      font and the headers, depends on SDL 1.2, and its moire-shot finds its font;
+#   5. the installed demo, started from another folder under Xvfb, shows its font's colours,
 #      prints no IMG error and ends on Escape with status 0 (skipped with --no-display).
 #
 # Every process it starts it ends itself, by its own id. Exit status 0 when all passed.
@@ -23,7 +25,7 @@ args=()
 for arg in "$@"; do
     case "$arg" in
         --no-display) display=0 ;;
-        -h | --help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h | --help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) args+=("$arg") ;;
     esac
 done
@@ -138,7 +140,23 @@ else
     fail "the installed moire-shot does not render a frame"
 fi
 
-# ---- 4. the installed demo under Xvfb ----
+# ---- 4. the Debian package ----
+note "Debian package from the same install rules"
+if quiet "$work/cpack.log" cpack -G DEB -B "$work/deb" --config "$build/CPackConfig.cmake"; then
+    deb=$(ls "$work"/deb/moire_*.deb)
+    dpkg-deb -f "$deb" Depends | grep -q libsdl1.2 || fail "the package does not depend on SDL 1.2"
+    dpkg-deb -x "$deb" "$work/deb/root"
+    for f in usr/bin/moire usr/bin/moire-img usr/share/moire/font8x8.ppm usr/include/moire/img/img.h; do
+        [ -e "$work/deb/root/$f" ] || fail "the package holds no /$f"
+    done
+    # Unpacked anywhere, moire-shot still finds the font in the package's data folder.
+    (cd "$work/elsewhere" && "$work/deb/root/usr/bin/moire-shot" --frame 0 --palette 0 --out deb.ppm) ||
+        fail "moire-shot from the unpacked package"
+else
+    fail "cpack cannot make the Debian package"
+fi
+
+# ---- 5. the installed demo under Xvfb ----
 if [ "$display" -eq 1 ]; then
     note "installed demo from another folder under Xvfb"
     Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 640x400x24 \
