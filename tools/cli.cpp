@@ -149,6 +149,7 @@ bool Input::Open(const char* arg) {
         return false;
     }
     bool inFailed = false;
+    errno = 0;
     int error = Copy(stdin, copy.get(), &inFailed);
     if (std::fclose(copy.release()) != 0 && error == 0) error = errno != 0 ? errno : EIO;
     if (error != 0) {
