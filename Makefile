@@ -4,6 +4,7 @@
 # and the web page:
 #   make web        installs Emscripten when missing and builds the page into build-web/
 #   make web-serve  serves it on http://127.0.0.1:8000/ (WEB_PORT=...)
+#   make web-test   the page in headless Chromium (tests/web/browser_test.py)
 BUILD ?= build
 # Extra cmake arguments, e.g. make test CMAKE_FLAGS=-DMOIRE_WERROR=ON
 CMAKE_FLAGS ?=
@@ -12,7 +13,7 @@ JOBS ?= $(shell nproc)
 WEB_BUILD ?= build-web
 WEB_PORT ?= 8000
 
-.PHONY: demo test build deps clean web web-serve
+.PHONY: demo test build deps clean web web-serve web-test
 
 deps:
 	@scripts/install-deps.sh
@@ -42,3 +43,8 @@ web-serve: web
 	@scripts/install-deps.sh python3
 	@echo "moire: serving $(WEB_BUILD)/ on http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C ends it)"
 	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)
+
+# The page's frames are compared with the desktop moire-shot's, so both builds come first.
+web-test: web build
+	@scripts/install-deps.sh chromium chromium-driver python3-selenium
+	/usr/bin/python3 tests/web/browser_test.py --web $(WEB_BUILD) --shot $(BUILD)/moire-shot

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "img/geometry.h"
+#include "img/blit.h"
 #include "img/img.h"
 #include "img/img_owner.h"
 #include "img/pnm.h"
@@ -84,10 +84,11 @@ void renderCells(const IMG* font, IMG* frame, const std::vector<std::int32_t>& c
 void renderFrame(benchmark::State& state) {
     Image frame = frameImage();
     FONT* font = FONTNew();
-    TXTSCR* screen = TXTSCRNew();  // a text screen is never freed, as in the demo
+    TXTSCR* screen = TXTSCRNew();
     if (!frame || font == nullptr || screen == nullptr) {
         state.SkipWithError("no frame, font or text screen");
         FONTFree(&font);
+        TXTSCRFree(&screen);
         return;
     }
     font->cellWidth = kCell;
@@ -99,6 +100,7 @@ void renderFrame(benchmark::State& state) {
     if (font->image == nullptr || screen->cells == nullptr) {
         state.SkipWithError("no font image or screen cells");
         FONTFree(&font);
+        TXTSCRFree(&screen);
         return;
     }
     for (auto _ : state) {
@@ -109,6 +111,7 @@ void renderFrame(benchmark::State& state) {
     }
     state.SetLabel(walkName());
     FONTFree(&font);
+    TXTSCRFree(&screen);
 }
 
 void BM_RenderFrame(benchmark::State& state) {

@@ -12,15 +12,9 @@ function(moire_library name)
     foreach(ex IN LISTS ARG_EXCLUDE)
         list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
     endforeach()
-    if(sources)
-        set(scope PUBLIC)
-        add_library(${name} STATIC ${sources})
-    else()
-        set(scope INTERFACE)
-        add_library(${name} INTERFACE)
-    endif()
-    target_include_directories(${name} ${scope} $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>)
-    target_link_libraries(${name} ${scope} ${ARG_DEPS})
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     # Users of the package know moire_img as moire::img, in a build tree as when installed.
     string(REPLACE "moire_" "" short ${name})
     set_target_properties(${name} PROPERTIES EXPORT_NAME ${short})
@@ -29,25 +23,22 @@ function(moire_library name)
 endfunction()
 
 # moire_tests(<libraries>...)
-# Every test_*.cpp in the calling folder becomes its own GoogleTest program, so a test
-# that does not build yet does not hold up the others.
+# Every test_*.cpp in the calling folder goes into one GoogleTest program for the folder,
+# build/tests/<folder>_tests, so that GoogleTest is linked once per folder rather than once
+# per file; a new test_*.cpp is picked up when the build next runs. ctest still runs each
+# test in a process of its own.
 function(moire_tests)
     find_package(GTest REQUIRED)
     include(GoogleTest)
     file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
     get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
-    foreach(test IN LISTS tests)
-        get_filename_component(stem ${test} NAME_WE)
-        set(target ${folder}_${stem})
-        add_executable(${target} ${test})
-        set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY
-                                                   ${PROJECT_BINARY_DIR}/tests)
-        target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
-        target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
-        target_compile_definitions(${target} PRIVATE
-            MOIRE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-            MOIRE_BINARY_DIR="${PROJECT_BINARY_DIR}")
-        gtest_discover_tests(${target} WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
-                             DISCOVERY_TIMEOUT 60)
-    endforeach()
+    set(target ${folder}_tests)
+    add_executable(${target} ${tests})
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} PRIVATE ${ARGN} moire_test_support)
+    target_compile_definitions(${target} PRIVATE
+        MOIRE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+        MOIRE_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    gtest_discover_tests(${target} WORKING_DIRECTORY ${PROJECT_BINARY_DIR} DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -10,8 +10,8 @@
 // failure, before the neutral result (null, 0, false, nothing) is returned. Positions
 // outside the image and images of different sizes are not failures and print nothing.
 //
-// Further operations of the module: img/pnm.h (PNM reading), img/geometry.h (blit, scale,
-// rotate, lines), img/writers.h (P6 writing and the IMG text format).
+// Further operations of the module: img/pnm.h (PNM reading), img/blit.h (the blit),
+// img/geometry.h (scale, rotate, lines), img/writers.h (P6 writing and the IMG text format).
 #pragma once
 
 #include <cstdint>

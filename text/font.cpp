@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "img/geometry.h"
+#include "img/blit.h"
 
 namespace {
 // Trace switch: FONTError prints only when this is on. Off in the shipped build.

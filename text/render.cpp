@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "img/geometry.h"
+#include "img/blit.h"
 
 namespace {
 // Pixel step between cells, fixed for the demo's 8 × 8 font whatever the font's cell size.

@@ -7,9 +7,9 @@
 // 32-bit value. Every drawing operation clips silently: only cells on the screen are written.
 //
 // The current text screen is the one created last; the effects bind to it when they are
-// constructed. The demo never destroys its text screen; TXTSCRFree exists for owners that make
-// and drop scenes within one process. Every operation given a null screen (or a null text or
-// stream) does nothing.
+// constructed. TXTSCRFree releases a screen and, when it was the current one, leaves none
+// current; the demo's scene releases its screen that way with the rest of the scene. Every
+// operation given a null screen (or a null text or stream) does nothing.
 #pragma once
 
 #include <cstdint>

@@ -4,18 +4,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
-namespace {
+#include "tests/support/scratch.h"
 
-std::string slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+namespace {
 
 TEST(Entry, WithoutAVideoDriverTheProgramEndsWithOneLineAndStatusOne) {
     const std::filesystem::path program = MOIRE_BINARY_DIR "/moire";
@@ -29,10 +22,10 @@ TEST(Entry, WithoutAVideoDriverTheProgramEndsWithOneLineAndStatusOne) {
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    const std::string errText = slurp(err);
+    const std::string errText = ReadBytes(err);
     EXPECT_EQ(errText.find('\n'), errText.size() - 1) << errText;
     EXPECT_EQ(errText.rfind("moire: cannot set the 640x400 video mode: ", 0), 0u) << errText;
-    EXPECT_EQ(slurp(out), "");
+    EXPECT_EQ(ReadBytes(out), "");
 }
 
 TEST(Entry, HelpIsAnsweredWithoutStartingTheDemo) {
@@ -44,7 +37,7 @@ TEST(Entry, HelpIsAnsweredWithoutStartingTheDemo) {
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(slurp(out).rfind("Usage: moire\n", 0), 0u) << slurp(out);
+    EXPECT_EQ(ReadBytes(out).rfind("Usage: moire\n", 0), 0u) << ReadBytes(out);
 }
 
 TEST(Entry, VersionIsAnsweredWithoutStartingTheDemo) {
@@ -56,7 +49,7 @@ TEST(Entry, VersionIsAnsweredWithoutStartingTheDemo) {
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(slurp(out).rfind("moire (moire) ", 0), 0u) << slurp(out);
+    EXPECT_EQ(ReadBytes(out).rfind("moire (moire) ", 0), 0u) << ReadBytes(out);
 }
 
 }  // namespace

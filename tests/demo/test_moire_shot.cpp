@@ -3,14 +3,11 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +16,8 @@
 #include "img/img_owner.h"
 #include "img/pnm.h"
 #include "tests/sdl/sdl_session.h"
+#include "tests/support/picture.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -26,47 +25,25 @@ namespace fs = std::filesystem;
 
 const char kUsageLine[] = "usage: moire-shot --frame N --palette P --out FILE.ppm [--font PATH]\n";
 
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 struct Result {
     int status = -1;
     std::string out, err;
 };
 
-// ctest runs each test in a process of its own, several at once: every process gets its own
-// scratch folder so that their captured output and files never meet.
-fs::path Scratch() {
-    static const fs::path dir = [] {
-        fs::path d = fs::path(testing::TempDir()) / ("moire-shot-" + std::to_string(::getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
-    return dir;
-}
-
 // Runs the tool (the built one unless another copy is named) in dir with the arguments (each
 // quoted as given).
 Result Shoot(const std::vector<std::string>& args, const fs::path& dir = MOIRE_BINARY_DIR,
              const fs::path& program = MOIRE_BINARY_DIR "/moire-shot") {
-    const fs::path tmp = Scratch();
+    const fs::path tmp = ScratchFolder();
     std::string command = "cd '" + dir.string() + "' && '" + program.string() + "'";
     for (const std::string& a : args) command += " '" + a + "'";
     command += " >'" + (tmp / "shot.out").string() + "' 2>'" + (tmp / "shot.err").string() + "'";
     Result r;
     const int status = std::system(command.c_str());
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = Slurp(tmp / "shot.out");
-    r.err = Slurp(tmp / "shot.err");
+    r.out = ReadBytes(tmp / "shot.out");
+    r.err = ReadBytes(tmp / "shot.err");
     return r;
-}
-
-fs::path OutFile(const std::string& name) {
-    return Scratch() / name;
 }
 
 using Image = IMGOwner;
@@ -79,7 +56,7 @@ class MoireShot : public testing::Test {
 };
 
 TEST_F(MoireShot, BadArgumentsGetTheUsageLineAndStatusTwo) {
-    const fs::path out = OutFile("bad-args.ppm");
+    const fs::path out = ScratchFolder() / "bad-args.ppm";
     const std::string o = out.string();
     const std::vector<std::vector<std::string>> cases = {
         {},
@@ -142,12 +119,12 @@ TEST_F(MoireShot, HelpPrintsTheUsageAndSucceeds) {
 
 // --out - writes the frame to standard output: the same bytes as the file.
 TEST_F(MoireShot, DashWritesTheFrameToStandardOutput) {
-    const fs::path out = OutFile("dash.ppm");
+    const fs::path out = ScratchFolder() / "dash.ppm";
     ASSERT_EQ(Shoot({"--frame", "3", "--palette", "1", "--out", out.string()}).status, 0);
     const Result r = Shoot({"--frame", "3", "--palette", "1", "--out", "-"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, Slurp(out));
+    EXPECT_EQ(r.out, ReadBytes(out));
 }
 
 // A copy of the program at dir/bin/moire-shot, with the font, when given, at dir/<font>.
@@ -165,7 +142,7 @@ fs::path Install(const fs::path& dir, const char* font) {
 // Without --font the font comes from the working directory, else from beside the program,
 // else from the installed data folder ../share/moire seen from the program's folder.
 TEST_F(MoireShot, WithoutFontTheFontIsFoundWhereItIsInstalled) {
-    const fs::path elsewhere = Scratch() / "elsewhere";
+    const fs::path elsewhere = ScratchFolder() / "elsewhere";
     fs::create_directories(elsewhere);
     const struct {
         const char* layout;
@@ -176,8 +153,8 @@ TEST_F(MoireShot, WithoutFontTheFontIsFoundWhereItIsInstalled) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.layout);
-        const fs::path program = Install(Scratch() / "tree", c.font);
-        const fs::path out = OutFile("found.ppm");
+        const fs::path program = Install(ScratchFolder() / "tree", c.font);
+        const fs::path out = ScratchFolder() / "found.ppm";
         fs::remove(out);
         const Result r =
             Shoot({"--frame", "0", "--palette", "0", "--out", out.string()}, elsewhere, program);
@@ -188,12 +165,12 @@ TEST_F(MoireShot, WithoutFontTheFontIsFoundWhereItIsInstalled) {
 }
 
 TEST_F(MoireShot, AMissingFontOrAnUnwritableFileGivesStatusOne) {
-    const fs::path out = OutFile("no-font.ppm");
+    const fs::path out = ScratchFolder() / "no-font.ppm";
     fs::remove(out);
-    const fs::path empty = Scratch() / "empty";
+    const fs::path empty = ScratchFolder() / "empty";
     fs::create_directories(empty);
     fs::remove(empty / "font8x8.ppm");
-    const fs::path fontless = Install(Scratch() / "fontless", nullptr);
+    const fs::path fontless = Install(ScratchFolder() / "fontless", nullptr);
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -252,7 +229,7 @@ TEST_F(MoireShot, TheLogoSitsOnItsPathInTheFramesImage) {
     for (std::int32_t palette = 0; palette < 3; ++palette)
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << "frame " << c.frame << " palette " << palette);
-            const fs::path out = OutFile("logo.ppm");
+            const fs::path out = ScratchFolder() / "logo.ppm";
             fs::remove(out);
             const Result r = Shoot({"--frame", std::to_string(c.frame), "--palette",
                                     std::to_string(palette), "--out", out.string()});
@@ -302,13 +279,13 @@ TEST_F(MoireShot, FramesEqualTheDemosOwn) {
     ASSERT_GE(grab.frames.size(), 8u);
     for (std::int32_t k : {0, 1, 6}) {
         SCOPED_TRACE(k);
-        const fs::path out = OutFile("same.ppm");
+        const fs::path out = ScratchFolder() / "same.ppm";
         const Result r =
             Shoot({"--frame", std::to_string(k), "--palette", "2", "--out", out.string()});
         ASSERT_EQ(r.status, 0) << r.err;
         Image image(IMGLoadPNM(out.string().c_str()));
         ASSERT_TRUE(image);
-        EXPECT_TRUE(IMGEqual(image.get(), grab.frames[k + 1].get()));
+        EXPECT_TRUE(SameImage(image.get(), grab.frames[k + 1].get(), "frame"));
     }
 }
 

@@ -8,13 +8,9 @@
 #include <vector>
 
 #include "fx/seq.h"
+#include "tests/support/owners.h"
 
 namespace {
-
-struct SeqDeleter {
-    void operator()(SEQ* seq) const { SEQFree(seq); }
-};
-using SeqPtr = std::unique_ptr<SEQ, SeqDeleter>;
 
 // A sequence bound to a table the way the scene binds one: element size 4, step 1, the
 // count taken from the table.

@@ -11,16 +11,15 @@
 #include <vector>
 
 #include "demo/motion.h"
+#include "tests/support/owners.h"
+#include "tests/support/picture.h"
 #include "text/txtscr.h"
 
 namespace {
 
 constexpr std::int32_t kColumns = 80, kRows = 50;
 
-struct SceneDeleter {
-    void operator()(SCENE* scene) const { SCENEFree(&scene); }
-};
-using ScenePtr = std::unique_ptr<SCENE, SceneDeleter>;
+using ScenePtr = std::unique_ptr<SCENE, FreeAt<SCENEFree>>;
 
 ScenePtr MakeScene(std::int32_t paletteValue = 0) {
     ScenePtr scene(SCENENew());
@@ -36,10 +35,6 @@ ScenePtr MakeScene(std::int32_t paletteValue = 0) {
 void ComposeFrame(SCENE* scene, std::int32_t n) {
     for (std::int32_t i = 0; i < n; ++i) SCENEAdvance(scene);
     SCENECompose(scene);
-}
-
-std::int32_t At(const SCENE* scene, std::int32_t col, std::int32_t row) {
-    return scene->screen->cells[row * scene->screen->width + col];
 }
 
 std::int32_t Value(MotionTable table, std::int64_t frame) {
@@ -169,7 +164,7 @@ TEST(Scene, ComposedFramesMatchTheModelOfTablesLayersAndLogo) {
             int inkSeen = 0;
             for (std::int32_t r = 0; r < kRows; ++r)
                 for (std::int32_t c = 0; c < kColumns; ++c) {
-                    const std::int32_t got = At(scene.get(), c, r);
+                    const std::int32_t got = Cell(scene->screen, c, r);
                     const std::int32_t want = model[r * kColumns + c];
                     const bool band = r >= 37 && r < 43;
                     if (band && frame >= 160 && IsScrollerInk(got) && got != want) {
@@ -201,15 +196,15 @@ TEST(Scene, LaterLayersCoverEarlierOnesAndTheLogoCoversAll) {
         for (std::int32_t c = 0; c < kColumns; ++c) {
             const bool logo = c >= 50 && c < 71 && r >= 22 && r < 29;
             if (logo) {
-                EXPECT_EQ(At(scene.get(), c, r), kSceneLogo[(r - 22) * 22 + (c - 50)]);
+                EXPECT_EQ(Cell(scene->screen, c, r), kSceneLogo[(r - 22) * 22 + (c - 50)]);
                 continue;
             }
             if (odd(c, r, 4) && odd(c, r, 12) && odd(c, r, 36)) {
                 ++all;
-                EXPECT_EQ(At(scene.get(), c, r), 6) << c << ", " << r;
+                EXPECT_EQ(Cell(scene->screen, c, r), 6) << c << ", " << r;
             } else if (odd(c, r, 4) && odd(c, r, 12)) {
                 ++twoOnly;
-                EXPECT_EQ(At(scene.get(), c, r), 5) << c << ", " << r;
+                EXPECT_EQ(Cell(scene->screen, c, r), 5) << c << ", " << r;
             }
         }
     EXPECT_GT(all, 0);
@@ -234,10 +229,10 @@ TEST(Scene, TheLogoGoesClockwiseRoundItsPathEvery58Frames) {
         // The block is there, and the cells just outside it are not logo cells.
         for (std::int32_t r = 0; r < 7; ++r)
             for (std::int32_t col = 0; col < 21; ++col)
-                ASSERT_EQ(At(scene.get(), c.column + col, c.row + r), kSceneLogo[r * 22 + col]);
-        EXPECT_NE(At(scene.get(), c.column - 1, c.row), '|');
-        EXPECT_NE(At(scene.get(), c.column + 21, c.row), '|');
-        EXPECT_NE(At(scene.get(), c.column, c.row - 1), '|');
+                ASSERT_EQ(Cell(scene->screen, c.column + col, c.row + r), kSceneLogo[r * 22 + col]);
+        EXPECT_NE(Cell(scene->screen, c.column - 1, c.row), '|');
+        EXPECT_NE(Cell(scene->screen, c.column + 21, c.row), '|');
+        EXPECT_NE(Cell(scene->screen, c.column, c.row - 1), '|');
     }
 }
 
@@ -275,14 +270,14 @@ TEST(Scene, TheScrollerCoversTheLogoOnlyWithItsInk) {
         SCROLLDraw(scene->scroller);
         int ink = 0;
         for (std::int32_t c = 0; c < kColumns; ++c) {
-            alone[c] = At(scene.get(), c, 37);
+            alone[c] = Cell(scene->screen, c, 37);
             if (c >= left && c < left + 21 && alone[c] != ' ') ++ink;
         }
         if (ink == 0 || ink == 21) continue;  // want both ink and gaps over the logo
         found = true;
         SCENECompose(scene.get());
         for (std::int32_t c = left; c < left + 21; ++c)
-            EXPECT_EQ(At(scene.get(), c, 37), alone[c] != ' ' ? alone[c] : '|') << c;
+            EXPECT_EQ(Cell(scene->screen, c, 37), alone[c] != ' ' ? alone[c] : '|') << c;
     }
     EXPECT_TRUE(found);
 }

@@ -1,6 +1,7 @@
 // Allocation failure: every allocation the effects make goes through the non-throwing
-// operator new, which this program replaces so that the n-th one can be made to fail. A
-// constructor that meets a failure must return null and leave nothing allocated.
+// operator new, which the effect tests' program replaces so that the n-th one can be made to
+// fail. A constructor that meets a failure must return null and leave nothing allocated.
+// Unarmed, the replacement only allocates, for every test of the program.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -11,14 +12,14 @@
 #include "fx/checker.h"
 #include "fx/scroll.h"
 #include "fx/seq.h"
-#include "fx_support.h"
+#include "tests/support/owners.h"
 
 namespace {
 
 // Allocations count down to a failure when armed; the blocks handed out through the
 // non-throwing form are remembered so that a leak shows as a block still live.
 int gFailIn = -1;
-constexpr int kMaxLive = 64;
+constexpr int kMaxLive = 1024;
 void* gLive[kMaxLive];
 
 void Remember(void* p) {

@@ -7,11 +7,10 @@
 #include <vector>
 
 #include "fx/ascfont.h"
-#include "fx_support.h"
+#include "tests/support/owners.h"
+#include "tests/support/picture.h"
 
 namespace {
-
-using AscfontPtr = std::unique_ptr<ASCFONT, FreeWith<ASCFONTFree>>;
 
 constexpr std::int32_t kBlank = 32;
 

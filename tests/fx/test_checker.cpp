@@ -9,12 +9,10 @@
 
 #include "fx/checker.h"
 #include "fx/seq.h"
-#include "fx_support.h"
+#include "tests/support/owners.h"
+#include "tests/support/picture.h"
 
 namespace {
-
-using SeqPtr = std::unique_ptr<SEQ, FreeWith<SEQFree>>;
-using CheckerPtr = std::unique_ptr<CHECKER, FreeWith<CHECKERFree>>;
 
 constexpr std::int32_t kBlank = 32;
 

@@ -1,5 +1,5 @@
-// The effects bind to the current text screen when they are made; this program never makes
-// one, so there is none to bind to.
+// The effects bind to the current text screen when they are made; these tests make none, and
+// every other test releases its screen when it ends, so there is none to bind to.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,11 +8,9 @@
 #include "fx/checker.h"
 #include "fx/scroll.h"
 #include "fx/seq.h"
-#include "fx_support.h"
+#include "tests/support/owners.h"
 
 namespace {
-
-using SeqPtr = std::unique_ptr<SEQ, FreeWith<SEQFree>>;
 
 TEST(NoScreen, EffectsAreNotMadeWithoutATextScreen) {
     ASSERT_EQ(TXTSCRCurrent(), nullptr);

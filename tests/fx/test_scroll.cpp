@@ -9,12 +9,10 @@
 #include "fx/ascfont.h"
 #include "fx/scroll.h"
 #include "fx/seq.h"
-#include "fx_support.h"
+#include "tests/support/owners.h"
+#include "tests/support/picture.h"
 
 namespace {
-
-using SeqPtr = std::unique_ptr<SEQ, FreeWith<SEQFree>>;
-using ScrollPtr = std::unique_ptr<SCROLL, FreeWith<SCROLLFree>>;
 
 constexpr std::string_view kDefaultText = "A scroll's default text. ";
 constexpr std::int32_t kRow = 3;

@@ -6,11 +6,9 @@
 #include <string_view>
 
 #include "fx/seq.h"
-#include "fx_support.h"
+#include "tests/support/owners.h"
 
 namespace {
-
-using SeqPtr = std::unique_ptr<SEQ, FreeWith<SEQFree>>;
 
 // The wrap as it is meant: add the step, then subtract or add count until pos is in range.
 std::int64_t WrapByLoops(std::int64_t pos, std::int64_t step, std::int64_t count) {

@@ -9,18 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "img/geometry.h"
+#include "img/blit.h"
 #include "img/img_owner.h"
+#include "tests/support/capture.h"
+#include "tests/support/picture.h"
 
 namespace {
 
 using Image = IMGOwner;
-
-Image sized(std::int32_t w, std::int32_t h) {
-    Image image(IMGNew());
-    IMGSetSize(image.get(), w, h);
-    return image;
-}
 
 Image copyOf(const IMG* image) {
     return Image(IMGCopy(image));
@@ -51,13 +47,6 @@ void forEachWalk(F&& body) {
         body();
     }
     IMGBlitUseWalk(before);
-}
-
-template <typename F>
-std::string stdoutOf(F&& f) {
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
 }
 
 class Random {
@@ -115,7 +104,7 @@ TEST(BlitWalks, SameImageMovesMatchThePlainWalk) {
         {4, 0, 3, 0, 8, 1},   {0, 0, 31, 3, 40, 40},
     };
     Random random(7);
-    Image start = sized(32, 4);
+    Image start = BlankImage(32, 4);
     random.paint(start.get());
     forEachWalk([&] {
         for (const Move& m : moves) {
@@ -124,7 +113,7 @@ TEST(BlitWalks, SameImageMovesMatchThePlainWalk) {
             Image fast = copyOf(start.get()), plain = copyOf(start.get());
             IMGBlit(fast.get(), fast.get(), m.sx, m.sy, m.dx, m.dy, m.w, m.h);
             IMGBlitPlain(plain.get(), plain.get(), m.sx, m.sy, m.dx, m.dy, m.w, m.h);
-            ASSERT_TRUE(IMGEqual(fast.get(), plain.get()));
+            ASSERT_TRUE(SameImage(fast.get(), plain.get()));
         }
     });
 }
@@ -135,8 +124,8 @@ TEST(BlitWalks, RandomRectanglesMatchThePlainWalk) {
     forEachWalk([] {
         Random random(20240611);
         for (int round = 0; round < 3000; ++round) {
-            Image source = sized(random(0, 40), random(0, 9));
-            Image target = sized(random(0, 44), random(0, 9));
+            Image source = BlankImage(random(0, 40), random(0, 9));
+            Image target = BlankImage(random(0, 44), random(0, 9));
             random.paint(source.get());
             random.paint(target.get());
             const bool sameImage = round % 3 == 0;
@@ -151,7 +140,7 @@ TEST(BlitWalks, RandomRectanglesMatchThePlainWalk) {
                          << ' ' << dx << ' ' << dy << ' ' << w << ' ' << h);
             IMGBlit(sameImage ? target.get() : source.get(), target.get(), sx, sy, dx, dy, w, h);
             IMGBlitPlain(sameImage ? plain.get() : source.get(), plain.get(), sx, sy, dx, dy, w, h);
-            ASSERT_TRUE(IMGEqual(target.get(), plain.get()));
+            ASSERT_TRUE(SameImage(target.get(), plain.get()));
         }
     });
 }
@@ -175,8 +164,8 @@ TEST(BlitRow, EqualsOneBlitPerPositionInOrder) {
         for (int round = 0; round < 3000; ++round) {
             // Glyph-sized rows (8 × 8 cells side by side) half the time, anything else otherwise.
             const bool glyphs = round % 2 == 0;
-            Image source = sized(random(0, 48), random(0, 24));
-            Image target = sized(random(0, 72), random(0, 24));
+            Image source = BlankImage(random(0, 48), random(0, 24));
+            Image target = BlankImage(random(0, 72), random(0, 24));
             random.paint(source.get());
             random.paint(target.get());
             const bool sameImage = round % 5 == 0;
@@ -197,7 +186,7 @@ TEST(BlitRow, EqualsOneBlitPerPositionInOrder) {
                        step, w, h);
             rowByOneBlitEach(sameImage ? plain.get() : source.get(), plain.get(), from, dx, dy,
                              step, w, h);
-            ASSERT_TRUE(IMGEqual(target.get(), plain.get()));
+            ASSERT_TRUE(SameImage(target.get(), plain.get()));
         }
     });
 }
@@ -214,39 +203,39 @@ TEST(BlitRow, ExtremePositionsAndStepsStayInside) {
         {-3, -3, 0, 8, 8},           {INT32_MIN, INT32_MIN, -1, INT32_MIN, INT32_MIN},
     };
     Random random(99);
-    Image source = sized(16, 16);
+    Image source = BlankImage(16, 16);
     random.paint(source.get());
     const std::vector<IMGBLITFROM> from = {{0, 0}, {8, 8}, {INT32_MAX, 0}, {-4, -4}, {3, 5}};
     forEachWalk([&] {
         for (const Extreme& c : cases) {
             SCOPED_TRACE(testing::Message()
                          << c.dx << ' ' << c.dy << ' ' << c.step << ' ' << c.w << ' ' << c.h);
-            Image target = sized(24, 12), plain = sized(24, 12);
-            EXPECT_EQ(stdoutOf([&] {
+            Image target = BlankImage(24, 12), plain = BlankImage(24, 12);
+            EXPECT_EQ(StdoutOf([&] {
                           IMGBlitRow(source.get(), target.get(), from.data(),
                                      static_cast<std::int32_t>(from.size()), c.dx, c.dy, c.step,
                                      c.w, c.h);
                       }),
                       "");
             rowByOneBlitEach(source.get(), plain.get(), from, c.dx, c.dy, c.step, c.w, c.h);
-            EXPECT_TRUE(IMGEqual(target.get(), plain.get()));
+            EXPECT_TRUE(SameImage(target.get(), plain.get()));
         }
     });
 }
 
 TEST(BlitRow, BadArgumentsReportAsTheSingleBlitsWould) {
-    Image good = sized(8, 8), target = sized(8, 8);
-    Image bare = sized(INT32_MAX, INT32_MAX);  // too large: left without a pixel array
+    Image good = BlankImage(8, 8), target = BlankImage(8, 8);
+    Image bare = BlankImage(INT32_MAX, INT32_MAX);  // too large: left without a pixel array
     ASSERT_EQ(bare->pixels, nullptr);
     const IMGBLITFROM from[3] = {};
     const std::string thrice = "IMG error\nIMG error\nIMG error\n";
-    EXPECT_EQ(stdoutOf([&] { IMGBlitRow(nullptr, target.get(), from, 3, 0, 0, 8, 8, 8); }), thrice);
-    EXPECT_EQ(stdoutOf([&] { IMGBlitRow(good.get(), nullptr, from, 3, 0, 0, 8, 8, 8); }), thrice);
-    EXPECT_EQ(stdoutOf([&] { IMGBlitRow(good.get(), bare.get(), from, 3, 0, 0, 8, 8, 8); }),
+    EXPECT_EQ(StdoutOf([&] { IMGBlitRow(nullptr, target.get(), from, 3, 0, 0, 8, 8, 8); }), thrice);
+    EXPECT_EQ(StdoutOf([&] { IMGBlitRow(good.get(), nullptr, from, 3, 0, 0, 8, 8, 8); }), thrice);
+    EXPECT_EQ(StdoutOf([&] { IMGBlitRow(good.get(), bare.get(), from, 3, 0, 0, 8, 8, 8); }),
               thrice);
-    EXPECT_EQ(stdoutOf([&] { IMGBlitRow(good.get(), target.get(), nullptr, 3, 0, 0, 8, 8, 8); }),
+    EXPECT_EQ(StdoutOf([&] { IMGBlitRow(good.get(), target.get(), nullptr, 3, 0, 0, 8, 8, 8); }),
               "IMG error\n");
-    EXPECT_EQ(stdoutOf([&] {
+    EXPECT_EQ(StdoutOf([&] {
                   IMGBlitRow(nullptr, nullptr, nullptr, 0, 0, 0, 8, 8, 8);
                   IMGBlitRow(nullptr, nullptr, from, -1, 0, 0, 8, 8, 8);
               }),

@@ -1,5 +1,8 @@
 #include "img/geometry.h"
 #include "img/img_owner.h"
+#include "tests/support/capture.h"
+#include "tests/support/owners.h"
+#include "tests/support/picture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,34 +19,18 @@
 
 namespace {
 
-template <typename F>
-std::string stdoutOf(F&& f) {
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
-
 constexpr const char* kReport = "IMG error\n";
 
 using Image = IMGOwner;
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-using Array = std::unique_ptr<std::int32_t[], FreeDeleter>;
-
-Image sized(std::int32_t w, std::int32_t h) {
-    Image image(IMGNew());
-    IMGSetSize(image.get(), w, h);
-    return image;
-}
+using Array = MallocPtr<std::int32_t[]>;
 
 // Small images are written as rows of characters: '.' is black (0), any other character is
 // a pixel whose value is its character code, so 'A' is 0x41.
 Image fromRows(const std::vector<std::string>& rows) {
     const auto h = static_cast<std::int32_t>(rows.size());
     const auto w = h == 0 ? 0 : static_cast<std::int32_t>(rows[0].size());
-    Image image = sized(w, h);
+    Image image = BlankImage(w, h);
     for (std::int32_t y = 0; y < h; ++y)
         for (std::int32_t x = 0; x < w; ++x) {
             const char c = rows[y][x];
@@ -67,7 +54,7 @@ std::vector<std::string> toRows(const IMG* image) {
 
 // An image whose every pixel is distinct and non-zero, so any mix-up of positions shows.
 Image numbered(std::int32_t w, std::int32_t h, std::uint32_t base = 1) {
-    Image image = sized(w, h);
+    Image image = BlankImage(w, h);
     for (std::int32_t i = 0; i < w * h; ++i)
         image->pixels[i] = base + static_cast<std::uint32_t>(i);
     return image;
@@ -205,7 +192,7 @@ TEST(Blit, GoldenCases) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Image s = fromRows(c.source), d = fromRows(c.destination);
-        EXPECT_EQ(stdoutOf([&] { IMGBlit(s.get(), d.get(), c.sx, c.sy, c.dx, c.dy, c.w, c.h); }),
+        EXPECT_EQ(StdoutOf([&] { IMGBlit(s.get(), d.get(), c.sx, c.sy, c.dx, c.dy, c.w, c.h); }),
                   "");
         EXPECT_EQ(toRows(d.get()), c.expected);
         Image p = fromRows(c.destination);
@@ -217,7 +204,7 @@ TEST(Blit, GoldenCases) {
 TEST(Blit, OnlyZeroIsTransparent) {
     const std::uint32_t values[] = {0xFF000000u, 1u, 0x00FFFFFFu, 0xFFFFFFFFu, 0x01000000u};
     for (std::uint32_t v : values) {
-        Image s = sized(5, 1), d = sized(5, 1);
+        Image s = BlankImage(5, 1), d = BlankImage(5, 1);
         for (std::int32_t i = 0; i < 5; ++i) s->pixels[i] = v, d->pixels[i] = 7;
         s->pixels[2] = 0;
         IMGBlit(s.get(), d.get(), 0, 0, 0, 0, 5, 1);
@@ -297,14 +284,14 @@ TEST(Blit, ExtremePositionsAndSizesClip) {
                                         << c.w << ' ' << c.h);
         Image fast = numbered(7, 4, 1000), plain = numbered(7, 4, 1000);
         Image expected = numbered(7, 4, 1000);
-        EXPECT_EQ(stdoutOf([&] {
+        EXPECT_EQ(StdoutOf([&] {
                       IMGBlit(source.get(), fast.get(), c.sx, c.sy, c.dx, c.dy, c.w, c.h);
                       IMGBlitPlain(source.get(), plain.get(), c.sx, c.sy, c.dx, c.dy, c.w, c.h);
                   }),
                   "");
         referenceBlitByDestination(source.get(), expected.get(), c.sx, c.sy, c.dx, c.dy, c.w, c.h);
-        EXPECT_TRUE(IMGEqual(fast.get(), expected.get()));
-        EXPECT_TRUE(IMGEqual(plain.get(), expected.get()));
+        EXPECT_TRUE(SameImage(fast.get(), expected.get()));
+        EXPECT_TRUE(SameImage(plain.get(), expected.get()));
     }
 }
 
@@ -316,10 +303,10 @@ TEST(Blit, FastAndPlainWalksAgreeOnRandomRectangles) {
     for (int round = 0; round < 4000; ++round) {
         const std::int32_t sw = pick(0, 19), sh = pick(0, 9);
         const std::int32_t dw = pick(0, 23), dh = pick(0, 9);
-        Image source = sized(sw, sh);
+        Image source = BlankImage(sw, sh);
         for (std::int32_t i = 0; i < sw * sh; ++i)
             source->pixels[i] = pick(0, 3) == 0 ? 0u : static_cast<std::uint32_t>(pick(1, 1 << 30));
-        Image fast = sized(dw, dh);
+        Image fast = BlankImage(dw, dh);
         for (std::int32_t i = 0; i < dw * dh; ++i)
             fast->pixels[i] = static_cast<std::uint32_t>(pick(0, 50));
         const bool sameImage = round % 3 == 0;
@@ -339,25 +326,25 @@ TEST(Blit, FastAndPlainWalksAgreeOnRandomRectangles) {
         IMGBlitPlain(sameImage ? plain.get() : source.get(), plain.get(), sx, sy, dx, dy, w, h);
         referenceBlit(sameImage ? expected.get() : source.get(), expected.get(), sx, sy, dx, dy, w,
                       h);
-        ASSERT_TRUE(IMGEqual(fast.get(), plain.get()));
-        ASSERT_TRUE(IMGEqual(plain.get(), expected.get()));
+        ASSERT_TRUE(SameImage(fast.get(), plain.get()));
+        ASSERT_TRUE(SameImage(plain.get(), expected.get()));
     }
 }
 
 TEST(Blit, MissingImagesReportOnceAndDrawNothing) {
     Image good = numbered(3, 3);
-    Image bare = sized(INT32_MAX, INT32_MAX);  // too large: left without a pixel array
+    Image bare = BlankImage(INT32_MAX, INT32_MAX);  // too large: left without a pixel array
     ASSERT_EQ(bare->pixels, nullptr);
-    Image target = sized(3, 3);
-    EXPECT_EQ(stdoutOf([&] { IMGBlit(nullptr, target.get(), 0, 0, 0, 0, 3, 3); }), kReport);
-    EXPECT_EQ(stdoutOf([&] { IMGBlit(good.get(), nullptr, 0, 0, 0, 0, 3, 3); }), kReport);
-    EXPECT_EQ(stdoutOf([&] { IMGBlit(bare.get(), target.get(), 0, 0, 0, 0, 3, 3); }), kReport);
-    EXPECT_EQ(stdoutOf([&] { IMGBlit(good.get(), bare.get(), 0, 0, 0, 0, 3, 3); }), kReport);
-    EXPECT_EQ(stdoutOf([&] { IMGBlitPlain(nullptr, target.get(), 0, 0, 0, 0, 3, 3); }), kReport);
+    Image target = BlankImage(3, 3);
+    EXPECT_EQ(StdoutOf([&] { IMGBlit(nullptr, target.get(), 0, 0, 0, 0, 3, 3); }), kReport);
+    EXPECT_EQ(StdoutOf([&] { IMGBlit(good.get(), nullptr, 0, 0, 0, 0, 3, 3); }), kReport);
+    EXPECT_EQ(StdoutOf([&] { IMGBlit(bare.get(), target.get(), 0, 0, 0, 0, 3, 3); }), kReport);
+    EXPECT_EQ(StdoutOf([&] { IMGBlit(good.get(), bare.get(), 0, 0, 0, 0, 3, 3); }), kReport);
+    EXPECT_EQ(StdoutOf([&] { IMGBlitPlain(nullptr, target.get(), 0, 0, 0, 0, 3, 3); }), kReport);
     EXPECT_EQ(toRows(target.get()), (std::vector<std::string>{"...", "...", "..."}));
     // Empty images with their arrays are not failures; there is just nothing to copy.
-    Image empty = sized(0, 0);
-    EXPECT_EQ(stdoutOf([&] {
+    Image empty = BlankImage(0, 0);
+    EXPECT_EQ(StdoutOf([&] {
                   IMGBlit(empty.get(), target.get(), 0, 0, 0, 0, 3, 3);
                   IMGBlit(good.get(), empty.get(), 0, 0, 0, 0, 3, 3);
               }),
@@ -413,7 +400,7 @@ TEST(Spread, CountsThatDoNotFitAreRefused) {
                                      {lo, lo}, {hi, hi}, {lo, hi}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c[0] << ", " << c[1]);
-        EXPECT_EQ(stdoutOf([&] { EXPECT_EQ(Array(IMGSpread(c[0], c[1])), nullptr); }), "");
+        EXPECT_EQ(StdoutOf([&] { EXPECT_EQ(Array(IMGSpread(c[0], c[1])), nullptr); }), "");
     }
 }
 
@@ -448,7 +435,7 @@ TEST(Scale, GoldenCases) {
         SCOPED_TRACE(c.name);
         Image s = fromRows(c.source);
         Image r;
-        EXPECT_EQ(stdoutOf([&] { r = Image(IMGScale(s.get(), c.w, c.h)); }), "");
+        EXPECT_EQ(StdoutOf([&] { r = Image(IMGScale(s.get(), c.w, c.h)); }), "");
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(r->width, c.w);
         EXPECT_EQ(r->height, c.h);
@@ -483,7 +470,7 @@ TEST(Scale, MatchesTheClosedFormOverAGrid) {
 
 TEST(Scale, BadArgumentsReportOnce) {
     Image source = numbered(2, 2);
-    Image bare = sized(INT32_MAX, INT32_MAX);
+    Image bare = BlankImage(INT32_MAX, INT32_MAX);
     struct Bad {
         const char* name;
         const IMG* source;
@@ -500,7 +487,7 @@ TEST(Scale, BadArgumentsReportOnce) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(stdoutOf([&] { EXPECT_EQ(Image(IMGScale(c.source, c.w, c.h)), nullptr); }),
+        EXPECT_EQ(StdoutOf([&] { EXPECT_EQ(Image(IMGScale(c.source, c.w, c.h)), nullptr); }),
                   kReport);
     }
 }
@@ -525,7 +512,7 @@ TEST(Rotate, ResultSizes) {
     const std::int32_t sizes[][2] = {{16, 22}, {100, 141}, {640, 904}, {400, 565},
                                      {0, 0},   {1, 1},     {2, 2},     {3, 4}};
     for (const auto& s : sizes) {
-        Image source = sized(s[0], 3);
+        Image source = BlankImage(s[0], 3);
         Image r(IMGRotate(source.get(), 100));
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(r->width, s[1]) << s[0];
@@ -537,7 +524,7 @@ TEST(Rotate, WideSourcesKeepTheTrueSizeOrAreRefused) {
     // 23175 × 92667 no longer fits 32 bits: the size is taken at its true value.
     Image wide = numbered(23175, 1);
     Image r;
-    EXPECT_EQ(stdoutOf([&] { r = Image(IMGRotate(wide.get(), 512)); }), "");
+    EXPECT_EQ(StdoutOf([&] { r = Image(IMGRotate(wide.get(), 512)); }), "");
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->width, 32769);
     EXPECT_EQ(r->height, 1);
@@ -545,9 +532,9 @@ TEST(Rotate, WideSourcesKeepTheTrueSizeOrAreRefused) {
     EXPECT_EQ(IMGGetPixel(r.get(), 16384, 0), wide->pixels[11587]);
     EXPECT_EQ(IMGGetPixel(r.get(), 16384 + 5, 0), wide->pixels[11587 + 4]);
     // A result width past 32 bits cannot be made at all.
-    Image huge = sized(INT32_MAX, 0);
+    Image huge = BlankImage(INT32_MAX, 0);
     ASSERT_NE(huge->pixels, nullptr);
-    EXPECT_EQ(stdoutOf([&] { EXPECT_EQ(Image(IMGRotate(huge.get(), 0)), nullptr); }), kReport);
+    EXPECT_EQ(StdoutOf([&] { EXPECT_EQ(Image(IMGRotate(huge.get(), 0)), nullptr); }), kReport);
 }
 
 TEST(Rotate, UprightShiftsPositiveOffsetsByOne) {
@@ -566,7 +553,7 @@ TEST(Rotate, UprightShiftsPositiveOffsetsByOne) {
 
 TEST(Rotate, AnglesTurnAsOnScreen) {
     // A marker 5 pixels above the centre of the source, and where each angle puts it.
-    Image source = sized(16, 16);
+    Image source = BlankImage(16, 16);
     IMGPutPixel(source.get(), 8, 3, 0xABCDEF);
     struct Turn {
         std::int32_t angle, x, y;
@@ -587,16 +574,16 @@ TEST(Rotate, AnglesAreTakenModuloATurn) {
     for (const auto& s : same) {
         Image a(IMGRotate(source.get(), s[0])), b(IMGRotate(source.get(), s[1]));
         ASSERT_NE(a, nullptr);
-        EXPECT_TRUE(IMGEqual(a.get(), b.get())) << s[0] << " vs " << s[1];
+        EXPECT_TRUE(SameImage(a.get(), b.get())) << s[0] << " vs " << s[1];
     }
     Image upright(IMGRotate(source.get(), 512)), turned(IMGRotate(source.get(), 0));
     EXPECT_FALSE(IMGEqual(upright.get(), turned.get()));
 }
 
 TEST(Rotate, BadSourcesReportOnce) {
-    Image bare = sized(INT32_MAX, INT32_MAX);
-    EXPECT_EQ(stdoutOf([&] { EXPECT_EQ(Image(IMGRotate(nullptr, 0)), nullptr); }), kReport);
-    EXPECT_EQ(stdoutOf([&] { EXPECT_EQ(Image(IMGRotate(bare.get(), 0)), nullptr); }), kReport);
+    Image bare = BlankImage(INT32_MAX, INT32_MAX);
+    EXPECT_EQ(StdoutOf([&] { EXPECT_EQ(Image(IMGRotate(nullptr, 0)), nullptr); }), kReport);
+    EXPECT_EQ(StdoutOf([&] { EXPECT_EQ(Image(IMGRotate(bare.get(), 0)), nullptr); }), kReport);
 }
 
 // --------------------------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "img/img.h"
 #include "img/img_owner.h"
+#include "tests/support/capture.h"
+#include "tests/support/picture.h"
 
 #include <gtest/gtest.h>
 
@@ -9,23 +11,9 @@
 
 namespace {
 
-// Runs f and returns what it printed on standard output, where IMGError reports.
-template <typename F>
-std::string stdoutOf(F&& f) {
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
-
 constexpr const char* kReport = "IMG error\n";
 
 using Image = IMGOwner;
-
-Image sized(std::int32_t w, std::int32_t h) {
-    Image image(IMGNew());
-    IMGSetSize(image.get(), w, h);
-    return image;
-}
 
 TEST(Img, NewIsSixteenSquareAndBlack) {
     Image image(IMGNew());
@@ -37,21 +25,21 @@ TEST(Img, NewIsSixteenSquareAndBlack) {
 }
 
 TEST(Img, PutAndGetUseRowMajorEntries) {
-    Image image = sized(3, 2);
+    Image image = BlankImage(3, 2);
     IMGPutPixel(image.get(), 2, 1, 77);
     EXPECT_EQ(image->pixels[5], 77u);
     EXPECT_EQ(IMGGetPixel(image.get(), 2, 1), 77u);
 }
 
 TEST(Img, OutsidePositionsAreSilent) {
-    Image image = sized(3, 2);
+    Image image = BlankImage(3, 2);
     IMGPutPixel(image.get(), 0, 0, 9);
     const std::int32_t outside[][2] = {
         {-1, 0}, {3, 0}, {0, 2}, {0, -1}, {INT32_MIN, 0}, {0, INT32_MAX}, {INT32_MAX, INT32_MIN}};
     for (const auto& p : outside) {
         SCOPED_TRACE(std::to_string(p[0]) + "," + std::to_string(p[1]));
         std::uint32_t got = 1;
-        std::string out = stdoutOf([&] {
+        std::string out = StdoutOf([&] {
             IMGPutPixel(image.get(), p[0], p[1], 5);
             got = IMGGetPixel(image.get(), p[0], p[1]);
         });
@@ -64,35 +52,35 @@ TEST(Img, OutsidePositionsAreSilent) {
 
 TEST(Img, NullImageReportsOncePerCall) {
     IMG* none = nullptr;
-    EXPECT_EQ(stdoutOf([&] { IMGPutPixel(none, 0, 0, 1); }), kReport);
-    EXPECT_EQ(stdoutOf([&] { EXPECT_EQ(IMGGetPixel(none, 0, 0), 0u); }), kReport);
-    EXPECT_EQ(stdoutOf([&] { IMGClear(none); }), kReport);
-    EXPECT_EQ(stdoutOf([&] { IMGSetSize(none, 2, 2); }), kReport);
-    EXPECT_EQ(stdoutOf([&] { EXPECT_EQ(IMGCopy(none), nullptr); }), kReport);
-    EXPECT_EQ(stdoutOf([&] { IMGFree(&none); }), kReport);
-    EXPECT_EQ(stdoutOf([&] { IMGFree(nullptr); }), kReport);
+    EXPECT_EQ(StdoutOf([&] { IMGPutPixel(none, 0, 0, 1); }), kReport);
+    EXPECT_EQ(StdoutOf([&] { EXPECT_EQ(IMGGetPixel(none, 0, 0), 0u); }), kReport);
+    EXPECT_EQ(StdoutOf([&] { IMGClear(none); }), kReport);
+    EXPECT_EQ(StdoutOf([&] { IMGSetSize(none, 2, 2); }), kReport);
+    EXPECT_EQ(StdoutOf([&] { EXPECT_EQ(IMGCopy(none), nullptr); }), kReport);
+    EXPECT_EQ(StdoutOf([&] { IMGFree(&none); }), kReport);
+    EXPECT_EQ(StdoutOf([&] { IMGFree(nullptr); }), kReport);
 }
 
 TEST(Img, FreeTwiceThroughSamePointerReportsTheSecondTime) {
     IMG* image = IMGNew();
-    EXPECT_EQ(stdoutOf([&] { IMGFree(&image); }), "");
+    EXPECT_EQ(StdoutOf([&] { IMGFree(&image); }), "");
     EXPECT_EQ(image, nullptr);
-    EXPECT_EQ(stdoutOf([&] { IMGFree(&image); }), kReport);
+    EXPECT_EQ(StdoutOf([&] { IMGFree(&image); }), kReport);
 }
 
 TEST(Img, SetSizeAlwaysGivesBlackRaster) {
-    Image image = sized(4, 3);
+    Image image = BlankImage(4, 3);
     IMGPutPixel(image.get(), 1, 1, 0xABCDEF);
     IMGSetSize(image.get(), 4, 3);  // same size: content still lost
     for (int i = 0; i < 12; ++i) EXPECT_EQ(image->pixels[i], 0u);
 }
 
 TEST(Img, EmptyImageHasAnArrayAndClearsSilently) {
-    Image image = sized(0, 0);
+    Image image = BlankImage(0, 0);
     EXPECT_EQ(image->width, 0);
     EXPECT_EQ(image->height, 0);
     EXPECT_NE(image->pixels, nullptr);
-    EXPECT_EQ(stdoutOf([&] { IMGClear(image.get()); }), "");
+    EXPECT_EQ(StdoutOf([&] { IMGClear(image.get()); }), "");
 }
 
 TEST(Img, UnrepresentableSizeLeavesNoArrayAndOperationsReport) {
@@ -103,13 +91,13 @@ TEST(Img, UnrepresentableSizeLeavesNoArrayAndOperationsReport) {
     for (const auto& s : sizes) {
         SCOPED_TRACE(std::to_string(s[0]) + "x" + std::to_string(s[1]));
         Image image(IMGNew());
-        EXPECT_EQ(stdoutOf([&] { IMGSetSize(image.get(), s[0], s[1]); }), "");
+        EXPECT_EQ(StdoutOf([&] { IMGSetSize(image.get(), s[0], s[1]); }), "");
         EXPECT_EQ(image->pixels, nullptr);
         EXPECT_EQ(image->width, s[0]);
         EXPECT_EQ(image->height, s[1]);
-        EXPECT_EQ(stdoutOf([&] { IMGClear(image.get()); }), kReport);
-        EXPECT_EQ(stdoutOf([&] { IMGPutPixel(image.get(), 0, 0, 1); }), kReport);
-        EXPECT_EQ(stdoutOf([&] { EXPECT_EQ(IMGCopy(image.get()), nullptr); }), kReport);
+        EXPECT_EQ(StdoutOf([&] { IMGClear(image.get()); }), kReport);
+        EXPECT_EQ(StdoutOf([&] { IMGPutPixel(image.get(), 0, 0, 1); }), kReport);
+        EXPECT_EQ(StdoutOf([&] { EXPECT_EQ(IMGCopy(image.get()), nullptr); }), kReport);
     }
 }
 
@@ -117,23 +105,23 @@ TEST(Img, GetPixelWithoutArrayReportsOnlyInside) {
     Image image(IMGNew());
     IMGSetSize(image.get(), 65536, 65536);
     ASSERT_EQ(image->pixels, nullptr);
-    EXPECT_EQ(stdoutOf([&] { IMGGetPixel(image.get(), -1, 0); }), "");
-    EXPECT_EQ(stdoutOf([&] { IMGGetPixel(image.get(), 1, 1); }), kReport);
+    EXPECT_EQ(StdoutOf([&] { IMGGetPixel(image.get(), -1, 0); }), "");
+    EXPECT_EQ(StdoutOf([&] { IMGGetPixel(image.get(), 1, 1); }), kReport);
 }
 
 TEST(Img, EqualComparesSizeThenPixels) {
-    Image a = sized(2, 3);
-    Image b = sized(3, 2);
+    Image a = BlankImage(2, 3);
+    Image b = BlankImage(3, 2);
     for (int i = 0; i < 6; ++i) a->pixels[i] = b->pixels[i] = 0x010203u * i;
-    EXPECT_EQ(stdoutOf([&] { EXPECT_FALSE(IMGEqual(a.get(), b.get())); }), "");
+    EXPECT_EQ(StdoutOf([&] { EXPECT_FALSE(IMGEqual(a.get(), b.get())); }), "");
 
     Image copy(IMGCopy(a.get()));
-    EXPECT_EQ(stdoutOf([&] { EXPECT_TRUE(IMGEqual(a.get(), copy.get())); }), "");
+    EXPECT_EQ(StdoutOf([&] { EXPECT_TRUE(IMGEqual(a.get(), copy.get())); }), "");
     copy->pixels[5] |= 0xFF000000u;  // the top byte counts too
     EXPECT_FALSE(IMGEqual(a.get(), copy.get()));
 
-    EXPECT_EQ(stdoutOf([&] { EXPECT_FALSE(IMGEqual(a.get(), nullptr)); }), kReport);
-    EXPECT_EQ(stdoutOf([&] { EXPECT_FALSE(IMGEqual(nullptr, a.get())); }), kReport);
+    EXPECT_EQ(StdoutOf([&] { EXPECT_FALSE(IMGEqual(a.get(), nullptr)); }), kReport);
+    EXPECT_EQ(StdoutOf([&] { EXPECT_FALSE(IMGEqual(nullptr, a.get())); }), kReport);
 }
 
 TEST(Img, EqualWithoutArrayReports) {
@@ -141,11 +129,11 @@ TEST(Img, EqualWithoutArrayReports) {
     Image b(IMGNew());
     IMGSetSize(a.get(), 65536, 65536);
     IMGSetSize(b.get(), 65536, 65536);
-    EXPECT_EQ(stdoutOf([&] { EXPECT_FALSE(IMGEqual(a.get(), b.get())); }), kReport);
+    EXPECT_EQ(StdoutOf([&] { EXPECT_FALSE(IMGEqual(a.get(), b.get())); }), kReport);
 }
 
 TEST(Img, CopyIsIndependent) {
-    Image source = sized(2, 2);
+    Image source = BlankImage(2, 2);
     IMGPutPixel(source.get(), 1, 0, 42);
     Image copy(IMGCopy(source.get()));
     ASSERT_NE(copy, nullptr);
@@ -156,7 +144,7 @@ TEST(Img, CopyIsIndependent) {
 }
 
 TEST(Img, CopyOfEmptyImageHasItsOwnArray) {
-    Image source = sized(0, 0);
+    Image source = BlankImage(0, 0);
     Image copy(IMGCopy(source.get()));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->width, 0);

@@ -1,17 +1,16 @@
 #include "img/img_owner.h"
 #include "img/pnm.h"
+#include "tests/support/capture.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -21,13 +20,6 @@ using Pixels = std::vector<std::uint32_t>;
 constexpr const char* kReport = "IMG error\n";
 constexpr std::uint32_t W = 0x00FFFFFF;  // white
 constexpr std::uint32_t kPastEnd = 0xFFFFFFFF;
-
-template <typename F>
-std::string stdoutOf(F&& f) {
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
 
 using Image = IMGOwner;
 
@@ -47,28 +39,13 @@ void expectImage(const IMG* image, const Shape& want) {
     }
 }
 
-class Pnm : public testing::Test {
+class Pnm : public ScratchTest {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("moire-pnm-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-    std::string write(const std::string& bytes, const std::string& name = "in.pnm") const {
-        std::ofstream(path(name), std::ios::binary) << bytes;
-        return path(name);
-    }
-
     // IMGLoadPNM of the bytes written to a file; the printed output lands in *out.
     Image load(const std::string& bytes, std::string* out = nullptr) const {
-        std::string file = write(bytes);
+        std::string file = write("in.pnm", bytes);
         IMG* image = nullptr;
-        std::string printed = stdoutOf([&] { image = IMGLoadPNM(file.c_str()); });
+        std::string printed = StdoutOf([&] { image = IMGLoadPNM(file.c_str()); });
         if (out) *out = printed;
         return Image(image);
     }
@@ -80,12 +57,10 @@ class Pnm : public testing::Test {
         std::vector<unsigned char> data(bytes.begin(), bytes.end());
         data.resize(data.size() + 1 + padding, 0);
         IMG* image = nullptr;
-        std::string printed = stdoutOf([&] { image = IMGParsePNM(data.data()); });
+        std::string printed = StdoutOf([&] { image = IMGParsePNM(data.data()); });
         if (out) *out = printed;
         return Image(image);
     }
-
-    fs::path dir_;
 };
 
 // ---- the header grammar, common to both readers ----
@@ -331,11 +306,11 @@ TEST_F(Pnm, MalformedDataInMemory) {
 }
 
 TEST_F(Pnm, NullAndMissingInputsFailOnce) {
-    EXPECT_EQ(stdoutOf([] { EXPECT_EQ(IMGLoadPNM(nullptr), nullptr); }), kReport);
-    EXPECT_EQ(stdoutOf([] { EXPECT_EQ(IMGParsePNM(nullptr), nullptr); }), kReport);
+    EXPECT_EQ(StdoutOf([] { EXPECT_EQ(IMGLoadPNM(nullptr), nullptr); }), kReport);
+    EXPECT_EQ(StdoutOf([] { EXPECT_EQ(IMGParsePNM(nullptr), nullptr); }), kReport);
     const std::string missing = path("no-such-file.pnm");
-    EXPECT_EQ(stdoutOf([&] { EXPECT_EQ(IMGLoadPNM(missing.c_str()), nullptr); }), kReport);
-    EXPECT_EQ(stdoutOf([&] { EXPECT_EQ(IMGLoadPNM(dir_.c_str()), nullptr); }), kReport);
+    EXPECT_EQ(StdoutOf([&] { EXPECT_EQ(IMGLoadPNM(missing.c_str()), nullptr); }), kReport);
+    EXPECT_EQ(StdoutOf([&] { EXPECT_EQ(IMGLoadPNM(ScratchFolder().c_str()), nullptr); }), kReport);
 }
 
 // ---- the memory reader never passes the text's NUL ----
@@ -384,7 +359,7 @@ TEST_F(Pnm, HeaderProbeTellsWhereTheRawRasterEnds) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         IMGPNMHeader got{};
-        std::string out = stdoutOf([&] {
+        std::string out = StdoutOf([&] {
             ASSERT_TRUE(IMGParsePNMHeader(reinterpret_cast<const unsigned char*>(c.header.data()),
                                           c.header.size(), c.asFile, &got));
         });
@@ -425,10 +400,6 @@ class PnmFromTools : public Pnm {
         const std::string command = pipeline + " > '" + file + "' 2>/dev/null";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         return file;
-    }
-    static std::string bytesOf(const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
     }
     Image loadFile(const std::string& file) { return Image(IMGLoadPNM(file.c_str())); }
 };

@@ -7,15 +7,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "img/pnm.h"
+#include "tests/support/capture.h"
+#include "tests/support/owners.h"
+#include "tests/support/picture.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -28,19 +29,9 @@ constexpr const char* kPpmHeaderTail =
     "# Free to copy, use and share.\n"
     "255\n";
 
-template <typename F>
-std::string stdoutOf(F&& f) {
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
-
 using Image = IMGOwner;
 
-struct FreeDeleter {
-    void operator()(char* p) const { std::free(p); }
-};
-using Text = std::unique_ptr<char, FreeDeleter>;
+using Text = MallocPtr<char>;
 
 Image makeImage(std::int32_t w, std::int32_t h, const std::vector<std::uint32_t>& pixels = {}) {
     Image image(IMGNew());
@@ -63,25 +54,7 @@ std::string toText(const IMG* image) {
     return text ? std::string(text.get()) : std::string("<null>");
 }
 
-class Writers : public testing::Test {
-  protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("moire-writers-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-    static std::string bytesOf(const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-    fs::path dir_;
-};
+class Writers : public ScratchTest {};
 
 // ---- IMGSavePPM ----
 
@@ -108,7 +81,7 @@ TEST_F(Writers, SavePpmWritesHeaderAndRasterByteForByte) {
         Image image = makeImage(c.w, c.h, c.pixels);
         const std::string file = path("out.ppm");
         bool saved = false;
-        EXPECT_EQ(stdoutOf([&] { saved = IMGSavePPM(image.get(), file.c_str()); }), "");
+        EXPECT_EQ(StdoutOf([&] { saved = IMGSavePPM(image.get(), file.c_str()); }), "");
         EXPECT_TRUE(saved);
         EXPECT_EQ(bytesOf(file), "P6\n" + std::to_string(c.w) + " " + std::to_string(c.h) + "\n" +
                                      kPpmHeaderTail + c.raster);
@@ -123,7 +96,7 @@ TEST_F(Writers, SavePpmThenLoadGivesAnEqualImage) {
         ASSERT_TRUE(IMGSavePPM(image.get(), file.c_str()));
         Image back(IMGLoadPNM(file.c_str()));
         ASSERT_NE(back, nullptr);
-        EXPECT_TRUE(IMGEqual(image.get(), back.get()));
+        EXPECT_TRUE(SameImage(image.get(), back.get()));
     }
 }
 
@@ -147,7 +120,7 @@ TEST_F(Writers, SavePpmRefusesOnceAndTouchesNoFile) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.fault);
         bool saved = true;
-        EXPECT_EQ(stdoutOf([&] { saved = IMGSavePPM(row.image, row.name); }), kReport);
+        EXPECT_EQ(StdoutOf([&] { saved = IMGSavePPM(row.image, row.name); }), kReport);
         EXPECT_FALSE(saved);
         EXPECT_FALSE(fs::exists(file));
     }
@@ -160,7 +133,7 @@ TEST_F(Writers, SavePpmReportsFilesItCannotWrite) {
         std::string name;
     } rows[] = {
         {"folder does not exist", path("missing/out.ppm")},
-        {"a folder, not a file", dir_.string()},
+        {"a folder, not a file", ScratchFolder().string()},
         // The device opens but every write fails with "no space left": not a success.
         {"disk full", "/dev/full"},
     };
@@ -168,7 +141,7 @@ TEST_F(Writers, SavePpmReportsFilesItCannotWrite) {
         SCOPED_TRACE(row.fault);
         if (!fs::exists("/dev/full") && row.name == "/dev/full") continue;
         bool saved = true;
-        EXPECT_EQ(stdoutOf([&] { saved = IMGSavePPM(image.get(), row.name.c_str()); }), kReport);
+        EXPECT_EQ(StdoutOf([&] { saved = IMGSavePPM(image.get(), row.name.c_str()); }), kReport);
         EXPECT_FALSE(saved);
     }
 }
@@ -197,7 +170,7 @@ TEST_F(Writers, SavedFileIsAcceptedByNetpbm) {
     ASSERT_EQ(std::system(pipeline.c_str()), 0);
     Image back(IMGLoadPNM(plain.c_str()));
     ASSERT_NE(back, nullptr);
-    EXPECT_TRUE(IMGEqual(image.get(), back.get()));
+    EXPECT_TRUE(SameImage(image.get(), back.get()));
 }
 
 // ---- IMGToASCII ----
@@ -226,7 +199,7 @@ TEST_F(Writers, ToAsciiLayout) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string got;
-        EXPECT_EQ(stdoutOf([&] { got = toText(c.image.get()); }), "");
+        EXPECT_EQ(StdoutOf([&] { got = toText(c.image.get()); }), "");
         EXPECT_EQ(got, c.want);
     }
     EXPECT_EQ(line6.size(), 72u);  // 71 characters and the line feed
@@ -256,7 +229,7 @@ TEST_F(Writers, ToAsciiRefusesOnce) {
     IMG huge{200000000, 1, &one};
     for (const IMG* image : std::initializer_list<const IMG*>{nullptr, &noArray, &huge}) {
         char* text = reinterpret_cast<char*>(1);
-        EXPECT_EQ(stdoutOf([&] { text = IMGToASCII(image); }), kReport);
+        EXPECT_EQ(StdoutOf([&] { text = IMGToASCII(image); }), kReport);
         EXPECT_EQ(text, nullptr);
     }
 }
@@ -271,7 +244,7 @@ TEST_F(Writers, TextRoundTrip) {
         ASSERT_NE(text, nullptr);
         Image back(IMGFromASCII(text.get()));
         ASSERT_NE(back, nullptr);
-        EXPECT_TRUE(IMGEqual(image.get(), back.get()));
+        EXPECT_TRUE(SameImage(image.get(), back.get()));
     }
 }
 
@@ -280,7 +253,7 @@ Image fromText(const std::string& text, std::string* out = nullptr) {
     std::vector<char> data(text.begin(), text.end());
     data.push_back('\0');
     IMG* image = nullptr;
-    std::string printed = stdoutOf([&] { image = IMGFromASCII(data.data()); });
+    std::string printed = StdoutOf([&] { image = IMGFromASCII(data.data()); });
     if (out) *out = printed;
     return Image(image);
 }
@@ -361,7 +334,7 @@ TEST_F(Writers, FromAsciiMalformedFailsOnce) {
         EXPECT_EQ(fromText(row.text, &out), nullptr);
         EXPECT_EQ(out, kReport);
     }
-    EXPECT_EQ(stdoutOf([] { EXPECT_EQ(IMGFromASCII(nullptr), nullptr); }), kReport);
+    EXPECT_EQ(StdoutOf([] { EXPECT_EQ(IMGFromASCII(nullptr), nullptr); }), kReport);
 }
 
 // ---- IMGFindText ----
@@ -378,11 +351,11 @@ TEST_F(Writers, FindTextReturnsTheIndexPastTheFirstMatch) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " / " + c.pattern);
         std::int32_t got = -1;
-        EXPECT_EQ(stdoutOf([&] { got = IMGFindText(c.text, c.pattern); }), "");
+        EXPECT_EQ(StdoutOf([&] { got = IMGFindText(c.text, c.pattern); }), "");
         EXPECT_EQ(got, c.want);
     }
-    EXPECT_EQ(stdoutOf([] { EXPECT_EQ(IMGFindText(nullptr, "IMG"), 0); }), kReport);
-    EXPECT_EQ(stdoutOf([] { EXPECT_EQ(IMGFindText("IMG", nullptr), 0); }), kReport);
+    EXPECT_EQ(StdoutOf([] { EXPECT_EQ(IMGFindText(nullptr, "IMG"), 0); }), kReport);
+    EXPECT_EQ(StdoutOf([] { EXPECT_EQ(IMGFindText("IMG", nullptr), 0); }), kReport);
 }
 
 }  // namespace

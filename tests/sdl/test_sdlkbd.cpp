@@ -10,6 +10,7 @@
 
 #include "sdl/sdldpy.h"
 #include "tests/sdl/sdl_session.h"
+#include "tests/support/owners.h"
 
 namespace {
 
@@ -19,10 +20,7 @@ using sdltest::push;
 using sdltest::pushDown;
 using sdltest::SdlSession;
 
-struct KeyboardDeleter {
-    void operator()(SDLKBD* keyboard) const { SDLKBDFree(&keyboard); }
-};
-using Keyboard = std::unique_ptr<SDLKBD, KeyboardDeleter>;
+using Keyboard = std::unique_ptr<SDLKBD, FreeAt<SDLKBDFree>>;
 
 class KeyboardTest : public testing::Test {
   protected:

@@ -10,6 +10,7 @@
 #include "sdl/sdldpy.h"
 #include "sdl/sdlkbd.h"
 #include "tests/sdl/sdl_session.h"
+#include "tests/support/capture.h"
 
 namespace {
 
@@ -17,19 +18,13 @@ using sdltest::pushDown;
 using sdltest::pushUp;
 using sdltest::SdlSession;
 
-std::string stdoutOf(const std::function<void()>& f) {
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
-
 constexpr const char* kDisplayError = "SDLDPY error\n";
 
 TEST(DisplayTrace, EveryFailureReportsOnceAndSuccessIsSilent) {
     SdlSession session;
     ASSERT_TRUE(session.ok());
     SDLDPY* display = nullptr;
-    EXPECT_EQ(stdoutOf([&] { display = SDLDPYNew(); }), "");
+    EXPECT_EQ(StdoutOf([&] { display = SDLDPYNew(); }), "");
     ASSERT_NE(display, nullptr);
     SDLDPY stranger = *display;
     IMG* image = IMGNew();
@@ -70,7 +65,7 @@ TEST(DisplayTrace, EveryFailureReportsOnceAndSuccessIsSilent) {
         {"FromASCII without a display", [&] { SDLDPYFromASCII("x"); }, ""},
         {"SetMode after Free", [&] { SDLDPYSetMode(&stranger, 256, 256); }, kDisplayError},
     };
-    for (const Case& c : cases) EXPECT_EQ(stdoutOf(c.call), c.report) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(StdoutOf(c.call), c.report) << c.name;
     IMGFree(&image);
     IMGFree(&wrongSize);
     IMGFree(&tooWide);
@@ -80,13 +75,13 @@ TEST(KeyboardTrace, EveryOperationTracesEntryAndExitAroundItsErrors) {
     SdlSession session;
     ASSERT_TRUE(session.ok());
     SDLKBD* keyboard = nullptr;
-    EXPECT_EQ(stdoutOf([&] { keyboard = SDLKBDNew(); }),
+    EXPECT_EQ(StdoutOf([&] { keyboard = SDLKBDNew(); }),
               "SDLKBDNew_\nERR SDL not init'ed\n_SDLKBDNew\n");
-    EXPECT_EQ(stdoutOf([&] { SDLKBDGetKey(keyboard); }),
+    EXPECT_EQ(StdoutOf([&] { SDLKBDGetKey(keyboard); }),
               "SDLKBDGetKey_\nERR no display\n_SDLKBDGetKey\n");
     SDLDPY* display = SDLDPYNew();
     ASSERT_NE(display, nullptr);
-    EXPECT_EQ(stdoutOf([&] { keyboard = SDLKBDNew(); }), "SDLKBDNew_\n_SDLKBDNew\n");
+    EXPECT_EQ(StdoutOf([&] { keyboard = SDLKBDNew(); }), "SDLKBDNew_\n_SDLKBDNew\n");
     ASSERT_NE(keyboard, nullptr);
 
     struct Case {
@@ -129,7 +124,7 @@ TEST(KeyboardTrace, EveryOperationTracesEntryAndExitAroundItsErrors) {
         {"Free", [&] { SDLKBDFree(&keyboard); }, "SDLKBDFree_\n_SDLKBDFree\n"},
         {"Free of a null keyboard", [&] { SDLKBDFree(&keyboard); }, "SDLKBDFree_\n_SDLKBDFree\n"},
     };
-    for (const Case& c : cases) EXPECT_EQ(stdoutOf(c.call), c.trace) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(StdoutOf(c.call), c.trace) << c.name;
 }
 
 }  // namespace

@@ -9,13 +9,11 @@
 
 #include "img/img.h"
 #include "img/img_owner.h"
+#include "tests/support/owners.h"
 
 namespace {
 
-struct FontDeleter {
-    void operator()(FONT* font) const { FONTFree(&font); }
-};
-using Font = std::unique_ptr<FONT, FontDeleter>;
+using Font = FontPtr;
 
 using Image = IMGOwner;
 

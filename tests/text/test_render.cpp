@@ -3,32 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <iterator>
 #include <memory>
 #include <string>
 
 #include "img/img.h"
 #include "img/img_owner.h"
+#include "tests/support/owners.h"
+#include "tests/support/picture.h"
 #include "text/font.h"
 #include "text/txtscr.h"
 
 namespace {
 
-struct FontDeleter {
-    void operator()(FONT* font) const { FONTFree(&font); }
-};
-using Font = std::unique_ptr<FONT, FontDeleter>;
+using Font = FontPtr;
 
 using Image = IMGOwner;
 
-struct ScreenDeleter {
-    void operator()(TXTSCR* screen) const {
-        std::free(screen->cells);
-        std::free(screen);
-    }
-};
-using Screen = std::unique_ptr<TXTSCR, ScreenDeleter>;
+using Screen = ScreenPtr;
 
 constexpr std::int32_t kColumns = 16;  // cells per row of the font image
 constexpr std::uint32_t kBackground = 0x00FFFFFF;
@@ -141,7 +133,7 @@ TEST(DemoRenderScreen, MissingPiecesDrawNothing) {
     DemoRenderScreen(target.get(), screen.get(), fontWithoutImage.get());
     DemoRenderScreen(target.get(), nullptr, fontWithoutImage.get());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_TRUE(IMGEqual(target.get(), untouched.get()));
+    EXPECT_TRUE(SameImage(target.get(), untouched.get()));
 }
 
 // The renderer hands rows of cells to the blit in one call each; the pixels must be those of
@@ -185,7 +177,7 @@ TEST(DemoRenderScreen, EqualsFontDrawCharCellByCell) {
         for (std::int32_t i = 0; i < cells; ++i)
             FONTDrawChar(font.get(), screen->cells[i], i % c.columns * 8, i / c.columns * 8,
                          expected.get());
-        EXPECT_TRUE(IMGEqual(rendered.get(), expected.get()));
+        EXPECT_TRUE(SameImage(rendered.get(), expected.get(), "frame"));
     }
 }
 
@@ -196,7 +188,7 @@ TEST(DemoRenderScreen, IntoTheFontImageItselfKeepsTheCellOrder) {
     DemoRenderScreen(rendered->image, screen.get(), rendered.get());
     for (std::int32_t i = 0; i < 20; ++i)
         FONTDrawChar(expected.get(), screen->cells[i], i % 5 * 8, i / 5 * 8, expected->image);
-    EXPECT_TRUE(IMGEqual(rendered->image, expected->image));
+    EXPECT_TRUE(SameImage(rendered->image, expected->image));
 }
 
 // A missing target is reported by the blit of each cell that reaches it: in a one-column font

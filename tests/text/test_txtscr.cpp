@@ -4,50 +4,23 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/support/owners.h"
+#include "tests/support/picture.h"
+
 namespace {
 
-// Text screens have no destructor; tests release theirs by hand.
-struct ScreenDeleter {
-    void operator()(TXTSCR* screen) const {
-        std::free(screen->cells);
-        std::free(screen);
-    }
-};
-using Screen = std::unique_ptr<TXTSCR, ScreenDeleter>;
+using Screen = ScreenPtr;
 
 Screen MakeScreen(std::int32_t width, std::int32_t height) {
     Screen screen(TXTSCRNew());
     EXPECT_NE(screen, nullptr);
     TXTSCRSetSize(screen.get(), width, height);
     return screen;
-}
-
-std::int32_t Cell(const TXTSCR* screen, std::int32_t x, std::int32_t y) {
-    return screen->cells[y * screen->width + x];
-}
-
-// The screen as a picture, one string per row: blanks as '.', other cells as their low byte.
-std::vector<std::string> Picture(const TXTSCR* screen) {
-    std::vector<std::string> rows;
-    for (std::int32_t y = 0; y < screen->height; ++y) {
-        std::string row;
-        for (std::int32_t x = 0; x < screen->width; ++x) {
-            const std::int32_t cell = Cell(screen, x, y);
-            row += cell == 32 ? '.' : static_cast<char>(cell);
-        }
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-std::vector<std::string> Blank(std::int32_t width, std::int32_t height) {
-    return std::vector<std::string>(height, std::string(width, '.'));
 }
 
 TEST(TxtScrNew, IsBlank80x25AndBecomesCurrent) {
@@ -170,7 +143,7 @@ TEST(TxtScrPrint, WritesRowsFromTheStartColumnAndClips) {
          0,
          0,
          "a b\t",
-         {"a.b\t....", "........", "........", "........", "........"}},
+         {"a.b9....", "........", "........", "........", "........"}},
         {"near the coordinate limits", INT_MAX - 1, INT_MAX - 1, "abc\nd\ne", Blank(8, 5)},
     };
     for (const Case& c : cases) {
@@ -188,6 +161,8 @@ TEST(TxtScrPrint, OverwritesWithSpacesAndSignExtends) {
     EXPECT_EQ(Cell(screen.get(), 0, 0), 32);
     EXPECT_EQ(Cell(screen.get(), 1, 0), -56);
     EXPECT_EQ(Cell(screen.get(), 2, 0), 'z');
+    TXTSCRPrint(screen.get(), 3, 0, "\t");
+    EXPECT_EQ(Cell(screen.get(), 3, 0), '\t');
     TXTSCRPrint(screen.get(), 0, 0, nullptr);
     EXPECT_EQ(Cell(screen.get(), 0, 0), 32);
 }

@@ -5,19 +5,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include "img/geometry.h"
 #include "img/img.h"
 #include "img/img_owner.h"
 #include "img/pnm.h"
 #include "img/writers.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -33,28 +32,9 @@ struct Outcome {
     std::string err;
 };
 
-class MoireImg : public testing::Test {
+class MoireImg : public ScratchTest {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(fs::exists(kProgram)) << kProgram << " is not built";
-        dir_ = fs::temp_directory_path() /
-               ("moire-img-tool-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-    std::string write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path(name), std::ios::binary) << bytes;
-        return path(name);
-    }
-
-    static std::string bytesOf(const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    void SetUp() override { ASSERT_TRUE(fs::exists(kProgram)) << kProgram << " is not built"; }
 
     // Runs the program with the arguments; standard input is the file `input` through a pipe
     // (cat), or /dev/null without one, and standard output a file unless `out` names another.
@@ -68,8 +48,6 @@ class MoireImg : public testing::Test {
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out.empty() ? bytesOf(path("stdout")) : "",
                 bytesOf(path("stderr"))};
     }
-
-    fs::path dir_;
 };
 
 std::string ppm(int w, int h, const std::string& raster) {

@@ -1,11 +1,11 @@
+#include "tests/support/owners.h"
+#include "tests/support/scratch.h"
 #include "util/fio.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -13,33 +13,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct FreeDeleter {
-    void operator()(char* p) const { std::free(p); }
-};
-using Buffer = std::unique_ptr<char, FreeDeleter>;
+using Buffer = MallocPtr<char>;
 
-class Fio : public testing::Test {
+class Fio : public ScratchTest {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("moire-fio-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string path(const char* name) const { return (dir_ / name).string(); }
-
-    void writeBytes(const char* name, const std::string& bytes) const {
-        std::ofstream(path(name), std::ios::binary) << bytes;
-    }
-
-    std::string readBytes(const char* name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-    fs::path dir_;
+    static void writeBytes(const char* name, const std::string& bytes) { write(name, bytes); }
+    static std::string readBytes(const char* name) { return bytesOf(path(name)); }
 };
 
 TEST_F(Fio, SizeOfFiles) {
@@ -87,7 +66,7 @@ TEST_F(Fio, BadArgumentsGetNeutralResults) {
     EXPECT_EQ(FIORead(nullptr), nullptr);
     EXPECT_EQ(FIORead(missing.c_str()), nullptr);
     // A directory opens on Linux but cannot be sized as a file.
-    EXPECT_EQ(FIORead(dir_.string().c_str()), nullptr);
+    EXPECT_EQ(FIORead(ScratchFolder().string().c_str()), nullptr);
 
     FIOWrite(nullptr, path("untouched").c_str());
     EXPECT_FALSE(fs::exists(path("untouched")));

@@ -1,0 +1,61 @@
+// Owning handles for the records the tests make, each released through its module's own Free,
+// whichever way a test leaves. (IMG has its owner beside its API: img/img_owner.h.)
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+#include "fx/ascfont.h"
+#include "fx/checker.h"
+#include "fx/scroll.h"
+#include "fx/seq.h"
+#include "tests/support/scratch.h"
+#include "text/font.h"
+#include "text/txtscr.h"
+
+// For a Free that takes the record: std::unique_ptr<SEQ, FreeWith<SEQFree>>.
+template <auto Free>
+struct FreeWith {
+    template <typename T>
+    void operator()(T* record) const {
+        Free(record);
+    }
+};
+
+// For a Free that takes the address of the caller's pointer:
+// std::unique_ptr<FONT, FreeAt<FONTFree>>.
+template <auto Free>
+struct FreeAt {
+    template <typename T>
+    void operator()(T* record) const {
+        Free(&record);
+    }
+};
+
+// Memory the code under test hands over to be released with free().
+struct FreeMemory {
+    void operator()(void* block) const { std::free(block); }
+};
+template <typename T>
+using MallocPtr = std::unique_ptr<T, FreeMemory>;
+
+using FontPtr = std::unique_ptr<FONT, FreeAt<FONTFree>>;
+using ScreenPtr = std::unique_ptr<TXTSCR, FreeAt<TXTSCRFree>>;
+using SeqPtr = std::unique_ptr<SEQ, FreeWith<SEQFree>>;
+using CheckerPtr = std::unique_ptr<CHECKER, FreeWith<CHECKERFree>>;
+using AscfontPtr = std::unique_ptr<ASCFONT, FreeWith<ASCFONTFree>>;
+using ScrollPtr = std::unique_ptr<SCROLL, FreeWith<SCROLLFree>>;
+
+// The text screen of the running test, width × height and blank, made on first use in the test
+// and released with TXTSCRFree when the test ends (after its fixture, so after the effects
+// bound to it). It is the current text screen the effects bind to.
+inline TXTSCR* TestScreen(std::int32_t width, std::int32_t height) {
+    static TXTSCR* screen = nullptr;
+    if (screen == nullptr) {
+        screen = TXTSCRNew();
+        AtTestEnd([] { TXTSCRFree(&screen); });
+    }
+    TXTSCRSetSize(screen, width, height);
+    return screen;
+}
