@@ -167,7 +167,7 @@ TEST_F(MoireImg, FailuresExitOneNamingTheFileAndTheReason) {
     const std::string endless = write("endless.ppm", "P6 2 2 # never ends");
     const std::string missing = path("missing.pnm");
     const std::string noFolder = path("no/such/folder/out");
-    const std::string folder = dir_.string();
+    const std::string folder = ScratchFolder().string();
     const struct {
         const char* fault;
         std::vector<std::string> args;
