@@ -1,12 +1,11 @@
 #include "demo/demo.h"
 
-#include <SDL.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 #include "demo/scene.h"
+#include "sdl/sdlsys.h"
 
 namespace {
 constexpr std::int32_t kDisplayWidth = kSceneDisplayWidth;
@@ -68,7 +67,7 @@ void DemoInit() {
     // stop here with SDL's reason instead.
     if (!SDLDPYHasScreen(demo.display)) {
         std::fprintf(stderr, "moire: cannot set the %dx%d video mode: %s\n", kDisplayWidth,
-                     kDisplayHeight, SDL_GetError());
+                     kDisplayHeight, SDLSYSReason());
         abandonSetUp();
         return;
     }
@@ -85,7 +84,7 @@ void DemoInit() {
     // demo still runs and its keys still work.
     SCENEMakeFont(demo.scene, kSceneFontFile);
 
-    std::srand(SDL_GetTicks());
+    std::srand(SDLSYSTicks());
 
     SCENEBuild(demo.scene);
     SCENESetPalette(demo.scene, std::rand());
@@ -170,7 +169,7 @@ std::int32_t DemoFramesPerSecond() {
     static std::int32_t calls = 0;
     // Unsigned, so a run long enough to pass INT32_MAX calls wraps instead of overflowing.
     calls = static_cast<std::int32_t>(static_cast<std::uint32_t>(calls) + 1u);
-    const std::uint32_t seconds = SDL_GetTicks() / 1000u;
+    const std::uint32_t seconds = SDLSYSTicks() / 1000u;
     return calls / static_cast<std::int32_t>(seconds + 1u);
 }
 

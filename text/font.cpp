@@ -6,9 +6,14 @@
 
 #include "img/blit.h"
 
+// The trace switch is fixed when the system is built (-DMOIRE_FONT_TRACE=1); the shipped
+// build leaves it off, and FONTError then prints nothing.
+#ifndef MOIRE_FONT_TRACE
+#define MOIRE_FONT_TRACE 0
+#endif
+
 namespace {
-// Trace switch: FONTError prints only when this is on. Off in the shipped build.
-constexpr bool kFontTrace = false;
+constexpr bool kFontTrace = MOIRE_FONT_TRACE != 0;
 
 constexpr std::int32_t kNewCellSize = 6;
 

@@ -9,7 +9,8 @@
 //
 // The owner writes cellWidth, cellHeight and image directly; once set, the image belongs to
 // the font and FONTFree releases it. Failures are reported through FONTError, which prints
-// only when the module's trace switch is on (it is off in the shipped build).
+// only when the module's trace switch is on: a build with MOIRE_FONT_TRACE=1 defined turns it
+// on; the shipped build leaves it off.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-// Built against the platform layer compiled once more with both trace switches on, so the
-// messages that the shipped build leaves out can be read.
+// Built against the platform layer and the bitmap font compiled once more with their trace
+// switches on, so the messages that the shipped build leaves out can be read.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "sdl/sdlkbd.h"
 #include "tests/sdl/sdl_session.h"
 #include "tests/support/capture.h"
+#include "text/font.h"
 
 namespace {
 
@@ -125,6 +126,49 @@ TEST(KeyboardTrace, EveryOperationTracesEntryAndExitAroundItsErrors) {
         {"Free of a null keyboard", [&] { SDLKBDFree(&keyboard); }, "SDLKBDFree_\n_SDLKBDFree\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(StdoutOf(c.call), c.trace) << c.name;
+}
+
+TEST(FontTrace, EveryRefusalReportsOnceAndDrawingIsSilent) {
+    constexpr const char* kFontError = "FONT Error.\n";
+    FONT* font = nullptr;
+    EXPECT_EQ(StdoutOf([&] { font = FONTNew(); }), "");
+    ASSERT_NE(font, nullptr);
+    FONT* noImage = FONTNew();
+    FONT* none = nullptr;
+    font->cellWidth = 8;
+    font->cellHeight = 8;
+    font->image = IMGNew();
+    IMGSetSize(font->image, 128, 128);
+    IMG* target = IMGNew();
+
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        std::string report;
+    };
+    const std::string twice = std::string(kFontError) + kFontError;
+    // clang-format off
+    const Case cases[] = {
+        {"DrawChar",                  [&] { FONTDrawChar(font, 65, 0, 0, target); },       ""},
+        {"DrawChar past the cells",   [&] { FONTDrawChar(font, 4096, 0, 0, target); },     ""},
+        {"DrawChar null font",        [&] { FONTDrawChar(nullptr, 65, 0, 0, target); },    kFontError},
+        {"DrawChar without an image", [&] { FONTDrawChar(noImage, 65, 0, 0, target); },    kFontError},
+        {"DrawChar null target",      [&] { FONTDrawChar(font, 65, 0, 0, nullptr); },      "IMG error\n"},
+        {"DrawHex8 null font",        [&] { FONTDrawHex8(nullptr, 0x3A, 0, 0, target); },  twice},
+        {"DrawHex32 null font",       [&] { FONTDrawHex32(nullptr, 1, 0, 0, target); },    twice + twice + twice + twice},
+        {"DrawLine",                  [&] { FONTDrawLine(font, "ab\ncd", 0, 0, target); }, ""},
+        {"DrawLine null text",        [&] { FONTDrawLine(font, nullptr, 0, 0, target); },  kFontError},
+        {"DrawLine null font",        [&] { FONTDrawLine(nullptr, "ab\ncd", 0, 0, target); }, twice},
+        {"DrawLine null font, empty", [&] { FONTDrawLine(nullptr, "\nab", 0, 0, target); }, ""},
+        {"Error",                     [&] { FONTError(); },                                kFontError},
+        {"Free null address",         [&] { FONTFree(nullptr); },                          kFontError},
+        {"Free null font",            [&] { FONTFree(&none); },                            kFontError},
+        {"Free",                      [&] { FONTFree(&font); },                            ""},
+        {"Free without an image",     [&] { FONTFree(&noImage); },                         ""},
+    };
+    // clang-format on
+    for (const Case& c : cases) EXPECT_EQ(StdoutOf(c.call), c.report) << c.name;
+    IMGFree(&target);
 }
 
 }  // namespace
