@@ -250,6 +250,31 @@ constexpr bool Mirrored(MotionTable t, std::int32_t mirror, std::int32_t last) {
     return true;
 }
 
+// The table swings between its extremes and turns back only there, cyclically, except at the
+// listed elements i, where the pair i, i + 1 runs against the swing (a turn there and back).
+constexpr bool TurnsOnlyAtExtremesAnd(MotionTable t, std::initializer_list<std::int32_t> pairs) {
+    const std::int32_t high = Max(t), low = Min(t);
+    std::int32_t direction = 0;  // of the latest change: +1 or -1, 0 before the first
+    std::int32_t againstTheSwing = 0;
+    // Twice round, counting turns only on the second, so that every turn is seen with the
+    // direction it turns from.
+    for (std::int32_t k = 0; k < 2 * t.count; ++k) {
+        const std::int32_t i = k % t.count;
+        const std::int32_t step = t.values[(k + 1) % t.count] - t.values[i];
+        if (step == 0) continue;
+        const std::int32_t now = step > 0 ? 1 : -1;
+        if (k >= t.count && direction != 0 && now != direction && t.values[i] != high &&
+            t.values[i] != low) {
+            bool listed = false;
+            for (std::int32_t p : pairs) listed = listed || i == p || i == p + 1;
+            if (!listed) return false;
+            ++againstTheSwing;
+        }
+        direction = now;
+    }
+    return againstTheSwing == 2 * static_cast<std::int32_t>(pairs.size());
+}
+
 constexpr double kPi = 3.14159265358979323846;
 
 // Cosine by its Taylor series after reducing the angle into −π … π, where 40 terms put the
@@ -317,6 +342,7 @@ static_assert(Min(kLogoXTable) == -20 && OnlyWithin(kLogoXTable, -20, 27, 30));
 static_assert(OnlyAt(kLogoXTable, 0, {14, 43}));
 static_assert(Mirrored(kLogoXTable, 57, 57));
 static_assert(SecondHalfNegated(kLogoXTable));
+static_assert(TurnsOnlyAtExtremesAnd(kLogoXTable, {}));
 
 // Logo Y.
 static_assert(Max(kLogoYTable) == 9 && OnlyWithin(kLogoYTable, 9, 13, 16));
@@ -324,48 +350,47 @@ static_assert(Min(kLogoYTable) == -9 && OnlyWithin(kLogoYTable, -9, 42, 45));
 static_assert(OnlyAt(kLogoYTable, 0, {0, 29}));
 static_assert(Mirrored(kLogoYTable, 29, 29));
 static_assert(StartsAtZeroRising(kLogoYTable) && SecondHalfNegated(kLogoYTable));
+static_assert(TurnsOnlyAtExtremesAnd(kLogoYTable, {}));
 
 // Layer 1.
 static_assert(Max(k1X) == 12 && OnlyWithin(k1X, 12, 17, 22));
 static_assert(Min(k1X) == -12 && OnlyWithin(k1X, -12, 56, 61));
 static_assert(OnlyAt(k1X, 0, {0, 39}));
 static_assert(StartsAtZeroRising(k1X) && SecondHalfNegated(k1X, {36, 37}));
-static_assert(k1X.values[35] == 4 && k1X.values[36] == 2 && k1X.values[37] == 3 &&
-              k1X.values[38] == 1 && k1X.values[39] == 0);
-static_assert(k1X.values[75] == -3 && k1X.values[76] == -2);
+static_assert(TurnsOnlyAtExtremesAnd(k1X, {36}));
 static_assert(Max(k1Y) == 6 && OnlyWithin(k1Y, 6, 17, 22));
 static_assert(Min(k1Y) == -6 && OnlyWithin(k1Y, -6, 55, 60));
 static_assert(OnlyAt(k1Y, 0, {0, 1, 38, 39}));
 static_assert(StartsAtZeroRising(k1Y) && SecondHalfNegated(k1Y));
+static_assert(TurnsOnlyAtExtremesAnd(k1Y, {}));
 static_assert(Constant(k1Size, 4));
 
 // Layer 2.
 static_assert(Max(k2X) == 23 && OnlyWithin(k2X, 23, 33, 42));
 static_assert(Min(k2X) == -23 && OnlyWithin(k2X, -23, 108, 117));
 static_assert(OnlyAt(k2X, 0, {0, 75}));
-static_assert(RisesBy(k2X, 1, 0, 17) && k2X.values[17] == 17);
+static_assert(RisesBy(k2X, 1, 0, 17));
 static_assert(StartsAtZeroRising(k2X) && SecondHalfNegated(k2X));
+static_assert(TurnsOnlyAtExtremesAnd(k2X, {}));
 static_assert(Max(k2Y) == 11 && OnlyWithin(k2Y, 11, 27, 36));
 static_assert(Min(k2Y) == -11 && OnlyWithin(k2Y, -11, 89, 98));
 static_assert(OnlyAt(k2Y, 0, {0, 1, 62, 63}));
 static_assert(StartsAtZeroRising(k2Y) && SecondHalfNegated(k2Y));
+static_assert(TurnsOnlyAtExtremesAnd(k2Y, {}));
 static_assert(Constant(k2Size, 12) && k2Size.values[0] == 3 * k1Size.values[0]);
 
 // Layer 3.
 static_assert(Max(k3X) == 45 && OnlyWithin(k3X, 45, 40, 49));
 static_assert(Min(k3X) == -45 && OnlyWithin(k3X, -45, 129, 138));
 static_assert(OnlyAt(k3X, 0, {0, 89}));
-static_assert(RisesBy(k3X, 2, 0, 16) && k3X.values[16] == 32);
-static_assert(RisesBy(k3X, 1, 16, 25) && k3X.values[25] == 41);
+static_assert(RisesBy(k3X, 2, 0, 16) && RisesBy(k3X, 1, 16, 25));
 static_assert(StartsAtZeroRising(k3X) && SecondHalfNegated(k3X));
+static_assert(TurnsOnlyAtExtremesAnd(k3X, {}));
 static_assert(Max(k3Y) == 12 && OnlyWithin(k3Y, 12, 16, 23));
 static_assert(Min(k3Y) == -12 && OnlyWithin(k3Y, -12, 55, 62));
 static_assert(OnlyAt(k3Y, 0, {0, 39}));
 static_assert(StartsAtZeroRising(k3Y) && SecondHalfNegated(k3Y));
-static_assert(k3Y.values[35] == 4 && k3Y.values[36] == 2 && k3Y.values[37] == 3 &&
-              k3Y.values[38] == 1 && k3Y.values[39] == 0);
-static_assert(k3Y.values[74] == -4 && k3Y.values[75] == -2 && k3Y.values[76] == -3 &&
-              k3Y.values[77] == -1);
+static_assert(TurnsOnlyAtExtremesAnd(k3Y, {36, 75}));
 static_assert(Constant(k3Size, 36) && k3Size.values[0] == 3 * k2Size.values[0]);
 
 }  // namespace motion_checks

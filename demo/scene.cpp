@@ -98,6 +98,9 @@ static_assert(LogoFramed({kSceneLogo, sizeof(kSceneLogo) - 1}));
 
 constexpr std::int32_t kCell = 8;
 
+// The scroller's top row lies this many quarters of the screen's height down (row 37 of 50).
+constexpr std::int32_t kScrollerRowQuarters = 3;
+
 // Each layer's paths: X, Y and size, in the order the sequences are bound.
 const MotionTable kLayerTables[3][3] = {
     {MotionTableOf(kLayer1X), MotionTableOf(kLayer1Y), MotionTableOf(kLayer1Size)},
@@ -172,7 +175,7 @@ void SCENEBuild(SCENE* scene) {
 
     scene->scroller = SCROLLNew();
     if (scene->scroller != nullptr) {
-        scene->scroller->y = scene->screen->height * 3 / 4;
+        scene->scroller->y = scene->screen->height * kScrollerRowQuarters / 4;
         SEQ* text = SEQNew();
         if (text != nullptr) {
             SEQSet(text, kSceneScrollText, 1, TXTLength(kSceneScrollText), 1);
@@ -209,8 +212,10 @@ void SCENESetPalette(SCENE* scene, std::int32_t value) {
 
 void SCENEBeginPass(SCENE* scene) {
     if (scene == nullptr || scene->screen == nullptr) return;
-    scene->baseColumn = scene->screen->width / 2 - 10;
-    scene->baseRow = scene->screen->height / 2 - 3;
+    // The middle of the logo on the middle of the screen while both wobble values are 0: its
+    // top-left cell at column 30, row 22 of the 80 × 50 screen (the halves truncate).
+    scene->baseColumn = scene->screen->width / 2 - kSceneLogoWidth / 2;
+    scene->baseRow = scene->screen->height / 2 - kSceneLogoHeight / 2;
 }
 
 std::int32_t SCENELogoColumn(const SCENE* scene) {

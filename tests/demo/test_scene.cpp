@@ -345,4 +345,31 @@ TEST(Scene, AMissingFontImageIsReportedOnceAndLeavesTheFrameBlack) {
     IMGFree(&frame);
 }
 
+// Whole composed screens against text files in tests/demo/golden/, 50 lines of 80 characters:
+// a blank cell is a space, a checker tile its code as a digit (0-9, and ':' for 10), any other
+// cell its character. After a deliberate change to the picture, rewrite them with
+//   MOIRE_UPDATE_GOLDENS=1 ctest --test-dir build -R SceneGolden
+// and read the change in the diff before committing it.
+TEST(SceneGolden, ComposedScreensMatchTheirTextFiles) {
+    struct Case {
+        std::int32_t frame, palette;
+        const char* file;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {0,    0, "frame-0000-palette-0.txt"},  // every motion at its first element
+        {593,  1, "frame-0593-palette-1.txt"},  // logo at its lowest, its last row in the scroller's
+        {5000, 2, "frame-5000-palette-2.txt"},  // the scroller far into its text
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ScenePtr scene = MakeScene(c.palette);
+        ASSERT_TRUE(scene);
+        ComposeFrame(scene.get(), c.frame);
+        EXPECT_TRUE(MatchesGolden(Picture(scene->screen, ' '),
+                                  MOIRE_SOURCE_DIR "/tests/demo/golden/" + std::string(c.file)));
+    }
+}
+
 }  // namespace

@@ -64,18 +64,12 @@ TEST_F(Writers, SavePpmWritesHeaderAndRasterByteForByte) {
         std::int32_t w, h;
         std::vector<std::uint32_t> pixels;
         std::string raster;
+        // clang-format off
     } cases[] = {
-        {"line feed sample stays one byte",
-         2,
-         1,
-         {0x00FF0000, 0x0000000A},
-         std::string("\xFF\x00\x00\x00\x00\x0A", 6)},
-        {"top byte is not written",
-         1,
-         2,
-         {0xAB123456, 0xFF000000},
-         std::string("\x12\x34\x56\x00\x00\x00", 6)},
+        {"line feed sample stays one byte", 2, 1, {0x00FF0000, 0x0000000A}, std::string("\xFF\x00\x00\x00\x00\x0A", 6)},
+        {"top byte is not written", 1, 2, {0xAB123456, 0xFF000000}, std::string("\x12\x34\x56\x00\x00\x00", 6)},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Image image = makeImage(c.w, c.h, c.pixels);
@@ -183,19 +177,18 @@ TEST_F(Writers, ToAsciiLayout) {
         const char* name;
         Image image;
         std::string want;
+        // clang-format off
     } cases[] = {
         {"one red pixel", makeImage(1, 1, {0x00FF0000}), "IMG{\nP3\n1 1\n255\n255   0   0\n}\n"},
         {"one black pixel", makeImage(1, 1), "IMG{\nP3\n1 1\n255\n  0   0   0\n}\n"},
-        {"samples are masked", makeImage(1, 1, {0xFF0A0B0C}),
-         "IMG{\nP3\n1 1\n255\n 10  11  12\n}\n"},
+        {"samples are masked", makeImage(1, 1, {0xFF0A0B0C}), "IMG{\nP3\n1 1\n255\n 10  11  12\n}\n"},
         {"six pixels fill one line", makeImage(6, 1), "IMG{\nP3\n6 1\n255\n" + line6 + "}\n"},
-        {"seventh pixel opens a second line", makeImage(7, 1),
-         "IMG{\nP3\n7 1\n255\n" + line6 + "  0   0   0\n}\n"},
-        {"twelve pixels are two full lines", makeImage(3, 4),
-         "IMG{\nP3\n3 4\n255\n" + line6 + line6 + "}\n"},
+        {"seventh pixel opens a second line", makeImage(7, 1), "IMG{\nP3\n7 1\n255\n" + line6 + "  0   0   0\n}\n"},
+        {"twelve pixels are two full lines", makeImage(3, 4), "IMG{\nP3\n3 4\n255\n" + line6 + line6 + "}\n"},
         {"no pixels", makeImage(0, 5), "IMG{}"},
         {"no rows", makeImage(5, 0), "IMG{}"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string got;
@@ -264,40 +257,22 @@ TEST_F(Writers, FromAsciiReadings) {
         std::string text;
         std::int32_t w, h;
         std::vector<std::uint32_t> pixels;
+        // clang-format off
     } cases[] = {
-        {"closing brace not required",
-         "IMG{\nP3\n2 1\n255\n1 2 3 4 5 6",
-         2,
-         1,
-         {0x00010203, 0x00040506}},
-        {"text before and between the marks",
-         "junk IMG  x {\n\tP3\n1 1\n255\n7 8 9\n}",
-         1,
-         1,
-         {0x00070809}},
+        {"closing brace not required", "IMG{\nP3\n2 1\n255\n1 2 3 4 5 6", 2, 1, {0x00010203, 0x00040506}},
+        {"text before and between the marks", "junk IMG  x {\n\tP3\n1 1\n255\n7 8 9\n}", 1, 1, {0x00070809}},
         {"space before the width reads width 0", "IMG{\nP3\n 2 1\n255\n1 2 3\n}\n", 0, 2, {}},
         {"two spaces before the height read height 0", "IMG{\nP3\n2  1\n255\n1 2 3\n}\n", 2, 0, {}},
-        {"fewer samples leave pixels black",
-         "IMG{\nP3\n3 1\n255\n1 2 3 4\n",
-         3,
-         1,
-         {0x00010203, 0x00040000, 0}},
-        {"a sample above 255 spills into the top byte",
-         "IMG{\nP3\n1 1\n255\n300 0 0\n}",
-         1,
-         1,
-         {0x012C0000}},
-        {"a huge sample saturates instead of wrapping",
-         "IMG{\nP3\n1 1\n255\n99999999999 0 0\n}",
-         1,
-         1,
-         {0xFFFF0000}},
+        {"fewer samples leave pixels black", "IMG{\nP3\n3 1\n255\n1 2 3 4\n", 3, 1, {0x00010203, 0x00040000, 0}},
+        {"a sample above 255 spills into the top byte", "IMG{\nP3\n1 1\n255\n300 0 0\n}", 1, 1, {0x012C0000}},
+        {"a huge sample saturates instead of wrapping", "IMG{\nP3\n1 1\n255\n99999999999 0 0\n}", 1, 1, {0xFFFF0000}},
         {"high bytes are not digits", "IMG{\nP3\n1 1\n255\n\xB1 1 2 3", 1, 1, {0x00010203}},
         {"text ends after the width", "IMG{\nP3\n2", 2, 0, {}},
         {"text ends after the height", "IMG{\nP3\n2 1", 2, 1, {0, 0}},
         {"text ends after the maximum value", "IMG{\nP3\n1 2\n255", 1, 2, {0, 0}},
         {"text ends right after P3", "IMG{\nP3\n", 0, 0, {}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string out;

@@ -118,34 +118,16 @@ TEST(TxtScrPrint, WritesRowsFromTheStartColumnAndClips) {
         const char* text;
         std::vector<std::string> expected;
     };
+    // clang-format off
     const Case cases[] = {
-        {"newline returns to the start column",
-         5,
-         2,
-         "HI\nJ",
-         {"........", "........", ".....HI.", ".....J..", "........"}},
-        {"right edge drops the rest of the row",
-         6,
-         0,
-         "HIJ\nKLM",
-         {"......HI", "......KL", "........", "........", "........"}},
-        {"left of the screen",
-         -2,
-         1,
-         "abcd\n\nxyz",
-         {"........", "cd......", "........", "z.......", "........"}},
-        {"above and below the screen",
-         0,
-         -1,
-         "top\nmid\n\n\n\n\nlow",
-         {"mid.....", "........", "........", "........", "........"}},
-        {"spaces and control characters are written",
-         0,
-         0,
-         "a b\t",
-         {"a.b9....", "........", "........", "........", "........"}},
+        {"newline returns to the start column", 5, 2, "HI\nJ", {"........", "........", ".....HI.", ".....J..", "........"}},
+        {"right edge drops the rest of the row", 6, 0, "HIJ\nKLM", {"......HI", "......KL", "........", "........", "........"}},
+        {"left of the screen", -2, 1, "abcd\n\nxyz", {"........", "cd......", "........", "z.......", "........"}},
+        {"above and below the screen", 0, -1, "top\nmid\n\n\n\n\nlow", {"mid.....", "........", "........", "........", "........"}},
+        {"spaces and control characters are written", 0, 0, "a b\t", {"a.b9....", "........", "........", "........", "........"}},
         {"near the coordinate limits", INT_MAX - 1, INT_MAX - 1, "abc\nd\ne", Blank(8, 5)},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Screen screen = MakeScreen(8, 5);
@@ -174,6 +156,7 @@ TEST(TxtScrRuns, HLineAndVLineClipToTheScreen) {
         std::int32_t a, b, fixed;
         std::vector<std::string> expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"reversed ends", false, 5, 2, 1, {"......", "..####", "......", "......"}},
         {"wider than the screen", false, -5, 200, 3, {"......", "......", "......", "######"}},
@@ -184,22 +167,13 @@ TEST(TxtScrRuns, HLineAndVLineClipToTheScreen) {
         {"single cell", false, 0, 0, 0, {"#.....", "......", "......", "......"}},
         {"extreme ends", false, INT_MAX, INT_MIN, 2, {"......", "......", "######", "......"}},
         {"column, reversed ends", true, 2, 1, 4, {"......", "....#.", "....#.", "......"}},
-        {"column, taller than the screen",
-         true,
-         -5,
-         200,
-         0,
-         {"#.....", "#.....", "#.....", "#....."}},
+        {"column, taller than the screen", true, -5, 200, 0, {"#.....", "#.....", "#.....", "#....."}},
         {"column left", true, 0, 3, -1, Blank(6, 4)},
         {"column right", true, 0, 3, 6, Blank(6, 4)},
         {"column wholly below", true, 4, 9, 0, Blank(6, 4)},
-        {"column, extreme ends",
-         true,
-         INT_MIN,
-         INT_MAX,
-         5,
-         {".....#", ".....#", ".....#", ".....#"}},
+        {"column, extreme ends", true, INT_MIN, INT_MAX, 5, {".....#", ".....#", ".....#", ".....#"}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Screen screen = MakeScreen(6, 4);
@@ -218,21 +192,18 @@ TEST(TxtScrFillRect, ClipsAndAcceptsCornersInAnyOrder) {
         std::int32_t x1, y1, x2, y2;
         std::vector<std::string> expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"over the top-left corner", -5, -5, 2, 1, {"###...", "###...", "......", "......"}},
         {"over the bottom-right corner", 4, 2, 90, 90, {"......", "......", "....##", "....##"}},
-        {"covering everything",
-         INT_MIN,
-         INT_MIN,
-         INT_MAX,
-         INT_MAX,
-         {"######", "######", "######", "######"}},
+        {"covering everything", INT_MIN, INT_MIN, INT_MAX, INT_MAX, {"######", "######", "######", "######"}},
         {"one cell", 3, 1, 3, 1, {"......", "...#..", "......", "......"}},
         {"wholly left", -9, 0, -1, 3, Blank(6, 4)},
         {"wholly right", 6, 0, 9, 3, Blank(6, 4)},
         {"wholly above", 0, -3, 5, -1, Blank(6, 4)},
         {"wholly below", 0, 4, 5, 9, Blank(6, 4)},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Screen forward = MakeScreen(6, 4);
@@ -309,78 +280,25 @@ std::vector<std::string> DrawLine(std::int32_t width, std::int32_t height, std::
 }
 
 TEST(TxtScrLine, DrawsTheSameCellsFromEitherEnd) {
+    // clang-format off
     const LineCase cases[] = {
-        {"shallow, going down",
-         0,
-         0,
-         9,
-         3,
-         {"##........", "..###.....", ".....###..", "........##", "..........", ".........."}},
-        {"shallow, going up",
-         0,
-         5,
-         9,
-         2,
-         {"..........", "..........", "........##", ".....###..", "..###.....", "##........"}},
-        {"steep, going down",
-         1,
-         0,
-         3,
-         5,
-         {".#........", ".#........", "..#.......", "..#.......", "...#......", "...#......"}},
-        {"steep, going up: the mirror image of going down",
-         1,
-         5,
-         3,
-         0,
-         {"...#......", "...#......", "..#.......", "..#.......", ".#........", ".#........"}},
-        {"single point",
-         4,
-         2,
-         4,
-         2,
-         {"..........", "..........", "....#.....", "..........", "..........", ".........."}},
-        {"horizontal",
-         7,
-         1,
-         2,
-         1,
-         {"..........", "..######..", "..........", "..........", "..........", ".........."}},
-        {"vertical",
-         8,
-         4,
-         8,
-         1,
-         {"..........", "........#.", "........#.", "........#.", "........#.", ".........."}},
-        {"diagonal, going down",
-         2,
-         1,
-         6,
-         5,
-         {"..........", "..#.......", "...#......", "....#.....", ".....#....", "......#..."}},
-        {"diagonal, going up",
-         0,
-         5,
-         5,
-         0,
-         {".....#....", "....#.....", "...#......", "..#.......", ".#........", "#........."}},
-        {"steep with one column step",
-         5,
-         0,
-         6,
-         5,
-         {".....#....", ".....#....", ".....#....", "......#...", "......#...", "......#..."}},
-        {"partly off screen",
-         -3,
-         -1,
-         12,
-         4,
-         {"##........", "..###.....", ".....###..", "........##", "..........", ".........."}},
+        {"shallow, going down", 0, 0, 9, 3, {"##........", "..###.....", ".....###..", "........##", "..........", ".........."}},
+        {"shallow, going up", 0, 5, 9, 2, {"..........", "..........", "........##", ".....###..", "..###.....", "##........"}},
+        {"steep, going down", 1, 0, 3, 5, {".#........", ".#........", "..#.......", "..#.......", "...#......", "...#......"}},
+        {"steep, going up: the mirror image of going down", 1, 5, 3, 0, {"...#......", "...#......", "..#.......", "..#.......", ".#........", ".#........"}},
+        {"single point", 4, 2, 4, 2, {"..........", "..........", "....#.....", "..........", "..........", ".........."}},
+        {"horizontal", 7, 1, 2, 1, {"..........", "..######..", "..........", "..........", "..........", ".........."}},
+        {"vertical", 8, 4, 8, 1, {"..........", "........#.", "........#.", "........#.", "........#.", ".........."}},
+        {"diagonal, going down", 2, 1, 6, 5, {"..........", "..#.......", "...#......", "....#.....", ".....#....", "......#..."}},
+        {"diagonal, going up", 0, 5, 5, 0, {".....#....", "....#.....", "...#......", "..#.......", ".#........", "#........."}},
+        {"steep with one column step", 5, 0, 6, 5, {".....#....", ".....#....", ".....#....", "......#...", "......#...", "......#..."}},
+        {"partly off screen", -3, -1, 12, 4, {"##........", "..###.....", ".....###..", "........##", "..........", ".........."}},
         {"wholly left", -9, 0, -1, 5, Blank(10, 6)},
         {"wholly right", 10, 0, 19, 5, Blank(10, 6)},
         {"wholly above", 0, -9, 9, -1, Blank(10, 6)},
         {"wholly below", 0, 6, 9, 9, Blank(10, 6)},
     };
+    // clang-format on
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(DrawLine(10, 6, c.x1, c.y1, c.x2, c.y2), c.expected);
@@ -391,56 +309,18 @@ TEST(TxtScrLine, DrawsTheSameCellsFromEitherEnd) {
 // Ends far beyond the screen: the walk must stay defined and quick, and give the cells the
 // line has on the screen.
 TEST(TxtScrLine, FarOffScreenEnds) {
+    // clang-format off
     const LineCase cases[] = {
-        {"horizontal across the whole range",
-         INT_MIN,
-         2,
-         INT_MAX,
-         2,
-         {"......", "......", "######", "......"}},
-        {"shallow across the whole range",
-         INT_MIN,
-         1,
-         INT_MAX,
-         2,
-         {"......", "######", "......", "......"}},
-        {"steep across the whole range",
-         3,
-         INT_MIN,
-         4,
-         INT_MAX,
-         {"...#..", "...#..", "...#..", "...#.."}},
-        {"steep upward across the whole range",
-         3,
-         INT_MAX,
-         4,
-         INT_MIN,
-         {"...#..", "...#..", "...#..", "...#.."}},
-        {"vertical across the whole range",
-         5,
-         INT_MAX,
-         5,
-         INT_MIN,
-         {".....#", ".....#", ".....#", ".....#"}},
-        {"diagonal, going up",
-         -(1 << 30),
-         (1 << 30) + 3,
-         1 << 30,
-         -(1 << 30) + 3,
-         {"...#..", "..#...", ".#....", "#....."}},
-        {"half slope through the screen",
-         -1000000,
-         -500000,
-         1000000,
-         500000,
-         {"#.....", ".##...", "...##.", ".....#"}},
-        {"diagonal from one corner of the range to the other",
-         INT_MIN,
-         INT_MIN,
-         INT_MAX,
-         INT_MAX,
-         {"#.....", ".#....", "..#...", "...#.."}},
+        {"horizontal across the whole range", INT_MIN, 2, INT_MAX, 2, {"......", "......", "######", "......"}},
+        {"shallow across the whole range", INT_MIN, 1, INT_MAX, 2, {"......", "######", "......", "......"}},
+        {"steep across the whole range", 3, INT_MIN, 4, INT_MAX, {"...#..", "...#..", "...#..", "...#.."}},
+        {"steep upward across the whole range", 3, INT_MAX, 4, INT_MIN, {"...#..", "...#..", "...#..", "...#.."}},
+        {"vertical across the whole range", 5, INT_MAX, 5, INT_MIN, {".....#", ".....#", ".....#", ".....#"}},
+        {"diagonal, going up", -(1 << 30), (1 << 30) + 3, 1 << 30, -(1 << 30) + 3, {"...#..", "..#...", ".#....", "#....."}},
+        {"half slope through the screen", -1000000, -500000, 1000000, 500000, {"#.....", ".##...", "...##.", ".....#"}},
+        {"diagonal from one corner of the range to the other", INT_MIN, INT_MIN, INT_MAX, INT_MAX, {"#.....", ".#....", "..#...", "...#.."}},
     };
+    // clang-format on
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(DrawLine(6, 4, c.x1, c.y1, c.x2, c.y2), c.expected);
