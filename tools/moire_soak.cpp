@@ -7,7 +7,8 @@
 // its font read from font8x8.ppm in the working directory. A frame hook plays the user: a
 // space press every K frames (default 10000, 0 for none) starts a new pass, and Escape at the
 // start of frame N + 1 ends the run after it. VmRSS is read from /proc/self/status after frame
-// 1000 (or after frame N when N is smaller) and after frame N.
+// 1000 (or after frame N when N is smaller) and after frame N, and so are the page faults, to
+// report how many a frame costs between the two readings.
 //
 // Exit status: 0 when the demo ended with 0 and the two readings lie within 1 MiB of each other;
 // 1 otherwise; 2 for bad arguments.
@@ -22,6 +23,8 @@
 #include <cstring>
 #include <span>
 #include <string>
+
+#include <sys/resource.h>
 
 #include "demo/demo.h"
 #include "tools/cli.h"
@@ -56,6 +59,13 @@ std::int64_t residentKb() {
     return kb;
 }
 
+// Page faults of the process so far (minor and major), or -1.
+std::int64_t pageFaults() {
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0) return -1;
+    return static_cast<std::int64_t>(usage.ru_minflt) + static_cast<std::int64_t>(usage.ru_majflt);
+}
+
 void pushKey(std::uint8_t type, SDLKey sym) {
     SDL_Event event{};
     event.key.type = type;
@@ -71,6 +81,8 @@ struct Soak {
     std::int64_t started = 0;  // frames begun so far
     std::int64_t earlyKb = -1;
     std::int64_t lateKb = -1;
+    std::int64_t earlyFaults = -1;
+    std::int64_t lateFaults = -1;
 };
 
 // Runs at the start of every frame: frame `started` + 1 is about to be composed, so `started`
@@ -80,9 +92,13 @@ void onFrame(void* context) {
     const std::int64_t done = soak.started;
     ++soak.started;
     const std::int64_t early = soak.frames < kEarlyFrame ? soak.frames : kEarlyFrame;
-    if (done == early) soak.earlyKb = residentKb();
+    if (done == early) {
+        soak.earlyKb = residentKb();
+        soak.earlyFaults = pageFaults();
+    }
     if (done == soak.frames) {
         soak.lateKb = residentKb();
+        soak.lateFaults = pageFaults();
         pushKey(SDL_KEYDOWN, SDLK_ESCAPE);
         return;
     }
@@ -156,6 +172,14 @@ int main(int argc, char** argv) {
     std::printf("moire-soak: VmRSS after frame %" PRId64 ": %" PRId64 " kB, after frame %" PRId64
                 ": %" PRId64 " kB, difference %+" PRId64 " kB (allowed %" PRId64 " kB)\n",
                 early, soak.earlyKb, soak.frames, soak.lateKb, growth, kAllowedGrowthKb);
+    const std::int64_t faultFrames = soak.frames - early;
+    if (faultFrames > 0 && soak.earlyFaults >= 0 && soak.lateFaults >= 0) {
+        std::printf("moire-soak: %" PRId64 " page faults in the %" PRId64
+                    " frames after frame %" PRId64 " (%.3f a frame)\n",
+                    soak.lateFaults - soak.earlyFaults, faultFrames, early,
+                    static_cast<double>(soak.lateFaults - soak.earlyFaults) /
+                        static_cast<double>(faultFrames));
+    }
 
     if (status != 0) return 1;
     if (soak.started != soak.frames + 1) {
