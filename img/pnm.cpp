@@ -135,24 +135,50 @@ struct Header {
     std::int32_t width = 0;
     std::int32_t height = 0;
     bool sizeOverflow = false;  // width, height or rounded width beyond INT32_MAX
+    int badMagic = 0;           // the byte after a 'P' that is no magic number
 };
 
-enum class HeaderFault { none, ended, badMagic, tooLong, strayByte };
+enum class HeaderFault { none, empty, ended, noMagic, badMagic, tooLong, strayByte };
 
-const char* describe(HeaderFault fault) {
+// The reason of a header fault, in words, into reason (for IMGLastError).
+void describe(HeaderFault fault, const Header& header, char (&reason)[96]) {
+    const char* text = "";
     switch (fault) {
+        case HeaderFault::empty:
+            text = "the data is empty";
+            break;
         case HeaderFault::ended:
-            return "the data ends before the PNM header is complete";
+            text = "the data ends inside the PNM header";
+            break;
+        case HeaderFault::noMagic:
+            text = "not a PNM image: no magic number P1 to P6";
+            break;
         case HeaderFault::badMagic:
-            return "not a PNM file (no magic number P1 to P6)";
+            if (header.badMagic > 0x20 && header.badMagic < 0x7F) {
+                std::snprintf(reason, sizeof reason,
+                              "not a PNM image the reader knows: P%c (it reads P1 to P6)",
+                              header.badMagic);
+                return;
+            }
+            text = "not a PNM image: 'P' is not followed by a digit 1 to 6";
+            break;
         case HeaderFault::tooLong:
-            return "no complete PNM header in the first 1 MiB";
+            text = "no complete PNM header in the first 1 MiB";
+            break;
         case HeaderFault::strayByte:
-            return "a stray byte where the PNM magic number should be";
+            text = "not a PNM image: a stray byte where the magic number P1 to P6 should be";
+            break;
         case HeaderFault::none:
             break;
     }
-    return "";
+    std::snprintf(reason, sizeof reason, "%s", text);
+}
+
+// Reports a header fault with its reason; null.
+IMG* headerFailed(HeaderFault fault, const Header& header) {
+    char reason[96];
+    describe(fault, header, reason);
+    return failed<IMG*>(nullptr, "%s", reason);
 }
 
 // The header grammar of both readers. With inFile, the byte that ends a number is consumed
@@ -173,13 +199,20 @@ HeaderFault readHeader(Bytes& in, bool inFile, Header& header) {
             in.advance();
             c = in.peek();
         }
-        if (c == kEnd) return HeaderFault::ended;
+        if (c == kEnd) {
+            if (in.offset() == 0) return HeaderFault::empty;
+            const bool numbersOnly = seen == (kWidthSeen | kHeightSeen | kMaxSeen);
+            return numbersOnly ? HeaderFault::noMagic : HeaderFault::ended;
+        }
         if (tooLong()) return HeaderFault::tooLong;
 
         if (c == 'P' && !(seen & kMagicSeen)) {
             in.advance();
             int magic = in.peek();
-            if (magic < '1' || magic > '6') return HeaderFault::badMagic;
+            if (magic < '1' || magic > '6') {
+                header.badMagic = magic;
+                return HeaderFault::badMagic;
+            }
             in.advance();
             header.magic = magic;
             seen |= kMagicSeen;
@@ -279,7 +312,7 @@ std::int64_t leastBytes(int magic, std::int64_t width, std::int64_t height, bool
 // `remaining` is the number of bytes after the header when the reader knows it, or -1.
 IMG* makeImage(const Header& header, bool inFile, std::int64_t remaining) {
     if (header.width == 0 || header.height == 0) {
-        return failed<IMG*>(nullptr, "the PNM header gives a width or height of 0");
+        return failed<IMG*>(nullptr, "the image has a width or height of 0");
     }
     if (header.sizeOverflow) {
         return failed<IMG*>(nullptr, "the PNM header gives a width or height beyond 2147483647");
@@ -481,7 +514,7 @@ IMG* parseMemory(const unsigned char* data, std::size_t length, bool sized) {
     MemoryBytes in(data, length, true);
     Header header;
     if (HeaderFault fault = readHeader(in, false, header); fault != HeaderFault::none) {
-        return failed<IMG*>(nullptr, "%s", describe(fault));
+        return headerFailed(fault, header);
     }
     skipSeparator(in);
     const std::size_t start = static_cast<std::size_t>(in.offset());
@@ -518,7 +551,7 @@ IMG* IMGLoadPNM(const char* fileName) {
 
     Header header;
     if (HeaderFault fault = readHeader(*in, true, header); fault != HeaderFault::none) {
-        return failed<IMG*>(nullptr, "%s", describe(fault));
+        return headerFailed(fault, header);
     }
     IMG* image = makeImage(header, true, remainingInFile(file.get(), in->offset()));
     if (image == nullptr) return nullptr;

@@ -170,7 +170,7 @@ TEST_F(Budget, EachOperationStopsAtTheBudget) {
 TEST_F(Budget, LastErrorTellsTheReasonUntilTheNextReport) {
     const unsigned char bad[] = "P9 1 1 255\n";
     EXPECT_EQ(StdoutOf([&] { EXPECT_EQ(IMGParsePNM(bad), nullptr); }), "IMG error\n");
-    EXPECT_NE(std::string(IMGLastError()).find("magic"), std::string::npos) << IMGLastError();
+    EXPECT_NE(std::string(IMGLastError()).find("P9"), std::string::npos) << IMGLastError();
     // A report from outside the module gives no reason, and keeps no stale one.
     StdoutOf([] { IMGError(); });
     EXPECT_STREQ(IMGLastError(), "");

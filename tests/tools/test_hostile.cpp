@@ -66,7 +66,8 @@ Outcome inChild(const std::function<int()>& body) {
 }
 
 // moire-img with args, its standard output and error going to out and err.
-Outcome program(const std::vector<std::string>& args, const std::string& out, const std::string& err) {
+Outcome program(const std::vector<std::string>& args, const std::string& out,
+                const std::string& err) {
     return inChild([&] {
         std::vector<char*> argv{const_cast<char*>(kProgram.c_str())};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -161,18 +162,15 @@ TEST_F(Hostile, EveryInputEndsWithItsReasonAndBoundedMemory) {
          "bytes of a 12000 x 12000 raster"},
         {"an endless comment", comment, "", {"load", "parse"}, header},
         {"/dev/zero to the file reader", "", "/dev/zero", {"load"}, header},
-        {"/dev/zero to parse: a NUL ends the header",
-         "",
-         "/dev/zero",
-         {"parse"},
-         "ends before the PNM header is complete"},
+        {"/dev/zero to parse: a NUL ends the header", "", "/dev/zero", {"parse"}, "empty"},
         {"/dev/urandom", "", "/dev/urandom", {"load", "parse"}, ""},
         {"a FIFO sending white space without end", "", "fifo-space", {"load"}, header},
         {"a FIFO sending a comment without end", "", "fifo-comment", {"load", "parse"}, header},
     };
 
     // The baselines: the same readings of a tiny good file and a tiny good text.
-    const Outcome libraryBase = inChild([&] { return IMGOwner(IMGLoadPNM(good_.c_str())) ? 0 : 1; });
+    const Outcome libraryBase =
+        inChild([&] { return IMGOwner(IMGLoadPNM(good_.c_str())) ? 0 : 1; });
     const Outcome programBase = program({"load", good_, path("o.ppm")}, path("out"), path("err"));
     ASSERT_EQ(libraryBase.status, 0);
     ASSERT_EQ(programBase.status, 0);
@@ -235,7 +233,7 @@ TEST_F(Hostile, EveryInputEndsWithItsReasonAndBoundedMemory) {
                 EXPECT_EQ(run.status, 1);
                 EXPECT_EQ(bytesOf(path("out")), "IMG error\n");
                 EXPECT_EQ(err.rfind("moire-img: ", 0), 0u) << err;
-                EXPECT_NE(err.find("'" + input + "'"), std::string::npos) << err;
+                EXPECT_EQ(err.rfind("moire-img: " + input + ": ", 0), 0u) << err;
                 EXPECT_NE(err.find(row.reason), std::string::npos) << err;
                 EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
             } else {
