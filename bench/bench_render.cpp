@@ -2,8 +2,9 @@
 // 640 × 400 frame, against a floor (clearing and copying the frame once) and against SDL's
 // own colour-keyed blitter doing the same cells; and the presentation of the frame.
 //
-// Goals, as ratios within one run: BM_RenderFrame at most 1.25 × BM_FloorFrame, and at
-// least 10 × faster than BM_SdlColorKeyFrame.
+// Goals, as ratios within one run: BM_RenderFrame, and BM_RenderFrameOnWalk on each walk of
+// processors without AVX-512, at most 1.25 × BM_FloorFrame; BM_RenderFrame at least 10 ×
+// faster than BM_SdlColorKeyFrame.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 

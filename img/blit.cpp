@@ -8,7 +8,7 @@
 #include <cstring>
 #include <optional>
 
-#include "img/geometry.h"
+#include "img/blit.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #include <immintrin.h>
@@ -82,12 +82,129 @@ MOIRE_INLINE std::optional<BlitRect> clipBlit(const IMG* source, const IMG* dest
 }
 
 // ---------------------------------------------------------------------------------------------
-// Row walks
+// Row kernels
 
 std::size_t entryOf(std::int32_t x, std::int32_t y, std::int32_t width) {
     return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
            static_cast<std::size_t>(x);
 }
+
+// A walk differs from another only in its kernel, `row<aligned>(src, dst, n)`: the n pixels of
+// a source row onto a destination row, the destination kept where the source is black; with
+// `aligned` the caller has made sure that dst lies on a 16-byte boundary. The loops over the
+// rows of a rectangle and over the blits of a row are written once, further down, for every
+// kernel. `kGroups` says whether a kernel reads a group of pixels before writing it,
+// `kAlignedFaster` whether it gains from an aligned destination.
+
+// The reference: one pixel at a time, each read just before its destination is written,
+// which is what gives overlapping same-image blits their meaning.
+struct PlainKernel {
+    static constexpr bool kGroups = false, kAlignedFaster = false;
+    template <bool kAligned = false>
+    static void row(const std::uint32_t* src, std::uint32_t* dst, std::int32_t n) {
+        for (std::int32_t k = 0; k < n; ++k)
+            if (src[k] != 0) dst[k] = src[k];
+    }
+};
+
+// The other kernels read a group of pixels, then write the group. That equals the plain
+// kernel whenever no pixel of a group is written before another pixel of the same group is
+// read, which groupsAreExact makes sure of.
+
+// Four pixels a step: SSE2, which every x86-64 has (plain C++ on other processors); a row's
+// last few pixels go one at a time.
+struct Sse2Kernel {
+    // An aligned destination is read by the select itself, without an instruction of its own.
+    static constexpr bool kGroups = true, kAlignedFaster = true;
+    template <bool kAligned>
+    static inline void group(const std::uint32_t* src, std::uint32_t* dst) {
+#if defined(__SSE2__)
+        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        // The compare overwrites its operand, and GCC would rather load the source a second
+        // time than copy it; the extra loads cost the walk a fifth of its speed.
+        asm("" : "+x"(s));
+        const auto* at = reinterpret_cast<const __m128i*>(dst);
+        const __m128i d = kAligned ? _mm_load_si128(at) : _mm_loadu_si128(at);
+        const __m128i black = _mm_cmpeq_epi32(s, _mm_setzero_si128());
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(_mm_and_si128(black, d), s));
+#else
+        std::uint32_t s[4], d[4];
+        std::memcpy(s, src, sizeof s);
+        std::memcpy(d, dst, sizeof d);
+        for (std::int32_t i = 0; i < 4; ++i) d[i] = s[i] != 0 ? s[i] : d[i];
+        std::memcpy(dst, d, sizeof d);
+#endif
+    }
+    template <bool kAligned>
+    static inline void row(const std::uint32_t* src, std::uint32_t* dst, std::int32_t n) {
+        std::int32_t k = 0;
+        for (; k + 4 <= n; k += 4) group<kAligned>(src + k, dst + k);
+        PlainKernel::row(src + k, dst + k, n - k);
+    }
+};
+
+#if MOIRE_BLIT_X86
+// Eight pixels a step with one 256-bit select; a row's last few pixels take the same step
+// with the lanes past them neither read nor written. Only called where the processor has AVX2.
+struct Avx2Kernel {
+    static constexpr bool kGroups = true, kAlignedFaster = false;
+    [[gnu::target("avx2")]] static inline void group(const std::uint32_t* src, std::uint32_t* dst) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+        const __m256i black = _mm256_cmpeq_epi32(s, _mm256_setzero_si256());
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_blendv_epi8(s, d, black));
+    }
+    // The masked store skips the black lanes, so the destination is not read. (The whole
+    // row is not walked this way: on some processors a masked store is many times slower
+    // than a select.)
+    [[gnu::target("avx2")]] static inline void part(const std::uint32_t* src, std::uint32_t* dst,
+                                                    std::int32_t n) {
+        const __m256i lanes =
+            _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(src), lanes);
+        const __m256i lit =
+            _mm256_andnot_si256(_mm256_cmpeq_epi32(s, _mm256_setzero_si256()), lanes);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(dst), lit, s);
+    }
+    template <bool kAligned>
+    [[gnu::target("avx2")]] static inline void row(const std::uint32_t* src, std::uint32_t* dst,
+                                                   std::int32_t n) {
+        std::int32_t k = 0;
+        for (; k + 8 <= n; k += 8) group(src + k, dst + k);
+        if (k < n) part(src + k, dst + k, n - k);
+    }
+};
+
+// Eight pixels a step, storing only the lanes whose source is not black: the destination is
+// never read, and a row's last few pixels take the same step with the lanes past them off.
+// Only called where the processor has AVX-512 F and VL.
+struct Avx512Kernel {
+    static constexpr bool kGroups = true, kAlignedFaster = false;
+    [[gnu::target("avx512f,avx512vl")]] static inline void group(const std::uint32_t* src,
+                                                                 std::uint32_t* dst) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+        _mm256_mask_storeu_epi32(dst, _mm256_test_epi32_mask(s, s), s);
+    }
+    // Lanes from n on are neither read (they load as black) nor written.
+    [[gnu::target("avx512f,avx512vl")]] static inline void part(const std::uint32_t* src,
+                                                                std::uint32_t* dst,
+                                                                std::int32_t n) {
+        const auto lanes = static_cast<__mmask8>((1u << n) - 1u);
+        const __m256i s = _mm256_maskz_loadu_epi32(lanes, src);
+        _mm256_mask_storeu_epi32(dst, _mm256_test_epi32_mask(s, s), s);
+    }
+    template <bool kAligned>
+    [[gnu::target("avx512f,avx512vl")]] static inline void row(const std::uint32_t* src,
+                                                               std::uint32_t* dst, std::int32_t n) {
+        std::int32_t k = 0;
+        for (; k + 8 <= n; k += 8) group(src + k, dst + k);
+        if (k < n) part(src + k, dst + k, n - k);
+    }
+};
+#endif
+
+// ---------------------------------------------------------------------------------------------
+// The walks over rows, shared by every kernel
 
 // A clipped rectangle as running positions in both rasters: h rows of w pixels, each row
 // `stride` entries after the one above.
@@ -107,135 +224,35 @@ MOIRE_INLINE RowWalk rowsOf(const IMG* source, IMG* destination, const BlitRect&
             r.h};
 }
 
-// Each walk offers `rect` for any clipped rectangle and `glyph` for one of exactly 8 × 8
-// pixels, the size of every cell the demo draws.
+// Every cell the demo draws is 8 × 8 pixels; the walk over such a cell is unrolled, with the
+// kernel's row of constant width.
 constexpr std::int32_t kGlyph = 8;
 
-// The reference: one pixel at a time, each read just before its destination is written,
-// which is what gives overlapping same-image blits their meaning.
-struct PlainWalk {
-    static void rect(RowWalk walk) {
-        for (std::int32_t row = 0; row < walk.h; ++row) {
-            for (std::int32_t k = 0; k < walk.w; ++k) {
-                const std::uint32_t p = walk.src[k];
-                if (p != 0) walk.dst[k] = p;
-            }
-            walk.src += walk.srcStride;
-            walk.dst += walk.dstStride;
-        }
-    }
-    static void glyph(RowWalk walk) { rect(walk); }
-};
-
-// The other walks read a group of pixels, then write the group. That equals the plain walk
-// whenever no pixel of a group is written before another pixel of the same group is read,
-// which groupsAreExact makes sure of.
-
-// Four pixels a step: SSE2, which every x86-64 has (plain C++ on other processors).
-struct Sse2Walk {
-    static inline void group(const std::uint32_t* src, std::uint32_t* dst) {
-#if defined(__SSE2__)
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
-        const __m128i black = _mm_cmpeq_epi32(s, _mm_setzero_si128());
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(_mm_and_si128(black, d), s));
-#else
-        std::uint32_t s[4], d[4];
-        std::memcpy(s, src, sizeof s);
-        std::memcpy(d, dst, sizeof d);
-        for (std::int32_t i = 0; i < 4; ++i) d[i] = s[i] != 0 ? s[i] : d[i];
-        std::memcpy(dst, d, sizeof d);
-#endif
-    }
-    static inline void rest(const std::uint32_t* src, std::uint32_t* dst, std::int32_t n) {
-        for (std::int32_t k = 0; k < n; ++k)
-            if (src[k] != 0) dst[k] = src[k];
-    }
-    static inline void rect(RowWalk walk) {
-        for (std::int32_t row = 0; row < walk.h; ++row) {
-            std::int32_t k = 0;
-            for (; k + 4 <= walk.w; k += 4) group(walk.src + k, walk.dst + k);
-            rest(walk.src + k, walk.dst + k, walk.w - k);
-            walk.src += walk.srcStride;
-            walk.dst += walk.dstStride;
-        }
-    }
-    static inline void glyph(RowWalk walk) {
+template <class Kernel, bool kGlyphs, bool kAligned = false>
+MOIRE_INLINE void walkRows(RowWalk walk) {
+    if constexpr (kGlyphs) {
 #pragma GCC unroll 8
         for (std::int32_t row = 0; row < kGlyph; ++row) {
-            group(walk.src, walk.dst);
-            group(walk.src + 4, walk.dst + 4);
+            Kernel::template row<kAligned>(walk.src, walk.dst, kGlyph);
             walk.src += walk.srcStride;
             walk.dst += walk.dstStride;
         }
-    }
-};
-
-#if MOIRE_BLIT_X86
-// Eight pixels a step with one 256-bit select. Only called where the processor has AVX2.
-struct Avx2Walk {
-    [[gnu::target("avx2")]] static inline void group(const std::uint32_t* src, std::uint32_t* dst) {
-        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
-        const __m256i black = _mm256_cmpeq_epi32(s, _mm256_setzero_si256());
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_blendv_epi8(s, d, black));
-    }
-    [[gnu::target("avx2")]] static inline void rect(RowWalk walk) {
+    } else {
         for (std::int32_t row = 0; row < walk.h; ++row) {
-            std::int32_t k = 0;
-            for (; k + 8 <= walk.w; k += 8) group(walk.src + k, walk.dst + k);
-            if (k + 4 <= walk.w) Sse2Walk::group(walk.src + k, walk.dst + k), k += 4;
-            Sse2Walk::rest(walk.src + k, walk.dst + k, walk.w - k);
+            Kernel::template row<false>(walk.src, walk.dst, walk.w);
             walk.src += walk.srcStride;
             walk.dst += walk.dstStride;
         }
     }
-    [[gnu::target("avx2")]] static inline void glyph(RowWalk walk) {
-#pragma GCC unroll 8
-        for (std::int32_t row = 0; row < kGlyph; ++row) {
-            group(walk.src, walk.dst);
-            walk.src += walk.srcStride;
-            walk.dst += walk.dstStride;
-        }
-    }
-};
+}
 
-// Eight pixels a step, storing only the lanes whose source is not black: the destination is
-// never read, and a row's last few pixels take the same step with the lanes past them off.
-// Only called where the processor has AVX-512 F and VL.
-struct Avx512Walk {
-    [[gnu::target("avx512f,avx512vl")]] static inline void group(const std::uint32_t* src,
-                                                                 std::uint32_t* dst) {
-        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
-        _mm256_mask_storeu_epi32(dst, _mm256_test_epi32_mask(s, s), s);
-    }
-    // Lanes from n on are neither read (they load as black) nor written.
-    [[gnu::target("avx512f,avx512vl")]] static inline void part(const std::uint32_t* src,
-                                                                std::uint32_t* dst,
-                                                                std::int32_t n) {
-        const auto lanes = static_cast<__mmask8>((1u << n) - 1u);
-        const __m256i s = _mm256_maskz_loadu_epi32(lanes, src);
-        _mm256_mask_storeu_epi32(dst, _mm256_test_epi32_mask(s, s), s);
-    }
-    [[gnu::target("avx512f,avx512vl")]] static inline void rect(RowWalk walk) {
-        for (std::int32_t row = 0; row < walk.h; ++row) {
-            std::int32_t k = 0;
-            for (; k + 8 <= walk.w; k += 8) group(walk.src + k, walk.dst + k);
-            if (k < walk.w) part(walk.src + k, walk.dst + k, walk.w - k);
-            walk.src += walk.srcStride;
-            walk.dst += walk.dstStride;
-        }
-    }
-    [[gnu::target("avx512f,avx512vl")]] static inline void glyph(RowWalk walk) {
-#pragma GCC unroll 8
-        for (std::int32_t row = 0; row < kGlyph; ++row) {
-            group(walk.src, walk.dst);
-            walk.src += walk.srcStride;
-            walk.dst += walk.dstStride;
-        }
-    }
-};
-#endif
+template <class Kernel>
+MOIRE_INLINE void walkRect(RowWalk walk) {
+    if (walk.w == kGlyph && walk.h == kGlyph)
+        walkRows<Kernel, true>(walk);
+    else
+        walkRows<Kernel, false>(walk);
+}
 
 // The bytes of an image's pixel array, as addresses; empty for an image without pixels.
 struct ArraySpan {
@@ -244,54 +261,30 @@ struct ArraySpan {
 
 ArraySpan spanOf(const IMG* image) {
     const auto begin = reinterpret_cast<std::uintptr_t>(image->pixels);
-    if (image->width <= 0 || image->height <= 0) return {begin, begin};
+    if (image->pixels == nullptr || image->width <= 0 || image->height <= 0) return {begin, begin};
     return {begin, begin + static_cast<std::uintptr_t>(image->width) *
                                static_cast<std::uintptr_t>(image->height) * sizeof(std::uint32_t)};
 }
 
-bool arraysOverlap(const IMG* a, const IMG* b) {
-    const ArraySpan x = spanOf(a), y = spanOf(b);
-    return x.begin < y.end && y.begin < x.end;
-}
-
-// Whether a group walk gives the plain walk's result. Separate arrays always do. In one image
-// rows run in the same order, so only a source row that is also its own destination row can
-// differ, and then only when the copy moves right: a pixel written early would be read again
-// later in the row. Two records sharing some of their pixels get the plain walk.
+// Whether a group kernel gives the plain kernel's result. Separate arrays always do. In one
+// image rows run in the same order, so only a source row that is also its own destination row
+// can differ, and then only when the copy moves right: a pixel written early would be read
+// again later in the row. Two records sharing some of their pixels get the plain kernel.
 MOIRE_INLINE bool groupsAreExact(const IMG* source, const IMG* destination, const BlitRect& r) {
     if (source == destination) return r.sy != r.dy || r.dx <= r.sx;
-    return !arraysOverlap(source, destination);
+    return !IMGSharePixels(source, destination);
 }
 
-using RectWalk = void (*)(RowWalk);
-
-// One blit of already checked images through the rectangle walk `rect`.
-void blitOne(const IMG* source, IMG* destination, std::int32_t sx, std::int32_t sy, std::int32_t dx,
-             std::int32_t dy, std::int32_t w, std::int32_t h, RectWalk rect) {
-    const auto r = clipBlit(source, destination, sx, sy, dx, dy, w, h);
-    if (!r) return;
-    if (groupsAreExact(source, destination, *r))
-        rect(rowsOf(source, destination, *r));
-    else
-        PlainWalk::rect(rowsOf(source, destination, *r));
-}
-
-// IMGBlit for one walk, inlined into a function compiled for the walk's instructions: a
-// rectangle inside both images between separate arrays goes straight to the walk (a glyph
-// cell to its unrolled form); any other takes the general road.
-template <class Walk>
+// IMGBlit through one kernel, inlined into a function compiled for the kernel's instructions.
+template <class Kernel>
 MOIRE_INLINE void blitOneWith(const IMG* source, IMG* destination, std::int32_t sx, std::int32_t sy,
                               std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h) {
-    const BlitRect r{sx, sy, dx, dy, w, h};
-    if (insideBoth(source, destination, sx, sy, dx, dy, w, h) &&
-        groupsAreExact(source, destination, r)) {
-        if (w == kGlyph && h == kGlyph)
-            Walk::glyph(rowsOf(source, destination, r));
-        else
-            Walk::rect(rowsOf(source, destination, r));
-        return;
-    }
-    blitOne(source, destination, sx, sy, dx, dy, w, h, &Walk::rect);
+    const auto r = clipBlit(source, destination, sx, sy, dx, dy, w, h);
+    if (!r) return;
+    if (Kernel::kGroups && !groupsAreExact(source, destination, *r))
+        walkRows<PlainKernel, false>(rowsOf(source, destination, *r));
+    else
+        walkRect<Kernel>(rowsOf(source, destination, *r));
 }
 
 using OneBlit = void (*)(const IMG*, IMG*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
@@ -299,26 +292,26 @@ using OneBlit = void (*)(const IMG*, IMG*, std::int32_t, std::int32_t, std::int3
 
 void blitOnePlain(const IMG* source, IMG* destination, std::int32_t sx, std::int32_t sy,
                   std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h) {
-    blitOneWith<PlainWalk>(source, destination, sx, sy, dx, dy, w, h);
+    blitOneWith<PlainKernel>(source, destination, sx, sy, dx, dy, w, h);
 }
 
 void blitOneSse2(const IMG* source, IMG* destination, std::int32_t sx, std::int32_t sy,
                  std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h) {
-    blitOneWith<Sse2Walk>(source, destination, sx, sy, dx, dy, w, h);
+    blitOneWith<Sse2Kernel>(source, destination, sx, sy, dx, dy, w, h);
 }
 
 #if MOIRE_BLIT_X86
 [[gnu::target("avx2")]] void blitOneAvx2(const IMG* source, IMG* destination, std::int32_t sx,
                                          std::int32_t sy, std::int32_t dx, std::int32_t dy,
                                          std::int32_t w, std::int32_t h) {
-    blitOneWith<Avx2Walk>(source, destination, sx, sy, dx, dy, w, h);
+    blitOneWith<Avx2Kernel>(source, destination, sx, sy, dx, dy, w, h);
 }
 
 [[gnu::target("avx512f,avx512vl")]] void blitOneAvx512(const IMG* source, IMG* destination,
                                                        std::int32_t sx, std::int32_t sy,
                                                        std::int32_t dx, std::int32_t dy,
                                                        std::int32_t w, std::int32_t h) {
-    blitOneWith<Avx512Walk>(source, destination, sx, sy, dx, dy, w, h);
+    blitOneWith<Avx512Kernel>(source, destination, sx, sy, dx, dy, w, h);
 }
 #endif
 
@@ -333,13 +326,13 @@ struct Row {
     std::int32_t count, dx, dy, step, w, h;
 };
 
-// Blit i of a row by the single blit's road. Its destination position is worked out in 64
-// bits: one past the 32-bit range lies outside every image.
-MOIRE_COLD void blitOneOfRow(const Row& row, std::int32_t i, RectWalk rect) {
+// Blit i of a row as the single blit `one` does it. Its destination position is worked out
+// in 64 bits: one past the 32-bit range lies outside every image.
+MOIRE_COLD void blitOneOfRow(const Row& row, std::int32_t i, OneBlit one) {
     const std::int64_t dx = std::int64_t{row.dx} + std::int64_t{i} * row.step;
     if (dx < INT32_MIN || dx > INT32_MAX) return;
-    blitOne(row.source, row.destination, row.from[i].sx, row.from[i].sy,
-            static_cast<std::int32_t>(dx), row.dy, row.w, row.h, rect);
+    one(row.source, row.destination, row.from[i].sx, row.from[i].sy, static_cast<std::int32_t>(dx),
+        row.dy, row.w, row.h);
 }
 
 // What the loop over a row needs, copied out of the records: the stores through the pixel
@@ -351,11 +344,22 @@ struct RowPlan {
     std::uint32_t sxMax, syMax;  // the largest source position of a rectangle inside the source
 };
 
+// The pointer p, hidden from the optimiser's tracking of addresses. GCC would otherwise keep
+// every row address of an unrolled cell as a pointer of its own that runs along the row of
+// blits, more pointers than there are registers.
+MOIRE_INLINE std::uint32_t* opaque(std::uint32_t* p) {
+#if defined(__GNUC__)
+    asm("" : "+r"(p));
+#endif
+    return p;
+}
+
 // The loop over a row whose rectangles all lie inside the destination, between images that
 // share no pixels: each blit checks its source position with two unsigned comparisons (a
-// negative one turns into a large one) and walks its rows.
-template <class Walk, bool kGlyphs>
-MOIRE_INLINE void walkRow(const Row& row, const RowPlan plan, RectWalk rect) {
+// negative one turns into a large one) and walks its rows; kAligned when every destination
+// row of every blit starts on a 16-byte boundary.
+template <class Kernel, bool kGlyphs, bool kAligned = false>
+MOIRE_INLINE void walkRow(const Row& row, const RowPlan plan, OneBlit one) {
     const IMGBLITFROM* const from = row.from;
     const std::int32_t count = row.count, step = row.step, w = row.w, h = row.h;
     // Inside the destination for every blit (the caller checked both ends); 64 bits so that the
@@ -365,26 +369,20 @@ MOIRE_INLINE void walkRow(const Row& row, const RowPlan plan, RectWalk rect) {
         const std::int32_t sx = from[i].sx, sy = from[i].sy;
         if (static_cast<std::uint32_t>(sx) <= plan.sxMax &&
             static_cast<std::uint32_t>(sy) <= plan.syMax) {
-            const RowWalk walk{plan.src + entryOf(sx, sy, plan.sw),
-                               plan.dstRow + dx,
-                               static_cast<std::size_t>(plan.sw),
-                               static_cast<std::size_t>(plan.dw),
-                               w,
-                               h};
-            if constexpr (kGlyphs)
-                Walk::glyph(walk);
-            else
-                Walk::rect(walk);
+            walkRows<Kernel, kGlyphs, kAligned>(
+                {plan.src + entryOf(sx, sy, plan.sw), opaque(plan.dstRow + dx),
+                 static_cast<std::size_t>(plan.sw), static_cast<std::size_t>(plan.dw), w, h});
         } else {
-            blitOneOfRow(row, i, rect);
+            blitOneOfRow(row, i, one);
         }
     }
 }
 
-// IMGBlitRow for one walk, inlined into a function compiled for the walk's instructions so
-// that the walk is inlined in turn. The destination is checked once for the whole row.
-template <class Walk>
-MOIRE_INLINE void blitRowWith(const Row& row, RectWalk rect) {
+// IMGBlitRow through one kernel, inlined into a function compiled for the kernel's
+// instructions so that the kernel is inlined in turn. The destination is checked once for the
+// whole row.
+template <class Kernel>
+MOIRE_INLINE void blitRowWith(const Row& row, OneBlit one) {
     if (row.w <= 0 || row.h <= 0) return;  // every rectangle clips to nothing
     const IMG* source = row.source;
     IMG* destination = row.destination;
@@ -397,9 +395,9 @@ MOIRE_INLINE void blitRowWith(const Row& row, RectWalk rect) {
                            std::int64_t{row.dy} + row.h <= destination->height &&
                            row.w <= source->width && row.h <= source->height;
     // Blits within one array can feed each other: each takes the single blit's road, which
-    // knows when a group walk is exact.
-    if (!rowInside || arraysOverlap(source, destination)) {
-        for (std::int32_t i = 0; i < row.count; ++i) blitOneOfRow(row, i, rect);
+    // knows when a group kernel is exact.
+    if (!rowInside || IMGSharePixels(source, destination)) {
+        for (std::int32_t i = 0; i < row.count; ++i) blitOneOfRow(row, i, one);
         return;
     }
     const RowPlan plan{source->pixels,
@@ -408,27 +406,38 @@ MOIRE_INLINE void blitRowWith(const Row& row, RectWalk rect) {
                        destination->width,
                        static_cast<std::uint32_t>(source->width - row.w),
                        static_cast<std::uint32_t>(source->height - row.h)};
-    if (row.w == kGlyph && row.h == kGlyph)
-        walkRow<Walk, true>(row, plan, rect);
-    else
-        walkRow<Walk, false>(row, plan, rect);
+    if (row.w != kGlyph || row.h != kGlyph) {
+        walkRow<Kernel, false>(row, plan, one);
+        return;
+    }
+    // Four pixels are 16 bytes: the destination rows of a row of glyphs all start on a 16-byte
+    // boundary when the first does and the image's width, the first position and the step
+    // are multiples of four pixels.
+    if constexpr (Kernel::kAlignedFaster) {
+        if (reinterpret_cast<std::uintptr_t>(plan.dstRow) % 16 == 0 &&
+            ((row.dx | row.step | plan.dw) & 3) == 0) {
+            walkRow<Kernel, true, true>(row, plan, one);
+            return;
+        }
+    }
+    walkRow<Kernel, true>(row, plan, one);
 }
 
 void blitRowPlain(const Row& row) {
-    blitRowWith<PlainWalk>(row, &PlainWalk::rect);
+    blitRowWith<PlainKernel>(row, &blitOnePlain);
 }
 
 void blitRowSse2(const Row& row) {
-    blitRowWith<Sse2Walk>(row, &Sse2Walk::rect);
+    blitRowWith<Sse2Kernel>(row, &blitOneSse2);
 }
 
 #if MOIRE_BLIT_X86
 [[gnu::target("avx2")]] void blitRowAvx2(const Row& row) {
-    blitRowWith<Avx2Walk>(row, &Avx2Walk::rect);
+    blitRowWith<Avx2Kernel>(row, &blitOneAvx2);
 }
 
 [[gnu::target("avx512f,avx512vl")]] void blitRowAvx512(const Row& row) {
-    blitRowWith<Avx512Walk>(row, &Avx512Walk::rect);
+    blitRowWith<Avx512Kernel>(row, &blitOneAvx512);
 }
 #endif
 
@@ -506,7 +515,7 @@ void IMGBlitPlain(const IMG* source, IMG* destination, std::int32_t sx, std::int
         IMGError();
         return;
     }
-    blitOne(source, destination, sx, sy, dx, dy, w, h, &PlainWalk::rect);
+    blitOnePlain(source, destination, sx, sy, dx, dy, w, h);
 }
 
 void IMGBlitRow(const IMG* source, IMG* destination, const IMGBLITFROM* from, std::int32_t count,
@@ -522,6 +531,12 @@ void IMGBlitRow(const IMG* source, IMG* destination, const IMGBLITFROM* from, st
         return;
     }
     chosen().row(Row{source, destination, from, count, dx, dy, step, w, h});
+}
+
+bool IMGSharePixels(const IMG* a, const IMG* b) {
+    if (a == nullptr || b == nullptr) return false;
+    const ArraySpan x = spanOf(a), y = spanOf(b);
+    return x.begin < y.end && y.begin < x.end;
 }
 
 IMGBLITWALK IMGBlitWalk() {

@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+
+#include <dlfcn.h>
 
 #include "sdl/web.h"
 #include "util/checked.h"
@@ -32,17 +35,60 @@ constexpr const char* kCaption = "ORVA4018";
 constexpr std::int32_t kFirstModeSize = 256;
 
 #if !defined(__EMSCRIPTEN__)  // the browser's presentation converts by the screen's masks
-// The IMG pixel layout 0x00RRGGBB; the top byte is declared as alpha.
+// The IMG pixel layout 0x00RRGGBB. The top byte is declared unused, not alpha: shown opaque
+// either way, but a surface with alpha would be blended by a direct blit, and sdl12-compat
+// converts one to an 8-bit screen with other palette entries than the colours pick.
 constexpr std::uint32_t kRedMask = 0x00FF0000u;
 constexpr std::uint32_t kGreenMask = 0x0000FF00u;
 constexpr std::uint32_t kBlueMask = 0x000000FFu;
-constexpr std::uint32_t kAlphaMask = 0xFF000000u;
 #endif
 
 SDLDPY* gDisplay = nullptr;
 SDL_Surface* gScreen = nullptr;
 std::uint32_t gVideoFlags = 0;
 bool gDoubleBuffer = false;
+SDLDPYLostHandler gLostHandler = nullptr;
+
+// The surface that ShowIMG lays over an image's pixels, kept from one presentation to the next
+// while the image's pixel array, shown size and row pitch stay the same: making it anew every
+// frame would cost the allocations, and SDL's blit set-up, of every frame.
+struct Overlay {
+    SDL_Surface* surface = nullptr;
+    const void* pixels = nullptr;
+    std::int32_t w = 0, h = 0, pitch = 0;
+};
+Overlay gOverlay;
+
+void dropOverlay() {
+    if (gOverlay.surface != nullptr) SDL_FreeSurface(gOverlay.surface);
+    gOverlay = Overlay{};
+}
+
+#if !defined(__EMSCRIPTEN__)
+// sdl12-compat, SDL 1.2's API over SDL2, reports 1.2.50 or later; classic SDL 1.2 ends at 1.2.15.
+bool overSdl2() {
+    const SDL_version* linked = SDL_Linked_Version();
+    return linked != nullptr && linked->major == 1 && linked->minor == 2 && linked->patch >= 50;
+}
+
+// The video driver's name, or "" before the video is up.
+std::string_view driverName() {
+    static char name[32];
+    if (SDL_VideoDriverName(name, sizeof name) == nullptr) return {};
+    return name;
+}
+
+// Whether SDL_Flip and SDL_UpdateRect take the picture from the screen surface's pixel memory,
+// so that memory lent to the surface reaches the screen. Not so on sdl12-compat (the picture
+// comes from SDL2's own surface behind it) nor on classic SDL's X11 driver (from its X image).
+bool presentsFromSurfaceMemory() {
+    return !overSdl2() && driverName() != "x11";
+}
+#else
+bool presentsFromSurfaceMemory() {
+    return true;
+}
+#endif
 
 // The held screen surface, or null. A surface that is no longer SDL's video surface (the
 // video was shut down under the display) has been freed by SDL, so it is dropped, not used.
@@ -56,6 +102,32 @@ SDL_Surface* liveScreen() {
 void releaseScreen() {
     if (SDL_Surface* screen = liveScreen()) SDL_FreeSurface(screen);
     gScreen = nullptr;
+    dropOverlay();
+}
+
+#if !defined(__EMSCRIPTEN__)  // no X server behind the browser's SDL
+// Xlib calls this when the connection to the X server is lost; it must not return, and
+// Xlib ends the process itself if it does.
+int onDisplayConnectionLost(void* /*xDisplay*/) {
+    if (gLostHandler != nullptr) gLostHandler();
+    return 0;
+}
+#endif
+
+// Puts onDisplayConnectionLost in place of the handler that SDL's X11 driver (or Xlib)
+// installed, when a lost handler is set and the driver talks to an X server. Xlib is reached
+// through the copy SDL loaded, so nothing here links against it.
+void watchDisplayConnection() {
+#if !defined(__EMSCRIPTEN__)
+    if (gLostHandler == nullptr || driverName() != "x11") return;
+    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (xlib == nullptr) return;
+    using Handler = int (*)(void*);
+    using SetHandler = Handler (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler")))
+        set(&onDisplayConnectionLost);
+    dlclose(xlib);
+#endif
 }
 
 void present() {
@@ -152,21 +224,87 @@ void SDLDPYSetModeDepth(SDLDPY* display, std::int32_t width, std::int32_t height
     gDisplay->width = width;
     gDisplay->height = height;
     gDoubleBuffer = (gScreen->flags & SDL_DOUBLEBUF) == SDL_DOUBLEBUF;
+    watchDisplayConnection();
+}
+
+void SDLDPYSetLostHandler(SDLDPYLostHandler handler) {
+    gLostHandler = handler;
+    if (liveScreen() != nullptr) watchDisplayConnection();
+}
+
+bool SDLDPYSwapLends() {
+    return presentsFromSurfaceMemory();
+}
+
+const char* SDLDPYStartVideo() {
+    static char name[32];
+    name[0] = '\0';
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) return name;
+    if (SDL_VideoDriverName(name, sizeof name) == nullptr) name[0] = '\0';
+    return name;
+}
+
+void SDLDPYStopVideo() {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool SDLDPYDriverShowsNothing(const char* driver, bool outputIsTerminal) {
+    if (driver == nullptr) return false;
+    const std::string_view name = driver;
+    if (name == "dummy" || name == "offscreen") return true;
+    // Drivers that draw the picture as characters on standard output.
+    return !outputIsTerminal && (name == "aalib" || name == "caca");
 }
 
 bool SDLDPYHasScreen(const SDLDPY* display) {
     return isDisplay(display) && liveScreen() != nullptr;
 }
 
-void SDLDPYShowIMG(SDLDPY* display, const IMG* image) {
-    if (!isDisplay(display) || !hasPixels(image) || liveScreen() == nullptr) {
-        SDLDPYError();
-        return;
+namespace {
+// The checks of both ShowIMG forms. The surface laid over the image takes the image's rows,
+// image width × 4 bytes apart, and SDL holds a row pitch in 16 bits: a wider row cannot be
+// described to it.
+bool showable(const SDLDPY* display, const IMG* image) {
+    return isDisplay(display) && hasPixels(image) && liveScreen() != nullptr &&
+           static_cast<std::int64_t>(image->width) * 4 <= UINT16_MAX;
+}
+}  // namespace
+
+#if !defined(__EMSCRIPTEN__)
+namespace {
+// True when the screen's pixels are 32-bit values in the image's own layout, with no alpha:
+// then the image's rows can go into the screen as they are.
+bool screenInImageLayout(const SDL_Surface* screen) {
+    const SDL_PixelFormat* format = screen->format;
+    return format->BytesPerPixel == 4 && format->Rmask == kRedMask && format->Gmask == kGreenMask &&
+           format->Bmask == kBlueMask && format->Amask == 0;
+}
+
+// Copies the top-left w × h pixels of image into the screen row by row. SDL's own copy blit
+// moves 8 bytes at a time with non-temporal stores, several times slower than memcpy. False
+// when the screen cannot be locked.
+bool copyRows(SDL_Surface* screen, const IMG* image, std::int32_t w, std::int32_t h) {
+    w = std::min(w, screen->w);
+    h = std::min(h, screen->h);
+    if (w <= 0 || h <= 0) return true;
+    if (SDL_LockSurface(screen) < 0) return false;
+    auto* to = static_cast<std::uint8_t*>(screen->pixels);
+    const std::uint32_t* from = image->pixels;
+    const std::size_t rowBytes = static_cast<std::size_t>(w) * sizeof(std::uint32_t);
+    for (std::int32_t y = 0; y < h; ++y) {
+        std::memcpy(to, from, rowBytes);
+        to += screen->pitch;
+        from += image->width;
     }
-    // The surface laid over the image takes the image's rows, image width × 4 bytes apart, and
-    // SDL holds a row pitch in 16 bits: a wider row cannot be described to it.
-    const std::int64_t pitch = static_cast<std::int64_t>(image->width) * 4;
-    if (pitch > UINT16_MAX) {
+    SDL_UnlockSurface(screen);
+    return true;
+}
+}  // namespace
+
+#endif
+
+void SDLDPYShowIMG(SDLDPY* display, const IMG* image) {
+    if (!showable(display, image)) {
         SDLDPYError();
         return;
     }
@@ -187,19 +325,54 @@ void SDLDPYShowIMG(SDLDPY* display, const IMG* image) {
     }
     present();
 #else
-    SDL_Surface* overlay =
-        SDL_CreateRGBSurface(gVideoFlags, w, h, 32, kRedMask, kGreenMask, kBlueMask, kAlphaMask);
+    if (screenInImageLayout(gScreen)) {
+        if (!copyRows(gScreen, image, w, h)) {
+            SDLDPYError();
+            return;
+        }
+        present();
+        return;
+    }
+    const std::int32_t pitch = image->width * 4;
+    if (gOverlay.surface == nullptr || gOverlay.pixels != image->pixels || gOverlay.w != w ||
+        gOverlay.h != h || gOverlay.pitch != pitch) {
+        dropOverlay();
+        // Opaque pixels blit straight into the screen's format: one copy when that format is
+        // the image's own.
+        gOverlay.surface = SDL_CreateRGBSurfaceFrom(image->pixels, w, h, 32, pitch, kRedMask,
+                                                    kGreenMask, kBlueMask, 0);
+        if (gOverlay.surface == nullptr) {
+            SDLDPYError();
+            return;
+        }
+        gOverlay.pixels = image->pixels;
+        gOverlay.w = w;
+        gOverlay.h = h;
+        gOverlay.pitch = pitch;
+    }
+    SDL_UpperBlit(gOverlay.surface, nullptr, gScreen, nullptr);
+    present();
+#endif
+}
+
+void SDLDPYShowIMGConverted(SDLDPY* display, const IMG* image) {
+#if defined(__EMSCRIPTEN__)
+    // No SDL_DisplayFormat in the browser: its one way to show an image is the one above.
+    SDLDPYShowIMG(display, image);
+#else
+    if (!showable(display, image)) {
+        SDLDPYError();
+        return;
+    }
+    const std::int32_t w = std::min(image->width, display->width);
+    const std::int32_t h = std::min(image->height, display->height);
+    SDL_Surface* overlay = SDL_CreateRGBSurfaceFrom(image->pixels, w, h, 32, image->width * 4,
+                                                    kRedMask, kGreenMask, kBlueMask, 0);
     if (overlay == nullptr) {
         SDLDPYError();
         return;
     }
-    void* ownPixels = overlay->pixels;
-    const Uint16 ownPitch = overlay->pitch;
-    overlay->pixels = image->pixels;
-    overlay->pitch = static_cast<Uint16>(pitch);
     SDL_Surface* converted = SDL_DisplayFormat(overlay);
-    overlay->pixels = ownPixels;
-    overlay->pitch = ownPitch;
     SDL_FreeSurface(overlay);
     if (converted == nullptr) {
         SDLDPYError();
@@ -214,6 +387,10 @@ void SDLDPYShowIMG(SDLDPY* display, const IMG* image) {
 void SDLDPYSwapIMG(SDLDPY* display, IMG* image) {
     if (!fitsRawScreen(display, image, Fit::Within)) {
         SDLDPYError();
+        return;
+    }
+    if (!presentsFromSurfaceMemory()) {
+        SDLDPYCopyIMG(display, image);
         return;
     }
     if (SDL_LockSurface(gScreen) < 0) {

@@ -1,6 +1,7 @@
 // SDLDPY: the one display. Sets SDL's video mode, keeps the screen surface and presents an
 // IMG on it, in one of three ways (ShowIMG converts through SDL and fits any screen; SwapIMG
 // and CopyIMG hand the raw 0x00RRGGBB pixels over and fit only a 32-bit screen of that layout).
+// It works alike on classic SDL 1.2 and on sdl12-compat (SDL 1.2's API over SDL2).
 //
 // The record is a singleton: every SDLDPYNew after the first hands back the same record until
 // SDLDPYFree releases it; the next SDLDPYNew then makes a fresh display. Operations taking a
@@ -48,21 +49,53 @@ bool SDLDPYHasScreen(const SDLDPY* display);
 
 // Shows the top-left part of image that fits the mode at the screen's top-left corner, row for
 // row, converted to the screen's format, then presents. The rest of the screen keeps its
-// content. Reports and shows nothing for a display that is not the singleton, a null image or
-// one without pixels or with a negative size, no screen surface, an image row too wide for an
-// SDL surface, or a failed conversion.
+// content; the pixels' top byte has no effect. Reports and shows nothing for a display that is
+// not the singleton, a null image or one without pixels or with a negative size, no screen
+// surface, an image row too wide for an SDL surface, or a failed conversion.
+// A frame costs one copy of the image's rows when the screen holds 32-bit pixels in the
+// image's layout, else one SDL blit through a surface laid over the image's pixels that is
+// kept for the next call with the same pixel array and size (freeing the image between calls
+// is allowed); no allocation in either case.
 void SDLDPYShowIMG(SDLDPY* display, const IMG* image);
+
+// The same picture as SDLDPYShowIMG, made the plain way: each call wraps the image in a new
+// surface, converts it with SDL_DisplayFormat, blits and frees both. The reference that
+// SDLDPYShowIMG is tested and measured against.
+void SDLDPYShowIMGConverted(SDLDPY* display, const IMG* image);
 
 // Presents image by lending its pixel array to the screen surface for the update; the image
 // must have the mode's size. Reports and shows nothing for a bad display or image, a size
 // other than the mode's, no screen surface, a failed lock, or a screen whose rows would reach
-// past the image's pixels.
+// past the image's pixels. Where the update does not take the picture from the surface's
+// memory (sdl12-compat, classic SDL's X11 driver; see SDLDPYSwapLends), lent memory would
+// never be seen, so it presents as SDLDPYCopyIMG does instead, with one copy.
 void SDLDPYSwapIMG(SDLDPY* display, IMG* image);
+
+// True when SDLDPYSwapIMG lends the image's memory on this SDL and video driver, false when it
+// copies instead.
+bool SDLDPYSwapLends();
 
 // Copies image's width × height pixels, value for value, into the screen's pixel memory, then
 // presents; the image must have the mode's size. Reports and writes nothing for the same
 // faults as SDLDPYSwapIMG, or a screen memory too small to hold the copy.
 void SDLDPYCopyIMG(SDLDPY* display, const IMG* image);
+
+// Sets the function called when the connection to the display server (the X server) is lost
+// while a mode is set; null removes it. The function must not return (it ends the process):
+// nothing can be shown any more. Without one, SDL's and Xlib's own handling stays.
+using SDLDPYLostHandler = void (*)();
+void SDLDPYSetLostHandler(SDLDPYLostHandler handler);
+
+// Starts SDL's video subsystem ahead of the first mode, as that mode would, and returns the
+// name of the driver SDL chose: constant text, "" when the video cannot start (the mode change
+// then reports why). SDLDPYStopVideo stops it again.
+const char* SDLDPYStartVideo();
+void SDLDPYStopVideo();
+
+// True when SDL's video driver named driver shows the user nothing: "dummy" and "offscreen"
+// always, the drivers that draw with characters ("aalib", "caca") when standard output is not
+// a terminal. False for a null name.
+bool SDLDPYDriverShowsNothing(const char* driver, bool outputIsTerminal);
 
 // "" for the singleton; null (reported) for anything else. The text is constant: not freed.
 const char* SDLDPYToASCII(const SDLDPY* display);

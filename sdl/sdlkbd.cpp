@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +21,10 @@ constexpr bool kTrace = MOIRE_SDLKBD_TRACE != 0;
 constexpr std::size_t kKeyBufferSize = 8;
 
 SDLKBD* gKeyboard = nullptr;
+
+// Written from signal handlers, read by the frame loop's keyboard poll.
+volatile std::sig_atomic_t gQuitRequested = 0;
+constexpr std::uint8_t kEscapeCode = 27;
 
 void trace(const char* message) {
     if constexpr (kTrace) std::printf("%s", message);
@@ -109,6 +114,19 @@ void SDLKBDGetKey(SDLKBD* keyboard) {
                 break;
         }
     }
+    if (gQuitRequested != 0) keyboard->keyBuffer[0] = kEscapeCode;
+}
+
+void SDLKBDRequestQuit() {
+    gQuitRequested = 1;
+}
+
+bool SDLKBDQuitRequested() {
+    return gQuitRequested != 0;
+}
+
+void SDLKBDCancelQuit() {
+    gQuitRequested = 0;
 }
 
 const char* SDLKBDToASCII(const SDLKBD* keyboard) {

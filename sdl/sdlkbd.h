@@ -27,8 +27,20 @@ SDLKBD* SDLKBDNew();
 void SDLKBDFree(SDLKBD** keyboard);
 
 // Takes every pending SDL event; key presses and releases set the key code, others are
-// dropped. Does nothing when no display exists or the keyboard is null.
+// dropped (the window being closed included). Then, once SDLKBDRequestQuit has been called,
+// leaves Escape's code 27, so that the program ends as its quit key ends it. Does nothing when
+// no display exists or the keyboard is null.
 void SDLKBDGetKey(SDLKBD* keyboard);
+
+// Asks for the program to end: from now on every SDLKBDGetKey leaves Escape's code. Safe to
+// call from a signal handler (it only sets a flag). Lasts until SDLKBDCancelQuit.
+void SDLKBDRequestQuit();
+
+// True once SDLKBDRequestQuit has been called, until SDLKBDCancelQuit.
+bool SDLKBDQuitRequested();
+
+// Withdraws a quit request, so that a process can start a new run.
+void SDLKBDCancelQuit();
 
 // "" for a keyboard, null for a null one. The text is constant: not freed.
 const char* SDLKBDToASCII(const SDLKBD* keyboard);

@@ -38,6 +38,26 @@ class CellOrigins {
         return static_cast<std::uint32_t>(code) < kCodes ? origin_[code] : lookUp(code);
     }
 
+    // The origins of n codes, four at a time while all four have a cell in the table.
+    void fill(const std::int32_t* codes, std::int32_t n, IMGBLITFROM* from) const {
+        std::int32_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const auto c0 = static_cast<std::uint32_t>(codes[i]);
+            const auto c1 = static_cast<std::uint32_t>(codes[i + 1]);
+            const auto c2 = static_cast<std::uint32_t>(codes[i + 2]);
+            const auto c3 = static_cast<std::uint32_t>(codes[i + 3]);
+            if ((c0 | c1 | c2 | c3) < kCodes) {
+                from[i] = origin_[c0];
+                from[i + 1] = origin_[c1];
+                from[i + 2] = origin_[c2];
+                from[i + 3] = origin_[c3];
+            } else {
+                for (std::int32_t k = i; k < i + 4; ++k) from[k] = (*this)(codes[k]);
+            }
+        }
+        for (; i < n; ++i) from[i] = (*this)(codes[i]);
+    }
+
   private:
     static constexpr std::int32_t kCodes = 128;
 
@@ -69,16 +89,23 @@ void DemoRenderScreen(IMG* target, const TXTSCR* screen, const FONT* font) {
         }
         return;
     }
-    // The same blits as FONTDrawChar per cell, in the same order, a row of cells per call:
-    // a frame then costs a few calls instead of a chain of calls per cell.
+    // The same blits as FONTDrawChar per cell, a row of cells per call: a frame then costs a
+    // few calls instead of a chain of calls per cell. Cells no larger than the step cover
+    // pixels of their own, and blits from an array the target does not share cannot feed each
+    // other: the order of the rows is then free, and the last row goes first. A frame is drawn
+    // right after it was cleared, and the clear leaves the end of the frame in the cache, not
+    // its start. Otherwise the rows go in order, from the top.
+    const bool lastRowFirst = font->cellWidth <= kCellStep && font->cellHeight <= kCellStep &&
+                              !IMGSharePixels(font->image, target);
     const CellOrigins originOf(font);
     IMGBLITFROM from[kPiece];
-    for (std::int32_t row = 0; row < rows; ++row) {
+    for (std::int32_t i = 0; i < rows; ++i) {
+        const std::int32_t row = lastRowFirst ? rows - 1 - i : i;
         const std::int32_t* cells =
             screen->cells + static_cast<std::size_t>(row) * static_cast<std::size_t>(screen->width);
         for (std::int32_t first = 0; first < columns; first += kPiece) {
             const std::int32_t count = std::min(kPiece, columns - first);
-            for (std::int32_t i = 0; i < count; ++i) from[i] = originOf(cells[first + i]);
+            originOf.fill(cells + first, count, from);
             IMGBlitRow(font->image, target, from, count, first * kCellStep, row * kCellStep,
                        kCellStep, font->cellWidth, font->cellHeight);
         }

@@ -7,7 +7,8 @@
 // its font read from font8x8.ppm in the working directory. A frame hook plays the user: a
 // space press every K frames (default 10000, 0 for none) starts a new pass, and Escape at the
 // start of frame N + 1 ends the run after it. VmRSS is read from /proc/self/status after frame
-// 1000 (or after frame N when N is smaller) and after frame N.
+// 1000 (or after frame N when N is smaller) and after frame N, and so are the page faults, to
+// report how many a frame costs between the two readings.
 //
 // Exit status: 0 when the demo ended with 0 and the two readings lie within 1 MiB of each other;
 // 1 otherwise; 2 for bad arguments.
@@ -20,20 +21,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
+#include <string>
+
+#include <sys/resource.h>
 
 #include "demo/demo.h"
+#include "tools/cli.h"
 
 namespace {
 
-constexpr const char kUsage[] = "usage: moire-soak [--frames N] [--space-every K]\n";
-constexpr const char kHelp[] =
+constexpr const char kUsage[] = "moire-soak [--frames N] [--space-every K]";
+constexpr const char kAbout[] =
     "Runs the demo's frame loop under SDL's dummy video driver, with font8x8.ppm from the\n"
-    "working directory, and checks that resident memory stays flat.\n"
-    "  --frames N       frames to run before Escape (default 200000)\n"
-    "  --space-every K  a space press every K frames, 0 for none (default 10000)\n"
-    "  --help           this text\n"
-    "Exit status: 0 when memory after the last frame is within 1 MiB of memory after frame\n"
-    "1000, 1 otherwise, 2 for bad arguments.\n";
+    "working directory, and checks that resident memory stays flat.\n";
+constexpr const char kMore[] =
+    "Exit status:\n"
+    "  0 when memory after the last frame is within 1 MiB of memory after frame 1000,\n"
+    "  1 otherwise, 2 for bad arguments.\n";
 constexpr std::int64_t kEarlyFrame = 1000;
 constexpr std::int64_t kAllowedGrowthKb = 1024;
 
@@ -54,6 +59,13 @@ std::int64_t residentKb() {
     return kb;
 }
 
+// Page faults of the process so far (minor and major), or -1.
+std::int64_t pageFaults() {
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0) return -1;
+    return static_cast<std::int64_t>(usage.ru_minflt) + static_cast<std::int64_t>(usage.ru_majflt);
+}
+
 void pushKey(std::uint8_t type, SDLKey sym) {
     SDL_Event event{};
     event.key.type = type;
@@ -69,6 +81,8 @@ struct Soak {
     std::int64_t started = 0;  // frames begun so far
     std::int64_t earlyKb = -1;
     std::int64_t lateKb = -1;
+    std::int64_t earlyFaults = -1;
+    std::int64_t lateFaults = -1;
 };
 
 // Runs at the start of every frame: frame `started` + 1 is about to be composed, so `started`
@@ -78,9 +92,13 @@ void onFrame(void* context) {
     const std::int64_t done = soak.started;
     ++soak.started;
     const std::int64_t early = soak.frames < kEarlyFrame ? soak.frames : kEarlyFrame;
-    if (done == early) soak.earlyKb = residentKb();
+    if (done == early) {
+        soak.earlyKb = residentKb();
+        soak.earlyFaults = pageFaults();
+    }
     if (done == soak.frames) {
         soak.lateKb = residentKb();
+        soak.lateFaults = pageFaults();
         pushKey(SDL_KEYDOWN, SDLK_ESCAPE);
         return;
     }
@@ -91,40 +109,45 @@ void onFrame(void* context) {
     }
 }
 
-// A whole number from min to 2^31 - 1, or -1.
-std::int64_t parseCount(const char* text, std::int64_t min) {
-    if (text == nullptr || *text < '0' || *text > '9') return -1;
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(text, &end, 10);
-    if (errno != 0 || *end != '\0' || value < min || value > INT32_MAX) return -1;
-    return value;
-}
+constexpr cli::Option<Soak> kOptions[] = {
+    {"--frames", "N", "frames to run before Escape (default 200000)",
+     [](Soak& soak, const char* v) {
+         const auto n = cli::ParseInteger(v, 1, INT32_MAX);
+         if (n) soak.frames = *n;
+         return n.has_value();
+     }},
+    {"--space-every", "K", "a space press every K frames, 0 for none (default 10000)",
+     [](Soak& soak, const char* v) {
+         const auto n = cli::ParseInteger(v, 0, INT32_MAX);
+         if (n) soak.spaceEvery = *n;
+         return n.has_value();
+     }},
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    cli::SetProgram("moire-soak");
     Soak soak;
-    for (int i = 1; i < argc; ++i) {
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kUsage, stdout);
-            std::fputs(kHelp, stdout);
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--frames") == 0) {
-            soak.frames = parseCount(value, 1);
-        } else if (std::strcmp(argv[i], "--space-every") == 0) {
-            soak.spaceEvery = parseCount(value, 0);
-        } else {
-            std::fputs(kUsage, stderr);
-            return 2;
-        }
-        if (soak.frames < 0 || soak.spaceEvery < 0) {
-            std::fputs(kUsage, stderr);
-            return 2;
-        }
-        ++i;
+    const std::span<const cli::Option<Soak>> options(kOptions);
+    const cli::Parsed parsed = cli::ParseArguments(
+        std::span<char* const>(argv, static_cast<std::size_t>(argc)), options, soak);
+    switch (parsed.ask) {
+        case cli::Parsed::Ask::Help:
+            std::printf("Usage: %s\n%s\nOptions:\n%s\n%s", kUsage, kAbout,
+                        cli::OptionHelp(options).c_str(), kMore);
+            return cli::WriteStdout("");
+        case cli::Parsed::Ask::Version:
+            cli::PrintVersion(stdout);
+            return cli::WriteStdout("");
+        case cli::Parsed::Ask::Usage:
+            return cli::UsageError(parsed.problem, kUsage);
+        case cli::Parsed::Ask::Run:
+            break;
+    }
+    if (!parsed.operands.empty()) {
+        return cli::UsageError("unexpected argument '" + std::string(parsed.operands[0]) + "'",
+                               kUsage);
     }
 
     setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -149,6 +172,14 @@ int main(int argc, char** argv) {
     std::printf("moire-soak: VmRSS after frame %" PRId64 ": %" PRId64 " kB, after frame %" PRId64
                 ": %" PRId64 " kB, difference %+" PRId64 " kB (allowed %" PRId64 " kB)\n",
                 early, soak.earlyKb, soak.frames, soak.lateKb, growth, kAllowedGrowthKb);
+    const std::int64_t faultFrames = soak.frames - early;
+    if (faultFrames > 0 && soak.earlyFaults >= 0 && soak.lateFaults >= 0) {
+        std::printf("moire-soak: %" PRId64 " page faults in the %" PRId64
+                    " frames after frame %" PRId64 " (%.3f a frame)\n",
+                    soak.lateFaults - soak.earlyFaults, faultFrames, early,
+                    static_cast<double>(soak.lateFaults - soak.earlyFaults) /
+                        static_cast<double>(faultFrames));
+    }
 
     if (status != 0) return 1;
     if (soak.started != soak.frames + 1) {

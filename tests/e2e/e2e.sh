@@ -5,10 +5,14 @@
 #   tests/e2e/e2e.sh [BUILD]        BUILD holds the moire program (default: build)
 #
 # BUILD may be a sanitizer build: the X11 client libraries' own leaks are then suppressed
-# (lsan.supp beside this script), everything else still counts.
+# (lsan.supp beside this script), everything else still counts. The demo runs against the
+# SDL 1.2 that the dynamic linker finds: to test it on sdl12-compat, run
+#   LD_LIBRARY_PATH=$(scripts/sdl12-compat.sh build/sdl12-compat) tests/e2e/e2e.sh
 #
-# Needs Xvfb, xdotool, xwd and ImageMagick (scripts/install-deps.sh installs them). Every
-# process it starts it ends itself, by its own id. Screenshots and the programs' output go to a
+# Needs Xvfb, xdotool, xwd and ImageMagick (scripts/install-deps.sh installs them), and runs
+# matchbox-window-manager when it is there, so that full-screen windows fill the screen as
+# on a desktop (sdl12-compat's keeps its first size without a window manager). Every process
+# it starts it ends itself, by its own id. Screenshots and the programs' output go to a
 # fresh folder; a failing run keeps it and prints its path. Ends with "N passed, M failed" and
 # status 0 only when nothing failed.
 set -uo pipefail
@@ -29,19 +33,22 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/moire-e2e.XXXXXX")
 passed=0
 failed=0
 xvfb_pid=""
+wm_pid=""
 demo_pid=""
+lost_xvfb_pid=""
 
 cleanup() {
-    # SDL turns SIGTERM into a quit event that the demo does not act on, so a demo that is
-    # still running here gets SIGKILL.
+    # A demo still running here has failed a case; it gets no chance to do more.
     if [ -n "$demo_pid" ] && kill -0 "$demo_pid" 2> /dev/null; then
         kill -KILL "$demo_pid" 2> /dev/null
         wait "$demo_pid" 2> /dev/null
     fi
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2> /dev/null
-        wait "$xvfb_pid" 2> /dev/null
-    fi
+    local pid
+    for pid in "$wm_pid" "$xvfb_pid" "$lost_xvfb_pid"; do
+        [ -n "$pid" ] || continue
+        kill "$pid" 2> /dev/null
+        wait "$pid" 2> /dev/null
+    done
 }
 trap cleanup EXIT
 
@@ -53,19 +60,31 @@ fail() {
 
 # ---- the X server ----
 
-# -displayfd lets the server pick a free display and say which once it accepts clients.
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 640x400x24 \
-    3> "$work/display" 2> "$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    kill -0 "$xvfb_pid" 2> /dev/null || break
-    sleep 0.1
-done
-[ -s "$work/display" ] || { note "Xvfb did not start; log in $work/xvfb.log"; exit 1; }
-DISPLAY=":$(tr -d '[:space:]' < "$work/display")"
+# start_xvfb NAME: an X server for the demo's 640 x 400 mode; -displayfd lets it pick a free
+# display and say which once it accepts clients. Sets xvfb and xdisplay.
+start_xvfb() {
+    Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 640x400x24 \
+        3> "$work/$1.display" 2> "$work/$1.log" &
+    xvfb=$!
+    for _ in $(seq 100); do
+        [ -s "$work/$1.display" ] && break
+        kill -0 "$xvfb" 2> /dev/null || break
+        sleep 0.1
+    done
+    [ -s "$work/$1.display" ] || { note "Xvfb did not start; log in $work/$1.log"; return 1; }
+    xdisplay=":$(tr -d '[:space:]' < "$work/$1.display")"
+}
+
+start_xvfb xvfb || exit 1
+xvfb_pid=$xvfb
+DISPLAY=$xdisplay
 export DISPLAY
-note "X server $DISPLAY (pid $xvfb_pid), files in $work"
+if command -v matchbox-window-manager > /dev/null; then
+    matchbox-window-manager -use_titlebar no > "$work/wm.log" 2>&1 &
+    wm_pid=$!
+fi
+sdl=$(ldd "$program" | awk '/libSDL-1.2/ { print $3 }')
+note "X server $DISPLAY (pid $xvfb_pid)${wm_pid:+, window manager pid $wm_pid}; SDL 1.2 from $sdl; files in $work"
 
 # ---- what the picture should hold, read from the shipped font image ----
 
@@ -87,11 +106,14 @@ done
 
 # ---- helpers around one run of the demo ----
 
-# start NAME DIR [VAR=VALUE...]: the demo in DIR, output to NAME.out and NAME.err.
+# start NAME DIR [VAR=VALUE...]: the demo in DIR, output to NAME.out and NAME.err. SIGINT and
+# SIGTERM reach it as they would from a terminal (a background job of a script would
+# otherwise start with SIGINT ignored).
 start() {
     local name=$1 dir=$2
     shift 2
-    (cd "$dir" && exec env "$@" "$program" > "$work/$name.out" 2> "$work/$name.err" < /dev/null) &
+    (cd "$dir" && exec env --default-signal=INT,TERM "$@" "$program" > "$work/$name.out" \
+        2> "$work/$name.err" < /dev/null) &
     demo_pid=$!
 }
 
@@ -265,6 +287,87 @@ case_no_video_driver() {
     [ ! -s "$work/nodriver.out" ] || fail "it wrote on standard output"
 }
 
+# ends_by_signal SIGNAL STATUS: sends SIGNAL to a running demo and expects it gone within two
+# seconds with STATUS, having written nothing.
+ends_by_signal() {
+    local signal=$1 want=$2 status name=$3
+    kill "-$signal" "$demo_pid"
+    for _ in $(seq 100); do
+        running || break
+        sleep 0.02
+    done
+    if running; then
+        fail "still running two seconds after SIG$signal"
+        return 1
+    fi
+    wait "$demo_pid"
+    status=$?
+    demo_pid=""
+    [ "$status" -eq "$want" ] || fail "SIG$signal ended it with status $status, not $want"
+    [ ! -s "$work/$name.err" ] || fail "it wrote on standard error: $(head -c 200 "$work/$name.err")"
+}
+
+case_sigint() {
+    start sigint "$root/data"
+    ready || return
+    ends_by_signal INT 130 sigint
+}
+
+case_sigterm() {
+    start sigterm "$root/data"
+    ready || return
+    ends_by_signal TERM 143 sigterm
+}
+
+# The X server goes away under the running demo: it ends with status 1 and one line.
+case_x_server_lost() {
+    local status
+    start_xvfb lost || { fail "no second X server"; return; }
+    lost_xvfb_pid=$xvfb
+    start lost "$root/data" DISPLAY="$xdisplay"
+    sleep 1.5
+    running || { fail "the demo ended before its X server went away"; return; }
+    kill "$lost_xvfb_pid"
+    wait "$lost_xvfb_pid" 2> /dev/null
+    lost_xvfb_pid=""
+    for _ in $(seq 250); do
+        running || break
+        sleep 0.02
+    done
+    if running; then
+        fail "still running five seconds after its X server went away"
+        return
+    fi
+    wait "$demo_pid"
+    status=$?
+    demo_pid=""
+    [ "$status" -eq 1 ] || fail "status $status, not 1"
+    [ "$(wc -l < "$work/lost.err")" -eq 1 ] && grep -qx 'moire: lost the connection to the display' "$work/lost.err" ||
+        fail "standard error is not the one line: $(head -c 300 "$work/lost.err")"
+}
+
+# No DISPLAY and no SDL_VIDEODRIVER: SDL would land on a driver that shows nothing (classic
+# SDL on a text driver writing to the file, sdl12-compat on its offscreen driver). The demo
+# says so in one line naming SDL_VIDEODRIVER, status 1.
+case_no_display() {
+    local status
+    (cd "$root/data" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER \
+        timeout -s KILL 10 "$program" > "$work/nodisplay.out" 2> "$work/nodisplay.err" < /dev/null)
+    status=$?
+    [ "$status" -eq 1 ] || fail "status $status, not 1"
+    [ "$(wc -l < "$work/nodisplay.err")" -eq 1 ] && grep -q '^moire: no display.*SDL_VIDEODRIVER' "$work/nodisplay.err" ||
+        fail "standard error is not one line naming SDL_VIDEODRIVER: $(head -c 300 "$work/nodisplay.err")"
+    [ ! -s "$work/nodisplay.out" ] || fail "it wrote on standard output: $(head -c 100 "$work/nodisplay.out" | od -c | head -2)"
+}
+
+# A driver the user names is honoured, even one that shows nothing.
+case_named_dummy_driver() {
+    start dummy "$root/data" -u DISPLAY SDL_VIDEODRIVER=dummy
+    sleep 1
+    running || { fail "SDL_VIDEODRIVER=dummy was refused: $(head -c 200 "$work/dummy.err")"; return; }
+    ends_by_signal TERM 143 dummy
+}
+
 run_case "scene moves, holds its colours, keeps running after space and other keys, Escape ends it" \
     case_moving_scene
 run_case "q ends it with status 0 within a second" case_quit_q
@@ -272,6 +375,11 @@ run_case "Q (shift+q) ends it with status 0 within a second" case_quit_shift_q
 run_case "F2 ends it with status 0 within a second" case_quit_f2
 run_case "without font8x8.ppm: black frames, 'IMG error' once, Escape ends it" case_no_font
 run_case "SDL_VIDEODRIVER=nonexistent: status 1 and one line on standard error" case_no_video_driver
+run_case "SIGINT ends it through its tear-down with status 130" case_sigint
+run_case "SIGTERM ends it through its tear-down with status 143" case_sigterm
+run_case "its X server going away ends it with status 1 and one line" case_x_server_lost
+run_case "no DISPLAY: status 1 and one line naming SDL_VIDEODRIVER" case_no_display
+run_case "SDL_VIDEODRIVER=dummy is honoured" case_named_dummy_driver
 
 if [ "$failed" -eq 0 ]; then
     rm -rf "$work"

@@ -145,6 +145,27 @@ TEST(BlitWalks, RandomRectanglesMatchThePlainWalk) {
     });
 }
 
+// Every width from one pixel to past two groups of 8, the row ending at the last pixel of the
+// destination's array or followed by pixels that must stay: a row's last few pixels are where
+// the walks differ most (one at a time, or a group with the lanes past the row switched off).
+TEST(BlitWalks, EveryRowWidthMatchesThePlainWalkUpToTheArrayEnd) {
+    forEachWalk([] {
+        Random random(314);
+        for (std::int32_t w = 1; w <= 19; ++w) {
+            for (std::int32_t dx : {0, 3}) {
+                SCOPED_TRACE(testing::Message() << "width " << w << " at " << dx);
+                Image source = BlankImage(w, 3), target = BlankImage(w + 3, 3);
+                random.paint(source.get());
+                random.paint(target.get());
+                Image plain = copyOf(target.get());
+                IMGBlit(source.get(), target.get(), 0, 0, dx, 0, w, 3);
+                IMGBlitPlain(source.get(), plain.get(), 0, 0, dx, 0, w, 3);
+                ASSERT_TRUE(SameImage(target.get(), plain.get()));
+            }
+        }
+    });
+}
+
 // What IMGBlitRow promises: one IMGBlit per position, in order, positions past the 32-bit
 // range drawing nothing.
 void rowByOneBlitEach(const IMG* source, IMG* destination, const std::vector<IMGBLITFROM>& from,
@@ -191,6 +212,49 @@ TEST(BlitRow, EqualsOneBlitPerPositionInOrder) {
     });
 }
 
+// Rows of glyphs that lie inside the destination take the row's own loop, which reads a
+// destination whose rows all start on a 16-byte boundary differently: widths and positions
+// in and out of step with four pixels, steps that keep the cells apart or let them overlap,
+// over a painted destination and over a black one (a freshly cleared frame).
+TEST(BlitRow, GlyphRowsMatchAtEveryDestinationAlignment) {
+    struct Layout {
+        std::int32_t width, dx, step;
+    };
+    // clang-format off
+    const Layout layouts[] = {
+        {64, 0, 8},   // every row aligned
+        {64, 4, 8},   // aligned, first cell off the image's start
+        {64, 2, 8},   // first position out of step
+        {66, 0, 8},   // width out of step: every other row misaligned
+        {67, 1, 8},
+        {80, 4, 12},  // cells apart, step in step
+        {64, 0, 9},   // step out of step
+        {64, 0, 4},   // overlapping cells: later ones draw over earlier ones
+        {64, 52, -8}, // right to left
+    };
+    // clang-format on
+    Random random(2718);
+    Image font = BlankImage(32, 24);
+    random.paint(font.get());
+    std::vector<IMGBLITFROM> from(6);
+    for (IMGBLITFROM& f : from) f = {random(0, 24), random(0, 16)};
+    forEachWalk([&] {
+        for (const Layout& l : layouts) {
+            for (const bool painted : {true, false}) {
+                SCOPED_TRACE(testing::Message() << "width " << l.width << " at " << l.dx << " step "
+                                                << l.step << " painted " << painted);
+                Image target = BlankImage(l.width, 12);
+                if (painted) random.paint(target.get());
+                Image plain = copyOf(target.get());
+                IMGBlitRow(font.get(), target.get(), from.data(),
+                           static_cast<std::int32_t>(from.size()), l.dx, 2, l.step, 8, 8);
+                rowByOneBlitEach(font.get(), plain.get(), from, l.dx, 2, l.step, 8, 8);
+                ASSERT_TRUE(SameImage(target.get(), plain.get()));
+            }
+        }
+    });
+}
+
 TEST(BlitRow, ExtremePositionsAndStepsStayInside) {
     struct Extreme {
         std::int32_t dx, dy, step, w, h;
@@ -221,6 +285,38 @@ TEST(BlitRow, ExtremePositionsAndStepsStayInside) {
             EXPECT_TRUE(SameImage(target.get(), plain.get()));
         }
     });
+}
+
+// Records over parts of one array: the second half of a 4 × 4 image, its rows 1-2, its last
+// pixel, and the 4 × 4 array just after it.
+TEST(BlitRow, RecordsSharePixelsWhereTheirArraysMeet) {
+    Image image = BlankImage(4, 4), wide = BlankImage(4, 8);
+    std::uint32_t* p = image->pixels;
+    IMG secondHalf{4, 2, p + 8}, middleRows{4, 2, p + 4}, lastPixel{1, 1, p + 15};
+    IMG after{4, 4, wide->pixels + 16}, before{4, 4, wide->pixels};
+    IMG empty{0, 4, p}, bare{4, 4, nullptr};
+    struct Pair {
+        const char* name;
+        const IMG *a, *b;
+        bool share;
+    };
+    // clang-format off
+    const Pair pairs[] = {
+        {"one image", image.get(), image.get(), true},
+        {"two images", image.get(), wide.get(), false},
+        {"second half", image.get(), &secondHalf, true},
+        {"halves of one array", &middleRows, &secondHalf, true},
+        {"last pixel", &lastPixel, image.get(), true},
+        {"arrays end to end", &before, &after, false},
+        {"no columns", &empty, image.get(), false},
+        {"no array", &bare, image.get(), false},
+        {"null", nullptr, image.get(), false},
+    };
+    // clang-format on
+    for (const Pair& pair : pairs) {
+        EXPECT_EQ(IMGSharePixels(pair.a, pair.b), pair.share) << pair.name;
+        EXPECT_EQ(IMGSharePixels(pair.b, pair.a), pair.share) << pair.name;
+    }
 }
 
 TEST(BlitRow, BadArgumentsReportAsTheSingleBlitsWould) {

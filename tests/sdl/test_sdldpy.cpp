@@ -235,39 +235,89 @@ INSTANTIATE_TEST_SUITE_P(
                     ShowCase{"widest_row_sdl_describes", 16383, 2}, ShowCase{"empty", 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The value SDL's own conversion gives a colour on the screen. (The dummy driver's 8-bit
-// conversion does not pick the palette entry that SDL_MapRGB names, and it paints a whole
-// surface in its first pixel's colour, so the image below has one colour.)
-std::uint32_t convertedValue(std::uint32_t rgb) {
-    SDL_Surface* one = SDL_CreateRGBSurface(0, 1, 1, 32, 0xFF0000, 0xFF00, 0xFF, 0);
-    *static_cast<std::uint32_t*>(one->pixels) = rgb;
-    SDL_Surface* converted = SDL_DisplayFormat(one);
-    const std::uint32_t value = rawPixel(converted, 0, 0);
-    SDL_FreeSurface(converted);
-    SDL_FreeSurface(one);
-    return value;
-}
+// ShowIMG keeps its overlay between calls and blits straight into the screen's format; the
+// plain reference converts through SDL_DisplayFormat each call. On every screen depth both
+// must leave the same picture (the screen's bits that hold no colour aside), and only inside
+// the image's part of the screen. Read back in the
+// screen's own format, so this holds on an 8-bit screen (classic SDL's dummy driver) and a
+// 32-bit one (sdl12-compat's) alike.
+class ShowOnDepth : public Display, public testing::WithParamInterface<int> {};
 
-TEST_F(Display, ShowChangesOnlyTheTopLeftOfAPalettisedScreen) {
-    SDLDPYSetMode(display_, 640, 400);
+TEST_P(ShowOnDepth, ShowsWhatTheConvertedReferenceShows) {
+    SDLDPYSetModeDepth(display_, 640, 400, GetParam());
     SDL_Surface* screen = SDL_GetVideoSurface();
-    ASSERT_EQ(screen->format->BitsPerPixel, 8) << "the dummy driver's current depth";
-    Image image(IMGNew());
-    for (int i = 0; i < 256; ++i) image->pixels[i] = 0xFF0000;
-    const std::uint32_t red = convertedValue(0xFF0000);
-    constexpr std::uint32_t kIndex = 7;
-    ASSERT_NE(red, kIndex);
-    SDL_FillRect(screen, nullptr, kIndex);
-    SDLDPYShowIMG(display_, image.get());
-    for (int y = 0; y < 400; ++y) {
-        for (int x = 0; x < 640; ++x) {
-            const std::uint32_t want = x < 16 && y < 16 ? red : kIndex;
-            if (rawPixel(screen, x, y) != want) {
-                ADD_FAILURE() << at(x, y) << " holds " << rawPixel(screen, x, y);
-                return;
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->format->BitsPerPixel, GetParam());
+    Image withTopBytes = patterned(640, 400);
+    for (int i = 0; i < 640 * 400; ++i)
+        withTopBytes->pixels[i] |= static_cast<std::uint32_t>(i) << 24;
+    const struct {
+        const char* name;
+        Image image;
+    } cases[] = {
+        {"small", patterned(16, 16)},
+        {"exactly the mode", patterned(640, 400)},
+        {"larger", patterned(800, 600)},
+        {"narrow and tall", patterned(100, 500)},
+        {"top bytes set", std::move(withTopBytes)},
+    };
+    const std::uint32_t backdrop = sdltest::screenValue(screen, kBackdrop);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SDL_FillRect(screen, nullptr, backdrop);
+        SDLDPYShowIMGConverted(display_, c.image.get());
+        const std::vector<std::uint32_t> reference = screenColours();
+        SDL_FillRect(screen, nullptr, backdrop);
+        // Twice: the second call reuses what the first one kept.
+        SDLDPYShowIMG(display_, c.image.get());
+        SDLDPYShowIMG(display_, c.image.get());
+        const std::vector<std::uint32_t> shown = screenColours();
+        int wrong = 0;
+        for (std::size_t i = 0; i < shown.size() && wrong < 3; ++i) {
+            if (shown[i] == reference[i]) continue;
+            ++wrong;
+            ADD_FAILURE() << at(i % 640, i / 640) << " shows " << std::hex << shown[i]
+                          << ", the reference " << reference[i];
+        }
+        for (int y = 0; y < 400 && wrong < 3; ++y) {
+            for (int x = 0; x < 640 && wrong < 3; ++x) {
+                if (x < c.image->width && y < c.image->height) continue;
+                if (rawPixel(screen, x, y) != backdrop) {
+                    ++wrong;
+                    ADD_FAILURE() << at(x, y) << " outside the image changed";
+                }
             }
         }
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, ShowOnDepth, testing::Values(8, 16, 24, 32),
+                         [](const auto& info) { return std::to_string(info.param) + "_bits"; });
+
+// The kept overlay follows the image: a new pixel array, a new size, or a new mode is shown
+// as such, never through what an earlier call kept.
+TEST_F(Display, ShowFollowsANewImageAndANewMode) {
+    trueColourMode();
+    Image first = patterned(640, 400);
+    SDLDPYShowIMG(display_, first.get());
+    Image second = black(640, 400);
+    for (int i = 0; i < 640 * 400; ++i) second->pixels[i] = 0x00FF00;
+    first = Image();  // the array the overlay was laid over is gone
+    SDLDPYShowIMG(display_, second.get());
+    EXPECT_EQ(screenColours()[640 * 399 + 639], 0x00FF00u);
+
+    IMGSetSize(second.get(), 32, 8);  // new array, new size
+    for (int i = 0; i < 32 * 8; ++i) second->pixels[i] = 0x0000FF;
+    SDLDPYShowIMG(display_, second.get());
+    std::vector<std::uint32_t> shown = screenColours();
+    EXPECT_EQ(shown[0], 0x0000FFu);
+    EXPECT_EQ(shown[640 * 7 + 31], 0x0000FFu);
+    EXPECT_EQ(shown[640 * 8], 0x00FF00u) << "below the image: the earlier picture";
+
+    SDLDPYSetModeDepth(display_, 320, 200, 16);
+    SDLDPYShowIMG(display_, second.get());
+    SDL_Surface* screen = SDL_GetVideoSurface();
+    EXPECT_EQ(rawPixel(screen, 31, 7), sdltest::screenValue(screen, 0x0000FF));
 }
 
 TEST_F(Display, TopByteOfAPixelDoesNotMakeItTranslucent) {
@@ -337,7 +387,7 @@ TEST_F(Display, CopyWritesTheImageValueForValue) {
 // On a palettised 640 × 400 screen the memory holds a quarter of the image's bytes: copying
 // the image there would run past the screen's end, so it is refused.
 TEST_F(Display, CopyRefusesAScreenTooSmallForTheImage) {
-    SDLDPYSetMode(display_, 640, 400);
+    SDLDPYSetModeDepth(display_, 640, 400, 8);
     SDL_Surface* screen = SDL_GetVideoSurface();
     ASSERT_EQ(screen->format->BytesPerPixel, 1);
     Image image = patterned(640, 400);
@@ -347,7 +397,10 @@ TEST_F(Display, CopyRefusesAScreenTooSmallForTheImage) {
     EXPECT_TRUE(screenBytes() == before);
 }
 
-TEST_F(Display, SwapLendsThePixelsOnlyForThePresentation) {
+// Where the update reads the surface's memory, the image's pixels are lent for the update and
+// nothing is copied; elsewhere (sdl12-compat) lent memory would never be seen, so the image is
+// copied into the screen instead.
+TEST_F(Display, SwapLendsThePixelsOnlyForThePresentationOrCopiesWhereLendingShowsNothing) {
     trueColourMode();
     SDL_Surface* screen = SDL_GetVideoSurface();
     void* own = screen->pixels;
@@ -357,7 +410,11 @@ TEST_F(Display, SwapLendsThePixelsOnlyForThePresentation) {
     SDLDPYSwapIMG(display_, image.get());
     EXPECT_EQ(screen->pixels, own);
     EXPECT_EQ(screen->locked, 0u);
-    EXPECT_TRUE(screenBytes() == before) << "nothing is copied on this side";
+    if (SDLDPYSwapLends()) {
+        EXPECT_TRUE(screenBytes() == before) << "nothing is copied on this side";
+    } else {
+        EXPECT_EQ(std::memcmp(screen->pixels, image->pixels, 640 * 400 * 4), 0);
+    }
     for (int i = 0; i < 640 * 400; i += 997) ASSERT_EQ(image->pixels[i], pattern(i % 640, i / 640));
 }
 
@@ -411,6 +468,22 @@ TEST_F(Display, DegenerateFamilyAcceptsOnlyTheDisplay) {
         {&stranger, display_, false},
     };
     for (const EqualCase& c : cases) EXPECT_EQ(SDLDPYEqual(c.a, c.b), c.equal);
+}
+
+TEST(DisplayWithoutSdl, DriversThatShowNothing) {
+    const struct {
+        const char* driver;
+        bool onTerminal, offTerminal;
+    } cases[] = {
+        {"x11", false, false}, {"wayland", false, false}, {"fbcon", false, false},
+        {"dummy", true, true}, {"offscreen", true, true}, {"aalib", false, true},
+        {"caca", false, true}, {nullptr, false, false},   {"", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.driver == nullptr ? "null" : c.driver);
+        EXPECT_EQ(SDLDPYDriverShowsNothing(c.driver, true), c.onTerminal);
+        EXPECT_EQ(SDLDPYDriverShowsNothing(c.driver, false), c.offTerminal);
+    }
 }
 
 TEST(DisplayWithoutSdl, FromTextIsNullAlsoWithoutADisplay) {

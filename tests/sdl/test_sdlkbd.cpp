@@ -179,3 +179,28 @@ TEST_F(KeyboardTest, DegenerateFamily) {
 }
 
 }  // namespace
+
+namespace {
+
+// A quit request (what the program's SIGINT and SIGTERM handlers make) reads as Escape after
+// the queue is drained, whatever keys were pending, and lasts until it is withdrawn.
+TEST_F(KeyboardTest, QuitRequestLeavesEscapeAfterEveryPollUntilWithdrawn) {
+    EXPECT_FALSE(SDLKBDQuitRequested());
+    SDLKBDRequestQuit();
+    EXPECT_TRUE(SDLKBDQuitRequested());
+    pushDown(SDLK_a);
+    SDLKBDGetKey(keyboard_.get());
+    EXPECT_EQ(key(), 27);
+    EXPECT_EQ(pendingEvents(), 0);
+    keyboard_->keyBuffer[0] = 0;
+    SDLKBDGetKey(keyboard_.get());
+    EXPECT_EQ(key(), 27) << "the request stays";
+
+    SDLKBDCancelQuit();
+    EXPECT_FALSE(SDLKBDQuitRequested());
+    keyboard_->keyBuffer[0] = 0;
+    SDLKBDGetKey(keyboard_.get());
+    EXPECT_EQ(key(), 0);
+}
+
+}  // namespace

@@ -111,8 +111,16 @@ TEST(WebPixels, OtherFormatsAndSizesWriteNothing) {
         {"no image", ordinary.get(), nullptr, 4, 4},
         {"an image without pixels", ordinary.get(), &bare, 4, 4},
     };
+    // sdl12-compat makes no surface with such odd masks: it hands back one in a format of its
+    // own, which is no test of them.
+    const auto oddMasksKept = [](const SDL_Surface* s, std::uint32_t r, std::uint32_t g) {
+        return s->format->Rmask == r && s->format->Gmask == g;
+    };
+    const bool oddFormats = oddMasksKept(tenBits.get(), 0x3FF00000u, 0x000FFC00u) &&
+                            oddMasksKept(twice.get(), 0xFFu, 0xFFu);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (!oddFormats && (c.surface == tenBits.get() || c.surface == twice.get())) continue;
         std::vector<std::uint8_t> before;
         if (c.surface != nullptr) before = memoryOf(c.surface);
         EXPECT_FALSE(SDLWEBWriteIMG(c.surface, c.image, c.w, c.h));

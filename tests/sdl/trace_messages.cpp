@@ -41,14 +41,15 @@ TEST(DisplayTrace, EveryFailureReportsOnceAndSuccessIsSilent) {
     };
     const Case cases[] = {
         {"second New", [&] { SDLDPYNew(); }, kDisplayError},
-        {"SetMode", [&] { SDLDPYSetMode(display, 256, 256); }, ""},
+        {"SetMode", [&] { SDLDPYSetModeDepth(display, 256, 256, 8); }, ""},
         {"SetMode null", [&] { SDLDPYSetMode(nullptr, 256, 256); }, kDisplayError},
         {"SetMode negative", [&] { SDLDPYSetMode(display, 256, -1); }, kDisplayError},
         {"ShowIMG", [&] { SDLDPYShowIMG(display, image); }, ""},
         {"ShowIMG stranger", [&] { SDLDPYShowIMG(&stranger, image); }, kDisplayError},
         {"ShowIMG null image", [&] { SDLDPYShowIMG(display, nullptr); }, kDisplayError},
         {"ShowIMG too wide", [&] { SDLDPYShowIMG(display, tooWide); }, kDisplayError},
-        {"SwapIMG", [&] { SDLDPYSwapIMG(display, image); }, ""},
+        // Where lending shows nothing, SwapIMG copies, which this palettised screen refuses.
+        {"SwapIMG", [&] { SDLDPYSwapIMG(display, image); }, SDLDPYSwapLends() ? "" : kDisplayError},
         {"SwapIMG wrong size", [&] { SDLDPYSwapIMG(display, wrongSize); }, kDisplayError},
         {"CopyIMG wrong size", [&] { SDLDPYCopyIMG(display, wrongSize); }, kDisplayError},
         {"CopyIMG on a palettised screen", [&] { SDLDPYCopyIMG(display, image); }, kDisplayError},

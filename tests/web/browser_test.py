@@ -335,7 +335,10 @@ class BrowserTest:
         seen = colours_of(first) | colours_of(second)
         fits = [p for p, (allowed, _) in enumerate(self.palettes) if seen <= allowed]
         if len(fits) != 1:
-            raise Failure("colours %s fit no single palette" % hexes(seen))
+            raise Failure(
+                "%d colours fit no single palette (smoothed?): %s"
+                % (len(seen), hexes(set(sorted(seen)[:12])))
+            )
         missing = self.palettes[fits[0]][1] - seen
         if missing:
             raise Failure("palette %d without its tile colours %s" % (fits[0], hexes(missing)))

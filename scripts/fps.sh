@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# Frame rate of the real demo as a user sees it, against a bare SDL 1.2 presentation loop
+# measured in the same run, on classic SDL 1.2 and on sdl12-compat.
+#
+#   scripts/fps.sh [--build DIR] [--demo PROGRAM] [--before PROGRAM] [--seconds S]
+#                  [--rounds N] [--depth D] [--no-compat]
+#
+# Starts its own Xvfb (640x400, D bits deep, default 24; a free display picked with
+# -displayfd) with matchbox-window-manager when it is installed (so that sdl12-compat's
+# full-screen window fills the screen as on a desktop), then runs, N rounds (default 3),
+# interleaved: the bare loop (DIR/moire-present-loop) and the demo (PROGRAM, default
+# DIR/moire, run from data/) for S seconds each (default 4), on classic SDL and on
+# sdl12-compat (unpacked by scripts/sdl12-compat.sh into DIR/sdl12-compat; --no-compat skips
+# it). --before adds a third program in each round, another build of the demo, to compare. Frames are counted by DIR/libmoire-frame-counter.so in front of SDL_UpdateRect and
+# SDL_Flip, so the demo runs unchanged, together with the page faults after the first frame.
+# Every process started here is ended by its own id. Prints every run (frames a second, page
+# faults a frame) and, per implementation, the median frame rates and demo / bare.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+build=build
+demo=""
+before=""
+seconds=4
+rounds=3
+depth=24
+compat=1
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --build) build=$2; shift ;;
+        --demo) demo=$2; shift ;;
+        --before) before=$2; shift ;;
+        --seconds) seconds=$2; shift ;;
+        --rounds) rounds=$2; shift ;;
+        --depth) depth=$2; shift ;;
+        --no-compat) compat=0 ;;
+        -h | --help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        *) echo "fps.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
+    esac
+    shift
+done
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
+demo=${demo:-$build/moire}
+case "$demo" in /*) ;; *) demo="$PWD/$demo" ;; esac
+whats=(bare demo)
+if [ -n "$before" ]; then
+    case "$before" in /*) ;; *) before="$PWD/$before" ;; esac
+    [ -x "$before" ] || { echo "fps.sh: no program at $before" >&2; exit 2; }
+    whats+=(before)
+fi
+bare="$build/moire-present-loop"
+counter="$build/libmoire-frame-counter.so"
+for f in "$demo" "$bare" "$counter"; do
+    [ -e "$f" ] || { echo "fps.sh: $f is missing (build moire, moire-present-loop, moire-frame-counter)" >&2; exit 2; }
+done
+
+impls=(classic)
+declare -A libpath=([classic]="")
+if [ "$compat" -eq 1 ]; then
+    libpath[compat]=$("$root/scripts/sdl12-compat.sh" "$build/sdl12-compat") || exit 1
+    impls+=(compat)
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/moire-fps.XXXXXX")
+xvfb_pid=""
+wm_pid=""
+run_pid=""
+cleanup() {
+    for pid in "$run_pid" "$wm_pid" "$xvfb_pid"; do
+        [ -n "$pid" ] || continue
+        kill "$pid" 2> /dev/null && wait "$pid" 2> /dev/null
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "640x400x$depth" 3> "$work/display" \
+    2> "$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+[ -s "$work/display" ] || { echo "fps.sh: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+DISPLAY=":$(tr -d '[:space:]' < "$work/display")"
+export DISPLAY
+if command -v matchbox-window-manager > /dev/null; then
+    matchbox-window-manager -use_titlebar no > /dev/null 2>&1 &
+    wm_pid=$!
+    sleep 0.5
+fi
+echo "fps.sh: Xvfb $DISPLAY at depth $depth${wm_pid:+, matchbox-window-manager}; $rounds rounds of $seconds s"
+
+# measure IMPL WHAT: one run; prints its frame rate and its page faults a frame.
+measure() {
+    local impl=$1 what=$2 program dir frames secs faults
+    rm -f "$work/count"
+    case "$what" in
+        bare) program=$bare; dir=$work ;;
+        demo) program=$demo; dir="$root/data" ;;
+        before) program=$before; dir="$root/data" ;;
+    esac
+    (cd "$dir" && exec env LD_LIBRARY_PATH="${libpath[$impl]}" LD_PRELOAD="$counter" \
+        MOIRE_FRAME_COUNT="$work/count" "$program" > "$work/out" 2>&1 < /dev/null) &
+    run_pid=$!
+    sleep "$seconds"
+    kill -TERM "$run_pid" 2> /dev/null
+    for _ in $(seq 20); do kill -0 "$run_pid" 2> /dev/null || break; sleep 0.05; done
+    kill -KILL "$run_pid" 2> /dev/null
+    wait "$run_pid" 2> /dev/null
+    run_pid=""
+    read -r frames secs faults < "$work/count" 2> /dev/null || { echo "0 0"; return; }
+    awk -v f="$frames" -v s="$secs" -v p="$faults" \
+        'BEGIN { printf "%.0f %.2f\n", (s > 0 ? (f - 1) / s : 0), (f > 1 ? p / (f - 1) : 0) }'
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+declare -A results
+for round in $(seq "$rounds"); do
+    for impl in "${impls[@]}"; do
+        for what in "${whats[@]}"; do
+            read -r fps faults <<< "$(measure "$impl" "$what")"
+            results[$impl.$what]+="$fps "
+            printf 'round %d  %-7s %-4s %8s frames/s  %6s page faults/frame\n' "$round" "$impl" \
+                "$what" "$fps" "$faults"
+        done
+    done
+done
+
+echo "fps.sh: medians (depth $depth)"
+for impl in "${impls[@]}"; do
+    b=$(tr ' ' '\n' <<< "${results[$impl.bare]}" | grep . | median)
+    d=$(tr ' ' '\n' <<< "${results[$impl.demo]}" | grep . | median)
+    awk -v i="$impl" -v b="$b" -v d="$d" \
+        'BEGIN { printf "%-7s bare %8.0f  demo %8.0f  demo/bare %.2f\n", i, b, d, (b > 0 ? d / b : 0) }'
+    if [ -n "$before" ]; then
+        o=$(tr ' ' '\n' <<< "${results[$impl.before]}" | grep . | median)
+        awk -v i="$impl" -v b="$b" -v d="$d" -v o="$o" \
+            'BEGIN { printf "%-7s before %6.0f  before/bare %.2f  demo/before %.2f\n", i, o, (b > 0 ? o / b : 0), (o > 0 ? d / o : 0) }'
+    fi
+done
