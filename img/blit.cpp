@@ -261,14 +261,9 @@ struct ArraySpan {
 
 ArraySpan spanOf(const IMG* image) {
     const auto begin = reinterpret_cast<std::uintptr_t>(image->pixels);
-    if (image->width <= 0 || image->height <= 0) return {begin, begin};
+    if (image->pixels == nullptr || image->width <= 0 || image->height <= 0) return {begin, begin};
     return {begin, begin + static_cast<std::uintptr_t>(image->width) *
                                static_cast<std::uintptr_t>(image->height) * sizeof(std::uint32_t)};
-}
-
-bool arraysOverlap(const IMG* a, const IMG* b) {
-    const ArraySpan x = spanOf(a), y = spanOf(b);
-    return x.begin < y.end && y.begin < x.end;
 }
 
 // Whether a group kernel gives the plain kernel's result. Separate arrays always do. In one
@@ -277,7 +272,7 @@ bool arraysOverlap(const IMG* a, const IMG* b) {
 // again later in the row. Two records sharing some of their pixels get the plain kernel.
 MOIRE_INLINE bool groupsAreExact(const IMG* source, const IMG* destination, const BlitRect& r) {
     if (source == destination) return r.sy != r.dy || r.dx <= r.sx;
-    return !arraysOverlap(source, destination);
+    return !IMGSharePixels(source, destination);
 }
 
 // IMGBlit through one kernel, inlined into a function compiled for the kernel's instructions.
@@ -401,7 +396,7 @@ MOIRE_INLINE void blitRowWith(const Row& row, OneBlit one) {
                            row.w <= source->width && row.h <= source->height;
     // Blits within one array can feed each other: each takes the single blit's road, which
     // knows when a group kernel is exact.
-    if (!rowInside || arraysOverlap(source, destination)) {
+    if (!rowInside || IMGSharePixels(source, destination)) {
         for (std::int32_t i = 0; i < row.count; ++i) blitOneOfRow(row, i, one);
         return;
     }
@@ -536,6 +531,12 @@ void IMGBlitRow(const IMG* source, IMG* destination, const IMGBLITFROM* from, st
         return;
     }
     chosen().row(Row{source, destination, from, count, dx, dy, step, w, h});
+}
+
+bool IMGSharePixels(const IMG* a, const IMG* b) {
+    if (a == nullptr || b == nullptr) return false;
+    const ArraySpan x = spanOf(a), y = spanOf(b);
+    return x.begin < y.end && y.begin < x.end;
 }
 
 IMGBLITWALK IMGBlitWalk() {

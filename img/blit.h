@@ -40,6 +40,11 @@ void IMGBlitRow(const IMG* source, IMG* destination, const IMGBLITFROM* from, st
                 std::int32_t dx, std::int32_t dy, std::int32_t step, std::int32_t w,
                 std::int32_t h);
 
+// Whether the pixel arrays of a and b share a pixel, as those of one image, or of two records
+// pointing into one array, do: blits between them can then feed each other, so that their
+// order matters. False when either is null or has no pixels.
+bool IMGSharePixels(const IMG* a, const IMG* b);
+
 // The row walks of IMGBlit: one pixel at a time, or a group of 4 (SSE2; plain C++ off x86) or
 // 8 (AVX2, AVX-512) pixels a step. Every walk gives the same result.
 enum class IMGBLITWALK : std::int32_t { plain, sse2, avx2, avx512 };

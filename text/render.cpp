@@ -89,11 +89,18 @@ void DemoRenderScreen(IMG* target, const TXTSCR* screen, const FONT* font) {
         }
         return;
     }
-    // The same blits as FONTDrawChar per cell, in the same order, a row of cells per call:
-    // a frame then costs a few calls instead of a chain of calls per cell.
+    // The same blits as FONTDrawChar per cell, a row of cells per call: a frame then costs a
+    // few calls instead of a chain of calls per cell. Cells no larger than the step cover
+    // pixels of their own, and blits from an array the target does not share cannot feed each
+    // other: the order of the rows is then free, and the last row goes first. A frame is drawn
+    // right after it was cleared, and the clear leaves the end of the frame in the cache, not
+    // its start. Otherwise the rows go in order, from the top.
+    const bool lastRowFirst = font->cellWidth <= kCellStep && font->cellHeight <= kCellStep &&
+                              !IMGSharePixels(font->image, target);
     const CellOrigins originOf(font);
     IMGBLITFROM from[kPiece];
-    for (std::int32_t row = 0; row < rows; ++row) {
+    for (std::int32_t i = 0; i < rows; ++i) {
+        const std::int32_t row = lastRowFirst ? rows - 1 - i : i;
         const std::int32_t* cells =
             screen->cells + static_cast<std::size_t>(row) * static_cast<std::size_t>(screen->width);
         for (std::int32_t first = 0; first < columns; first += kPiece) {

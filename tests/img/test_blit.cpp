@@ -287,6 +287,38 @@ TEST(BlitRow, ExtremePositionsAndStepsStayInside) {
     });
 }
 
+// Records over parts of one array: the second half of a 4 × 4 image, its rows 1-2, its last
+// pixel, and the 4 × 4 array just after it.
+TEST(BlitRow, RecordsSharePixelsWhereTheirArraysMeet) {
+    Image image = BlankImage(4, 4), wide = BlankImage(4, 8);
+    std::uint32_t* p = image->pixels;
+    IMG secondHalf{4, 2, p + 8}, middleRows{4, 2, p + 4}, lastPixel{1, 1, p + 15};
+    IMG after{4, 4, wide->pixels + 16}, before{4, 4, wide->pixels};
+    IMG empty{0, 4, p}, bare{4, 4, nullptr};
+    struct Pair {
+        const char* name;
+        const IMG *a, *b;
+        bool share;
+    };
+    // clang-format off
+    const Pair pairs[] = {
+        {"one image", image.get(), image.get(), true},
+        {"two images", image.get(), wide.get(), false},
+        {"second half", image.get(), &secondHalf, true},
+        {"halves of one array", &middleRows, &secondHalf, true},
+        {"last pixel", &lastPixel, image.get(), true},
+        {"arrays end to end", &before, &after, false},
+        {"no columns", &empty, image.get(), false},
+        {"no array", &bare, image.get(), false},
+        {"null", nullptr, image.get(), false},
+    };
+    // clang-format on
+    for (const Pair& pair : pairs) {
+        EXPECT_EQ(IMGSharePixels(pair.a, pair.b), pair.share) << pair.name;
+        EXPECT_EQ(IMGSharePixels(pair.b, pair.a), pair.share) << pair.name;
+    }
+}
+
 TEST(BlitRow, BadArgumentsReportAsTheSingleBlitsWould) {
     Image good = BlankImage(8, 8), target = BlankImage(8, 8);
     Image bare = BlankImage(INT32_MAX, INT32_MAX);  // too large: left without a pixel array

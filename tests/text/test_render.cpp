@@ -191,6 +191,20 @@ TEST(DemoRenderScreen, IntoTheFontImageItselfKeepsTheCellOrder) {
     EXPECT_TRUE(SameImage(rendered->image, expected->image));
 }
 
+// A target record over the font image's array from its fifth row of cells on, where the
+// screen's glyphs lie: the lower screen rows read glyphs that the upper ones drew over.
+TEST(DemoRenderScreen, IntoPartOfTheFontImageKeepsTheRowOrder) {
+    Font rendered = MakeFont(8), expected = MakeFont(8);
+    Screen screen = MakeScreen();
+    const std::int32_t skipped = kColumns * 8 * 32;  // the font image's first 32 pixel rows
+    IMG part{rendered->image->width, 64, rendered->image->pixels + skipped};
+    IMG expectedPart{expected->image->width, 64, expected->image->pixels + skipped};
+    DemoRenderScreen(&part, screen.get(), rendered.get());
+    for (std::int32_t i = 0; i < 20; ++i)
+        FONTDrawChar(expected.get(), screen->cells[i], i % 5 * 8, i / 5 * 8, &expectedPart);
+    EXPECT_TRUE(SameImage(rendered->image, expected->image));
+}
+
 // A missing target is reported by the blit of each cell that reaches it: in a one-column font
 // image every code does, save INT32_MAX, whose cell row lies past the 32-bit range.
 TEST(DemoRenderScreen, ABadTargetIsReportedByEveryCellThatBlits) {
