@@ -6,6 +6,8 @@
 #   make web-serve  serves it on http://127.0.0.1:8000/ (WEB_PORT=...)
 #   make web-test   the page in headless Chromium (tests/web/browser_test.py)
 BUILD ?= build
+# Extra cmake arguments, e.g. make test CMAKE_FLAGS=-DMOIRE_WERROR=ON
+CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
 WEB_BUILD ?= build-web
@@ -17,7 +19,7 @@ deps:
 	@scripts/install-deps.sh
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 demo: build

@@ -1,8 +1,11 @@
 # Helpers shared by the folder CMakeLists files.
 
+include(${CMAKE_CURRENT_LIST_DIR}/MoireInstall.cmake)
+
 # moire_library(<name> [DEPS <targets>...] [EXCLUDE <files>...])
 # One static library per source folder, made of every .cpp in it (minus EXCLUDE).
-# The repository root is the include root: code includes "img/img.h", "text/txtscr.h".
+# Inside the project the repository root is the include root: code includes "img/img.h".
+# Users of the library, in a build tree as when installed, include <moire/img/img.h>.
 function(moire_library name)
     cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -10,8 +13,13 @@ function(moire_library name)
         list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
     endforeach()
     add_library(${name} STATIC ${sources})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    # Users of the package know moire_img as moire::img, in a build tree as when installed.
+    string(REPLACE "moire_" "" short ${name})
+    set_target_properties(${name} PROPERTIES EXPORT_NAME ${short})
+    add_library(moire::${short} ALIAS ${name})
+    moire_package_library(${name} ${ARG_DEPS})
 endfunction()
 
 # moire_tests(<libraries>...)
@@ -26,11 +34,11 @@ function(moire_tests)
     get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
     set(target ${folder}_tests)
     add_executable(${target} ${tests})
-    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} PRIVATE ${ARGN} moire_test_support)
     target_compile_definitions(${target} PRIVATE
         MOIRE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-        MOIRE_BINARY_DIR="${CMAKE_BINARY_DIR}")
-    gtest_discover_tests(${target} WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60)
+        MOIRE_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    gtest_discover_tests(${target} WORKING_DIRECTORY ${PROJECT_BINARY_DIR} DISCOVERY_TIMEOUT 60)
 endfunction()

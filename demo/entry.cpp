@@ -22,19 +22,30 @@
 #include <optional>
 
 #include "demo/demo.h"
+#include "moire_version.h"
 #include "sdl/sdldpy.h"
 #include "sdl/sdlkbd.h"
 
 namespace {
 constexpr const char kHelp[] =
-    "usage: moire\n"
+    "Usage: moire\n"
     "Full-screen moire demo: three sliding checkerboards, a circling logo and a scroller.\n"
-    "Reads font8x8.ppm from the working directory (run it from data/).\n"
-    "Keys: Escape, q or Q quit; space starts a new pass of the frame loop.\n"
+    "It reads font8x8.ppm from the working directory: in the source tree run it from data/\n"
+    "(make demo does); the installed moire starts it in its data folder, share/moire.\n"
     "SDL_VIDEODRIVER chooses SDL's video driver (x11, wayland, ...); by default SDL picks one.\n"
-    "Exit status: 0 after a quit key, 1 when there is no display to show the demo on or the\n"
-    "640x400 video mode cannot be set or the display goes away, 130 and 143 after SIGINT and\n"
-    "SIGTERM.\n";
+    "\n"
+    "Keys:\n"
+    "  Escape, q, Q   quit\n"
+    "  space          end the pass of the frame loop; a new one starts at once\n"
+    "\n"
+    "Options:\n"
+    "  --help         show this help and exit\n"
+    "  --version      show the version and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0 after a quit key; 1 when there is no display to show the demo on, the 640x400\n"
+    "  video mode cannot be set or the display goes away; 130 and 143 after SIGINT and\n"
+    "  SIGTERM.\n";
 
 volatile std::sig_atomic_t gSignal = 0;
 
@@ -119,11 +130,15 @@ bool haveDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The demo itself takes no arguments and ignores any; only a request for help is answered,
-    // before anything of SDL starts.
+    // The demo itself takes no arguments and ignores any; only a request for help or for the
+    // version is answered, before anything of SDL starts.
     if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(kHelp, stdout);
-        return EXIT_SUCCESS;
+        return std::fflush(stdout) == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("moire (moire) %s\n%s", kMoireVersion, kMoireLicenceNote);
+        return std::fflush(stdout) == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
     }
     catchStopSignals();
     if (SDL_Init(SDL_INIT_NOPARACHUTE) < 0) {

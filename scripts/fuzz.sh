@@ -39,7 +39,7 @@ for h in "${harnesses[@]}"; do
 done
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DMOIRE_FUZZ=ON -DMOIRE_BENCH=OFF > /dev/null
+    -DMOIRE_FUZZ=ON -DMOIRE_BUILD_BENCH=OFF > /dev/null
 cmake --build "$build" -j2 --target "${targets[@]}"
 
 status=0

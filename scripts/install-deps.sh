@@ -8,7 +8,7 @@ packages=(
     libsdl1.2-dev
     libgtest-dev libbenchmark-dev libstb-dev
     clang libclang-rt-14-dev
-    xvfb xdotool x11-apps imagemagick netpbm valgrind matchbox-window-manager
+    xvfb xdotool x11-apps imagemagick netpbm valgrind matchbox-window-manager help2man
     "$@"
 )
 

@@ -105,12 +105,14 @@ void releaseScreen() {
     dropOverlay();
 }
 
+#if !defined(__EMSCRIPTEN__)  // no X server behind the browser's SDL
 // Xlib calls this when the connection to the X server is lost; it must not return, and
 // Xlib ends the process itself if it does.
 int onDisplayConnectionLost(void* /*xDisplay*/) {
     if (gLostHandler != nullptr) gLostHandler();
     return 0;
 }
+#endif
 
 // Puts onDisplayConnectionLost in place of the handler that SDL's X11 driver (or Xlib)
 // installed, when a lost handler is set and the driver talks to an X server. Xlib is reached

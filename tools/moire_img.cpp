@@ -2,10 +2,12 @@
 //
 // Each image command reads one image and writes it out again through the module's readers,
 // writers and geometry, so a file can be checked against what the library makes of it; `line`
-// prints the points the line stepping gives. Exit status: 0 on
-// success, 1 when an operation fails (one line on stderr names it and the file), 2 for bad
-// usage. The library's own "IMG error" lines still go to standard output.
-#include <charconv>
+// prints the points the line stepping gives. "-" as IN or OUT is standard input or output.
+// Exit status: 0 on success, 1 when an operation fails (one line "moire-img: FILE: reason" on
+// standard error), 2 for bad usage. The library's own "IMG error" lines still go to standard
+// output.
+#include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,18 +23,27 @@
 #include "img/img_owner.h"
 #include "img/pnm.h"
 #include "img/writers.h"
+#include "tools/cli.h"
 #include "util/fio.h"
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
+using cli::kExitFailed;
+using cli::kExitOk;
+using Image = IMGOwner;
+using Args = std::span<const char* const>;
+
+// What the options set; every command sees it.
+struct Settings {};
+
+// The options, one row each: {"--name", "VALUE", "help", [](Settings& s, const char* v) {...}}.
+// (With the first row this becomes a plain array: constexpr cli::Option<Settings> kOptions[].)
+constexpr std::array<cli::Option<Settings>, 0> kOptions{};
 
 // A command's arguments did not make sense: its usage line is printed and the exit is 2.
-struct BadUsage {};
-
-using Image = IMGOwner;
+struct BadUsage {
+    std::string problem;
+};
 
 struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
@@ -42,17 +53,29 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-int fail(const char* what, const char* file) {
-    std::fprintf(stderr, "moire-img: %s '%s'\n", what, file);
-    return kExitFailed;
+// The image read from IN by the file reader, or null after the reason was given.
+Image load(const cli::Input& in) {
+    Image image(IMGLoadPNM(in.Path()));
+    if (!image) cli::Fail(in.Name(), cli::PnmFailureReason(in.Path()));
+    return image;
 }
 
+// Writes image as P6 to OUT; the exit status.
 int save(const Image& image, const char* out) {
-    if (!IMGSavePPM(image.get(), out)) return fail("cannot write P6 file", out);
-    return kExitOk;
+    cli::Output output;
+    if (!output.Open(out)) return kExitFailed;
+    if (image->width == 0 || image->height == 0) {
+        return cli::Fail(output.Name(), "cannot write an image of " + std::to_string(image->width) +
+                                            " x " + std::to_string(image->height) +
+                                            " pixels as P6");
+    }
+    if (!IMGSavePPM(image.get(), output.Path())) {
+        return cli::Fail(output.Name(), "cannot write the P6 file");
+    }
+    return output.Commit();
 }
 
-// The whole file, or false when it cannot be opened or read.
+// The whole file, or false with errno when it cannot be read.
 bool readWholeFile(const char* path, std::vector<unsigned char>& bytes) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
     if (!file) return false;
@@ -64,16 +87,20 @@ bool readWholeFile(const char* path, std::vector<unsigned char>& bytes) {
     return !std::ferror(file.get());
 }
 
-int loadCommand(std::span<char* const> args) {
-    Image image(IMGLoadPNM(args[0]));
-    if (!image) return fail("cannot read PNM file", args[0]);
+int loadCommand(Args args, const Settings&) {
+    cli::Input in;
+    if (!in.Open(args[0])) return kExitFailed;
+    Image image = load(in);
+    if (!image) return kExitFailed;
     return save(image, args[1]);
 }
 
-int parseCommand(std::span<char* const> args) {
+int parseCommand(Args args, const Settings&) {
+    cli::Input in;
+    if (!in.Open(args[0])) return kExitFailed;
     std::vector<unsigned char> data;
     try {
-        if (!readWholeFile(args[0], data)) return fail("cannot read file", args[0]);
+        if (!readWholeFile(in.Path(), data)) return cli::FailErrno(in.Name(), errno);
         data.push_back(0);
         // The parser cannot see the end of a raw raster, so a damaged or short file gets
         // zero bytes up to the size its header declares.
@@ -83,78 +110,96 @@ int parseCommand(std::span<char* const> args) {
             if (need > data.size()) data.resize(need, 0);
         }
     } catch (const std::bad_alloc&) {
-        return fail("cannot hold in memory the image of", args[0]);
+        return cli::Fail(in.Name(), "the image is too large to hold in memory");
     }
     Image image(IMGParsePNM(data.data()));
-    if (!image) return fail("cannot parse PNM data of", args[0]);
+    if (!image) return cli::Fail(in.Name(), "not PNM data the memory reader accepts");
     return save(image, args[1]);
 }
 
-int toTextCommand(std::span<char* const> args) {
-    Image image(IMGLoadPNM(args[0]));
-    if (!image) return fail("cannot read PNM file", args[0]);
+int toTextCommand(Args args, const Settings&) {
+    cli::Input in;
+    if (!in.Open(args[0])) return kExitFailed;
+    Image image = load(in);
+    if (!image) return kExitFailed;
     std::unique_ptr<char, FreeDeleter> text(IMGToASCII(image.get()));
-    if (!text) return fail("cannot convert to IMG text the image of", args[0]);
-    std::FILE* out = std::fopen(args[1], "wb");
-    if (out == nullptr) return fail("cannot write IMG text file", args[1]);
+    if (!text) return cli::Fail(in.Name(), "the image is too large for IMG text");
+    cli::Output output;
+    if (!output.Open(args[1])) return kExitFailed;
+    std::unique_ptr<std::FILE, FileCloser> out(std::fopen(output.Path(), "wb"));
+    if (!out) return cli::FailErrno(output.Name(), errno);
     const std::size_t length = std::strlen(text.get());
-    const bool written = std::fwrite(text.get(), 1, length, out) == length;
-    if (std::fclose(out) != 0 || !written) return fail("cannot write IMG text file", args[1]);
-    return kExitOk;
+    const bool written = std::fwrite(text.get(), 1, length, out.get()) == length;
+    if (std::fclose(out.release()) != 0 || !written) return cli::FailErrno(output.Name(), errno);
+    return output.Commit();
 }
 
-int fromTextCommand(std::span<char* const> args) {
-    std::unique_ptr<char, FreeDeleter> text(FIORead(args[0]));
-    if (!text) return fail("cannot read file", args[0]);
+int fromTextCommand(Args args, const Settings&) {
+    cli::Input in;
+    if (!in.Open(args[0])) return kExitFailed;
+    std::unique_ptr<char, FreeDeleter> text(FIORead(in.Path()));
+    if (!text) return cli::Fail(in.Name(), "cannot read the file into memory");
     Image image(IMGFromASCII(text.get()));
-    if (!image) return fail("cannot read IMG text of", args[0]);
+    if (!image) {
+        const std::int32_t found = IMGFindText(text.get(), "IMG");
+        const bool header = found > 0 && IMGFindText(text.get() + found, "{") > 0 &&
+                            IMGFindText(text.get() + found, "P3\n") > 0;
+        return cli::Fail(in.Name(), header ? "the image is too large to hold in memory"
+                                           : "not IMG text: no \"IMG\", \"{\" and \"P3\" line");
+    }
     return save(image, args[1]);
 }
 
 // A whole decimal argument in the signed 32-bit range; anything else is bad usage.
 std::int32_t number(const char* text) {
-    std::int32_t value = 0;
-    const char* end = text + std::strlen(text);
-    auto [stop, error] = std::from_chars(text, end, value);
-    if (error != std::errc() || stop != end || stop == text) throw BadUsage{};
-    return value;
+    const auto value = cli::ParseInteger(text, INT32_MIN, INT32_MAX);
+    if (!value) throw BadUsage{"'" + std::string(text) + "' is not a whole number in 32 bits"};
+    return static_cast<std::int32_t>(*value);
 }
 
-int scaleCommand(std::span<char* const> args) {
+int scaleCommand(Args args, const Settings&) {
     const std::int32_t width = number(args[0]);
     const std::int32_t height = number(args[1]);
-    Image image(IMGLoadPNM(args[2]));
-    if (!image) return fail("cannot read PNM file", args[2]);
+    cli::Input in;
+    if (!in.Open(args[2])) return kExitFailed;
+    Image image = load(in);
+    if (!image) return kExitFailed;
     Image scaled(IMGScale(image.get(), width, height));
-    if (!scaled) return fail("cannot scale the image of", args[2]);
+    if (!scaled) {
+        return cli::Fail(in.Name(), "cannot scale the image to " + std::to_string(width) + " x " +
+                                        std::to_string(height) + " pixels");
+    }
     return save(scaled, args[3]);
 }
 
-int rotateCommand(std::span<char* const> args) {
+int rotateCommand(Args args, const Settings&) {
     const std::int32_t angle = number(args[0]);
-    Image image(IMGLoadPNM(args[1]));
-    if (!image) return fail("cannot read PNM file", args[1]);
+    cli::Input in;
+    if (!in.Open(args[1])) return kExitFailed;
+    Image image = load(in);
+    if (!image) return kExitFailed;
     Image rotated(IMGRotate(image.get(), angle));
-    if (!rotated) return fail("cannot rotate the image of", args[1]);
+    if (!rotated) return cli::Fail(in.Name(), "the turned image is too large to hold in memory");
     return save(rotated, args[2]);
 }
 
-int lineCommand(std::span<char* const> args) {
+int lineCommand(Args args, const Settings&) {
     const std::int32_t x0 = number(args[0]);
     const std::int32_t y0 = number(args[1]);
     const std::int32_t x1 = number(args[2]);
     const std::int32_t y1 = number(args[3]);
     std::unique_ptr<std::int32_t, FreeDeleter> points(IMGLinePoints(x0, y0, x1, y1));
     if (!points) {
-        std::fprintf(stderr, "moire-img: cannot list the points of the line %d %d %d %d\n", x0, y0,
-                     x1, y1);
-        return kExitFailed;
+        return cli::FailPlain("cannot list the points of the line " + std::to_string(x0) + " " +
+                              std::to_string(y0) + " " + std::to_string(x1) + " " +
+                              std::to_string(y1));
     }
+    std::string text;
     const std::int32_t* values = points.get();
     for (std::int64_t i = 1; i + 1 <= values[0]; i += 2) {
-        std::printf("%d %d\n", values[i], values[i + 1]);
+        text += std::to_string(values[i]) + " " + std::to_string(values[i + 1]) + "\n";
     }
-    return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
+    return cli::WriteStdout(text);
 }
 
 struct Command {
@@ -162,7 +207,7 @@ struct Command {
     std::string_view arguments;
     std::size_t argumentCount;
     std::string_view summary;
-    int (*run)(std::span<char* const> args);
+    int (*run)(Args args, const Settings& settings);
 };
 
 constexpr Command kCommands[] = {
@@ -179,47 +224,88 @@ constexpr Command kCommands[] = {
      lineCommand},
 };
 
-void printHelp(std::FILE* out) {
-    std::fprintf(out, "usage: moire-img COMMAND ARGUMENTS...\n\ncommands:\n");
+constexpr const char kUsage[] = "moire-img [OPTION]... COMMAND ARGUMENT...";
+
+constexpr const char kAbout[] =
+    "The moire image toolkit on the command line: each command reads one image with the\n"
+    "toolkit's readers and writes what it makes of it. IN or OUT '-' is standard input or\n"
+    "standard output; standard input is read as a file would be, also from a pipe.\n";
+
+constexpr const char kReaders[] =
+    "Reading:\n"
+    "  The PNM readers are moire's own and differ from netpbm's:\n"
+    "  bitmaps           in P1 and P4 a 1 is white and a 0 black (netpbm: a 1 is black)\n"
+    "  maximum value     read and ignored: a raw sample is one byte, so 16-bit files come\n"
+    "                    out wrong; a plain sample is used as it stands and above 255 runs\n"
+    "                    into the next channel\n"
+    "  formats           P1 to P6 only; P7 (PAM) and PFM are not read\n"
+    "  short rasters     no error: in a file missing raw bytes read as 255, missing plain\n"
+    "                    samples as 0\n"
+    "  parse             the memory reader rounds a bitmap's width up to a multiple of 8\n"
+    "                    and reads a plain bitmap one digit a pixel, where the file reader\n"
+    "                    takes a run of digits as one pixel\n"
+    "  Written files are raw P6 with maximum value 255.\n"
+    "\n"
+    "Examples:\n"
+    "  moire-img scale 256 128 font8x8.ppm big.ppm\n"
+    "  printf 'P1 2 1 1 0' | moire-img load - - | moire-img to-text - -\n"
+    "\n"
+    "Exit status:\n"
+    "  0 done; 1 failed, with a line \"moire-img: FILE: reason\" on standard error; 2 bad\n"
+    "  usage. The toolkit's own \"IMG error\" lines go to standard output.\n";
+
+void printHelp() {
+    std::printf("Usage: %s\n%s\nCommands:\n", kUsage, kAbout);
     for (const Command& c : kCommands) {
         std::string head = std::string(c.name) + " " + std::string(c.arguments);
-        std::fprintf(out, "  %-22s %.*s\n", head.c_str(), static_cast<int>(c.summary.size()),
-                     c.summary.data());
+        std::printf("  %-22s %.*s\n", head.c_str(), static_cast<int>(c.summary.size()),
+                    c.summary.data());
     }
-    std::fprintf(out, "  %-22s %s\n", "--help", "show this help");
+    std::printf("\nOptions:\n%s\n%s",
+                cli::OptionHelp(std::span<const cli::Option<Settings>>(kOptions)).c_str(),
+                kReaders);
 }
 
-int usageError(const Command* command) {
-    if (command != nullptr) {
-        std::fprintf(stderr, "usage: moire-img %.*s %.*s\n", static_cast<int>(command->name.size()),
-                     command->name.data(), static_cast<int>(command->arguments.size()),
-                     command->arguments.data());
-    } else {
-        std::fprintf(stderr,
-                     "usage: moire-img COMMAND ARGUMENTS... (moire-img --help lists them)\n");
-    }
-    return kExitUsage;
+std::string commandUsage(const Command& command) {
+    return "moire-img " + std::string(command.name) + " " + std::string(command.arguments);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::span<char* const> args(argv, static_cast<std::size_t>(argc));
-    if (args.size() < 2) return usageError(nullptr);
-    const std::string_view name = args[1];
-    if (name == "--help" || name == "-h") {
-        if (args.size() != 2) return usageError(nullptr);
-        printHelp(stdout);
-        return kExitOk;
+    cli::SetProgram("moire-img");
+    Settings settings;
+    const cli::Parsed parsed =
+        cli::ParseArguments(std::span<char* const>(argv, static_cast<std::size_t>(argc)),
+                            std::span<const cli::Option<Settings>>(kOptions), settings);
+    switch (parsed.ask) {
+        case cli::Parsed::Ask::Help:
+            printHelp();
+            return cli::WriteStdout("");
+        case cli::Parsed::Ask::Version:
+            cli::PrintVersion(stdout);
+            return cli::WriteStdout("");
+        case cli::Parsed::Ask::Usage:
+            return cli::UsageError(parsed.problem, kUsage);
+        case cli::Parsed::Ask::Run:
+            break;
     }
+    if (parsed.operands.empty()) return cli::UsageError("no command given (see --help)", kUsage);
+    const std::string_view name = parsed.operands[0];
+    const Args args = Args(parsed.operands).subspan(1);
     for (const Command& command : kCommands) {
         if (command.name != name) continue;
-        if (args.size() - 2 != command.argumentCount) return usageError(&command);
+        if (args.size() != command.argumentCount) {
+            return cli::UsageError(std::string(command.name) + " takes " +
+                                       std::to_string(command.argumentCount) + " arguments, not " +
+                                       std::to_string(args.size()),
+                                   commandUsage(command));
+        }
         try {
-            return command.run(args.subspan(2));
-        } catch (const BadUsage&) {
-            return usageError(&command);
+            return command.run(args, settings);
+        } catch (const BadUsage& bad) {
+            return cli::UsageError(bad.problem, commandUsage(command));
         }
     }
-    return usageError(nullptr);
+    return cli::UsageError("unknown command '" + std::string(name) + "' (see --help)", kUsage);
 }

@@ -8,134 +8,156 @@
 //   moire-shot --frame N --palette P --out FILE.ppm [--font PATH]
 //
 // Exit status: 0 when the file is written; 1 when the font image cannot be read or the file
-// cannot be written; 2 for bad arguments (with the usage line on standard error).
-#include <cerrno>
+// cannot be written (a line "moire-shot: FILE: reason" on standard error); 2 for bad
+// arguments (what was wrong and the usage line on standard error).
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
 
 #include "demo/scene.h"
 #include "img/img.h"
+#include "img/img_owner.h"
 #include "img/writers.h"
+#include "tools/cli.h"
 
 namespace {
 
-constexpr const char kUsage[] =
-    "usage: moire-shot --frame N --palette P --out FILE.ppm [--font PATH]\n";
+constexpr const char kUsage[] = "moire-shot --frame N --palette P --out FILE.ppm [--font PATH]";
 
-constexpr const char kHelp[] =
+constexpr const char kAbout[] =
     "Renders frame N of the moire scene (frame 0 is the first frame shown, before anything\n"
-    "moves) with palette P and writes it as a 640x400 P6 pixmap.\n"
-    "\n"
-    "  --frame N     number of advances before the frame, 0 to 2147483647\n"
-    "  --palette P   0, 1 or 2: tiles 0-2, 4-6 or 8-10 (the demo's random value mod 3)\n"
-    "  --out FILE    the pixmap to write\n"
-    "  --font PATH   font image to read instead of font8x8.ppm in the working directory\n"
-    "  --help        this text\n"
-    "\n"
-    "Exit status: 0 written, 1 font unreadable or write failed, 2 bad arguments.\n";
+    "moves) with palette P and writes it as a 640x400 P6 pixmap.\n";
+
+constexpr const char kMore[] =
+    "Exit status:\n"
+    "  0 written; 1 font unreadable or write failed, with a line \"moire-shot: FILE: reason\"\n"
+    "  on standard error; 2 bad arguments.\n";
 
 struct Options {
     std::int64_t frame = -1;
     std::int32_t palette = -1;
     const char* out = nullptr;
-    const char* font = kSceneFontFile;
-    bool help = false;
+    const char* font = nullptr;
 };
 
-// A whole decimal number from lo to hi, digits only, no sign, no spaces.
-bool ParseNumber(const char* text, std::int64_t lo, std::int64_t hi, std::int64_t* value) {
-    if (text == nullptr || *text == '\0') return false;
-    std::int64_t v = 0;
-    for (const char* p = text; *p != '\0'; ++p) {
-        if (*p < '0' || *p > '9') return false;
-        v = v * 10 + (*p - '0');
-        if (v > hi) return false;  // stops before the value could overflow
+constexpr cli::Option<Options> kOptions[] = {
+    {"--frame", "N", "number of advances before the frame, 0 to 2147483647",
+     [](Options& o, const char* v) {
+         const auto n = cli::ParseInteger(v, 0, INT32_MAX);
+         if (n) o.frame = *n;
+         return n.has_value();
+     }},
+    {"--palette", "P", "0, 1 or 2: tiles 0-2, 4-6 or 8-10 (the demo's random value mod 3)",
+     [](Options& o, const char* v) {
+         const auto n = cli::ParseInteger(v, 0, 2);
+         if (n) o.palette = static_cast<std::int32_t>(*n);
+         return n.has_value();
+     }},
+    {"--out", "FILE", "the pixmap to write, - for standard output",
+     [](Options& o, const char* v) {
+         o.out = v;
+         return *v != '\0';
+     }},
+    {"--font", "PATH",
+     "font image to read; without it, font8x8.ppm from the working directory,\n"
+     "else from beside the program, else from the installed data folder\n"
+     "(" MOIRE_DATA_FROM_BIN " seen from the program's folder)",
+     [](Options& o, const char* v) {
+         o.font = v;
+         return *v != '\0';
+     }},
+};
+
+// The font image when none is named: where the demo reads it (the working directory), then
+// beside the program (the build folder holds a copy), then in the installed data folder.
+std::optional<std::string> FindFont() {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::exists(kSceneFontFile, error)) return kSceneFontFile;
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const fs::path here = program.parent_path();
+        for (const fs::path& candidate :
+             {here / kSceneFontFile, here / MOIRE_DATA_FROM_BIN / kSceneFontFile}) {
+            if (fs::exists(candidate, error)) return candidate.lexically_normal().string();
+        }
     }
-    if (v < lo) return false;
-    *value = v;
-    return true;
+    return std::nullopt;
 }
 
-// Fills options from the arguments; false for anything unknown, missing, repeated or out of
-// range.
-bool ParseArguments(int argc, char** argv, Options* options) {
-    bool seenFont = false;
-    for (int i = 1; i < argc; ++i) {
-        const char* name = argv[i];
-        if (std::strcmp(name, "--help") == 0 || std::strcmp(name, "-h") == 0) {
-            options->help = true;
-            continue;
-        }
-        if (i + 1 >= argc) return false;
-        const char* value = argv[++i];
-        std::int64_t number = 0;
-        if (std::strcmp(name, "--frame") == 0) {
-            if (options->frame >= 0 || !ParseNumber(value, 0, INT32_MAX, &number)) return false;
-            options->frame = number;
-        } else if (std::strcmp(name, "--palette") == 0) {
-            if (options->palette >= 0 || !ParseNumber(value, 0, 2, &number)) return false;
-            options->palette = static_cast<std::int32_t>(number);
-        } else if (std::strcmp(name, "--out") == 0) {
-            if (options->out != nullptr || *value == '\0') return false;
-            options->out = value;
-        } else if (std::strcmp(name, "--font") == 0) {
-            if (seenFont || *value == '\0') return false;
-            seenFont = true;
-            options->font = value;
-        } else {
-            return false;
-        }
-    }
-    return options->help || (options->frame >= 0 && options->palette >= 0 && options->out);
-}
+struct SceneDeleter {
+    void operator()(SCENE* scene) const { SCENEFree(&scene); }
+};
 
 int Shoot(const Options& options) {
-    SCENE* scene = SCENENew();
-    IMG* frame = IMGNew();
-    if (scene == nullptr || frame == nullptr) {
-        std::fprintf(stderr, "moire-shot: out of memory\n");
-        SCENEFree(&scene);
-        if (frame != nullptr) IMGFree(&frame);
-        return 1;
-    }
-    int status = 0;
-    if (!SCENEMakeFont(scene, options.font)) {
-        std::fprintf(stderr, "moire-shot: cannot read the font image %s\n", options.font);
-        status = 1;
+    std::string font;
+    if (options.font != nullptr) {
+        font = options.font;
+    } else if (auto found = FindFont()) {
+        font = *found;
     } else {
-        SCENEBuild(scene);
-        SCENESetPalette(scene, options.palette);
-        SCENEBeginPass(scene);
-        // Composing leaves no state behind that the next frame reads, so only the frame
-        // asked for is composed.
-        for (std::int64_t i = 0; i < options.frame; ++i) SCENEAdvance(scene);
-        SCENECompose(scene);
-        IMGSetSize(frame, kSceneDisplayWidth, kSceneDisplayHeight);
-        SCENERender(scene, frame);
-        if (!IMGSavePPM(frame, options.out)) {
-            std::fprintf(stderr, "moire-shot: cannot write %s\n", options.out);
-            status = 1;
-        }
+        return cli::Fail(kSceneFontFile, "not in the working directory, beside the program or in " +
+                                             std::string(MOIRE_DATA_FROM_BIN) +
+                                             " from the program's folder; name it with --font");
     }
-    IMGFree(&frame);
-    SCENEFree(&scene);
-    return status;
+    cli::Output output;
+    if (!output.Open(options.out)) return cli::kExitFailed;
+    std::unique_ptr<SCENE, SceneDeleter> scene(SCENENew());
+    IMGOwner frame(IMGNew());
+    if (!scene || !frame) return cli::FailPlain("out of memory");
+    if (!SCENEMakeFont(scene.get(), font.c_str())) {
+        return cli::Fail(cli::InputName(font), cli::PnmFailureReason(font.c_str()));
+    }
+    SCENEBuild(scene.get());
+    SCENESetPalette(scene.get(), options.palette);
+    SCENEBeginPass(scene.get());
+    // Composing leaves no state behind that the next frame reads, so only the frame asked for
+    // is composed.
+    for (std::int64_t i = 0; i < options.frame; ++i) SCENEAdvance(scene.get());
+    SCENECompose(scene.get());
+    IMGSetSize(frame.get(), kSceneDisplayWidth, kSceneDisplayHeight);
+    SCENERender(scene.get(), frame.get());
+    if (!IMGSavePPM(frame.get(), output.Path())) {
+        return cli::Fail(output.Name(), "cannot write the P6 file");
+    }
+    return output.Commit();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    cli::SetProgram("moire-shot");
     Options options;
-    if (!ParseArguments(argc, argv, &options)) {
-        std::fputs(kUsage, stderr);
-        return 2;
+    const cli::Parsed parsed =
+        cli::ParseArguments(std::span<char* const>(argv, static_cast<std::size_t>(argc)),
+                            std::span<const cli::Option<Options>>(kOptions), options);
+    switch (parsed.ask) {
+        case cli::Parsed::Ask::Help:
+            std::printf("Usage: %s\n%s\nOptions:\n%s\n%s", kUsage, kAbout,
+                        cli::OptionHelp(std::span<const cli::Option<Options>>(kOptions)).c_str(),
+                        kMore);
+            return cli::WriteStdout("");
+        case cli::Parsed::Ask::Version:
+            cli::PrintVersion(stdout);
+            return cli::WriteStdout("");
+        case cli::Parsed::Ask::Usage:
+            return cli::UsageError(parsed.problem, kUsage);
+        case cli::Parsed::Ask::Run:
+            break;
     }
-    if (options.help) {
-        std::fputs(kUsage, stdout);
-        std::fputs(kHelp, stdout);
-        return 0;
+    if (!parsed.operands.empty()) {
+        return cli::UsageError("unexpected argument '" + std::string(parsed.operands[0]) + "'",
+                               kUsage);
+    }
+    for (const auto& [missing, name] :
+         {std::pair{options.frame < 0, "--frame"}, std::pair{options.palette < 0, "--palette"},
+          std::pair{options.out == nullptr, "--out"}}) {
+        if (missing) return cli::UsageError(std::string("missing ") + name, kUsage);
     }
     return Shoot(options);
 }

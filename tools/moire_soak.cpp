@@ -21,22 +21,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
+#include <string>
 
 #include <sys/resource.h>
 
 #include "demo/demo.h"
+#include "tools/cli.h"
 
 namespace {
 
-constexpr const char kUsage[] = "usage: moire-soak [--frames N] [--space-every K]\n";
-constexpr const char kHelp[] =
+constexpr const char kUsage[] = "moire-soak [--frames N] [--space-every K]";
+constexpr const char kAbout[] =
     "Runs the demo's frame loop under SDL's dummy video driver, with font8x8.ppm from the\n"
-    "working directory, and checks that resident memory stays flat.\n"
-    "  --frames N       frames to run before Escape (default 200000)\n"
-    "  --space-every K  a space press every K frames, 0 for none (default 10000)\n"
-    "  --help           this text\n"
-    "Exit status: 0 when memory after the last frame is within 1 MiB of memory after frame\n"
-    "1000, 1 otherwise, 2 for bad arguments.\n";
+    "working directory, and checks that resident memory stays flat.\n";
+constexpr const char kMore[] =
+    "Exit status:\n"
+    "  0 when memory after the last frame is within 1 MiB of memory after frame 1000,\n"
+    "  1 otherwise, 2 for bad arguments.\n";
 constexpr std::int64_t kEarlyFrame = 1000;
 constexpr std::int64_t kAllowedGrowthKb = 1024;
 
@@ -107,40 +109,45 @@ void onFrame(void* context) {
     }
 }
 
-// A whole number from min to 2^31 - 1, or -1.
-std::int64_t parseCount(const char* text, std::int64_t min) {
-    if (text == nullptr || *text < '0' || *text > '9') return -1;
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(text, &end, 10);
-    if (errno != 0 || *end != '\0' || value < min || value > INT32_MAX) return -1;
-    return value;
-}
+constexpr cli::Option<Soak> kOptions[] = {
+    {"--frames", "N", "frames to run before Escape (default 200000)",
+     [](Soak& soak, const char* v) {
+         const auto n = cli::ParseInteger(v, 1, INT32_MAX);
+         if (n) soak.frames = *n;
+         return n.has_value();
+     }},
+    {"--space-every", "K", "a space press every K frames, 0 for none (default 10000)",
+     [](Soak& soak, const char* v) {
+         const auto n = cli::ParseInteger(v, 0, INT32_MAX);
+         if (n) soak.spaceEvery = *n;
+         return n.has_value();
+     }},
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    cli::SetProgram("moire-soak");
     Soak soak;
-    for (int i = 1; i < argc; ++i) {
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kUsage, stdout);
-            std::fputs(kHelp, stdout);
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--frames") == 0) {
-            soak.frames = parseCount(value, 1);
-        } else if (std::strcmp(argv[i], "--space-every") == 0) {
-            soak.spaceEvery = parseCount(value, 0);
-        } else {
-            std::fputs(kUsage, stderr);
-            return 2;
-        }
-        if (soak.frames < 0 || soak.spaceEvery < 0) {
-            std::fputs(kUsage, stderr);
-            return 2;
-        }
-        ++i;
+    const std::span<const cli::Option<Soak>> options(kOptions);
+    const cli::Parsed parsed = cli::ParseArguments(
+        std::span<char* const>(argv, static_cast<std::size_t>(argc)), options, soak);
+    switch (parsed.ask) {
+        case cli::Parsed::Ask::Help:
+            std::printf("Usage: %s\n%s\nOptions:\n%s\n%s", kUsage, kAbout,
+                        cli::OptionHelp(options).c_str(), kMore);
+            return cli::WriteStdout("");
+        case cli::Parsed::Ask::Version:
+            cli::PrintVersion(stdout);
+            return cli::WriteStdout("");
+        case cli::Parsed::Ask::Usage:
+            return cli::UsageError(parsed.problem, kUsage);
+        case cli::Parsed::Ask::Run:
+            break;
+    }
+    if (!parsed.operands.empty()) {
+        return cli::UsageError("unexpected argument '" + std::string(parsed.operands[0]) + "'",
+                               kUsage);
     }
 
     setenv("SDL_VIDEODRIVER", "dummy", 1);

@@ -74,7 +74,19 @@ TEST(Entry, HelpIsAnsweredWithoutStartingTheDemo) {
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(ReadBytes(out).rfind("usage: moire\n", 0), 0u) << ReadBytes(out);
+    EXPECT_EQ(ReadBytes(out).rfind("Usage: moire\n", 0), 0u) << ReadBytes(out);
+}
+
+TEST(Entry, VersionIsAnsweredWithoutStartingTheDemo) {
+    const std::filesystem::path program = MOIRE_BINARY_DIR "/moire";
+    const std::filesystem::path out =
+        std::filesystem::path(testing::TempDir()) / "moire-version.out";
+    const std::string command = "SDL_VIDEODRIVER=nonexistent '" + program.string() +
+                                "' --version >'" + out.string() + "' </dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadBytes(out).rfind("moire (moire) ", 0), 0u) << ReadBytes(out);
 }
 
 }  // namespace

@@ -30,9 +30,10 @@ struct Result {
     std::string out, err;
 };
 
-// Runs the tool in dir with the arguments (each quoted as given).
-Result Shoot(const std::vector<std::string>& args, const fs::path& dir = MOIRE_BINARY_DIR) {
-    const fs::path program = MOIRE_BINARY_DIR "/moire-shot";
+// Runs the tool (the built one unless another copy is named) in dir with the arguments (each
+// quoted as given).
+Result Shoot(const std::vector<std::string>& args, const fs::path& dir = MOIRE_BINARY_DIR,
+             const fs::path& program = MOIRE_BINARY_DIR "/moire-shot") {
     const fs::path tmp = ScratchFolder();
     std::string command = "cd '" + dir.string() + "' && '" + program.string() + "'";
     for (const std::string& a : args) command += " '" + a + "'";
@@ -82,18 +83,85 @@ TEST_F(MoireShot, BadArgumentsGetTheUsageLineAndStatusTwo) {
         fs::remove(out);
         const Result r = Shoot(args);
         EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.err, kUsageLine);
+        // What was wrong, then the usage line.
+        EXPECT_EQ(r.err.rfind("moire-shot: ", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.find('\n') + 1, r.err.size() - std::string(kUsageLine).size()) << r.err;
+        EXPECT_EQ(r.err.substr(r.err.size() - std::string(kUsageLine).size()), kUsageLine);
         EXPECT_EQ(r.out, "");
         EXPECT_FALSE(fs::exists(out));
+    }
+    // The message names the argument.
+    const struct {
+        std::vector<std::string> args;
+        std::string named;
+    } named[] = {
+        {{"--size", "2"}, "unknown option '--size'"},
+        {{"--frame", "0", "--palette", "0", "--out", o, "extra"}, "unexpected argument 'extra'"},
+        {{"--frame", "1x"}, "invalid value '1x' for --frame"},
+        {{"--palette", "0", "--out", o}, "missing --frame"},
+    };
+    for (const auto& row : named) {
+        const Result r = Shoot(row.args);
+        EXPECT_EQ(r.err.rfind("moire-shot: " + row.named, 0), 0u) << r.err;
     }
 }
 
 TEST_F(MoireShot, HelpPrintsTheUsageAndSucceeds) {
     const Result r = Shoot({"--help"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind(kUsageLine, 0), 0u) << r.out;
+    EXPECT_EQ(r.out.rfind("Usage:" + std::string(kUsageLine).substr(6), 0), 0u) << r.out;
     EXPECT_NE(r.out.find("--font"), std::string::npos);
     EXPECT_EQ(r.err, "");
+    const Result version = Shoot({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("moire-shot (moire) ", 0), 0u) << version.out;
+}
+
+// --out - writes the frame to standard output: the same bytes as the file.
+TEST_F(MoireShot, DashWritesTheFrameToStandardOutput) {
+    const fs::path out = ScratchFolder() / "dash.ppm";
+    ASSERT_EQ(Shoot({"--frame", "3", "--palette", "1", "--out", out.string()}).status, 0);
+    const Result r = Shoot({"--frame", "3", "--palette", "1", "--out", "-"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, ReadBytes(out));
+}
+
+// A copy of the program at dir/bin/moire-shot, with the font, when given, at dir/<font>.
+fs::path Install(const fs::path& dir, const char* font) {
+    fs::remove_all(dir);
+    fs::create_directories(dir / "bin");
+    fs::copy_file(MOIRE_BINARY_DIR "/moire-shot", dir / "bin/moire-shot");
+    if (font != nullptr) {
+        fs::create_directories((dir / font).parent_path());
+        fs::copy_file(MOIRE_SOURCE_DIR "/data/font8x8.ppm", dir / font);
+    }
+    return dir / "bin/moire-shot";
+}
+
+// Without --font the font comes from the working directory, else from beside the program,
+// else from the installed data folder ../share/moire seen from the program's folder.
+TEST_F(MoireShot, WithoutFontTheFontIsFoundWhereItIsInstalled) {
+    const fs::path elsewhere = ScratchFolder() / "elsewhere";
+    fs::create_directories(elsewhere);
+    const struct {
+        const char* layout;
+        const char* font;
+    } cases[] = {
+        {"beside the program", "bin/font8x8.ppm"},
+        {"in the installed data folder", "share/moire/font8x8.ppm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout);
+        const fs::path program = Install(ScratchFolder() / "tree", c.font);
+        const fs::path out = ScratchFolder() / "found.ppm";
+        fs::remove(out);
+        const Result r =
+            Shoot({"--frame", "0", "--palette", "0", "--out", out.string()}, elsewhere, program);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out + r.err, "");
+        EXPECT_TRUE(fs::exists(out));
+    }
 }
 
 TEST_F(MoireShot, AMissingFontOrAnUnwritableFileGivesStatusOne) {
@@ -102,27 +170,38 @@ TEST_F(MoireShot, AMissingFontOrAnUnwritableFileGivesStatusOne) {
     const fs::path empty = ScratchFolder() / "empty";
     fs::create_directories(empty);
     fs::remove(empty / "font8x8.ppm");
+    const fs::path fontless = Install(ScratchFolder() / "fontless", nullptr);
     struct Case {
         const char* name;
         std::vector<std::string> args;
         fs::path dir;
+        std::string named;
+        fs::path program = MOIRE_BINARY_DIR "/moire-shot";
     };
     const Case cases[] = {
         {"named font missing",
          {"--frame", "0", "--palette", "0", "--out", out.string(), "--font", "/nonexistent.ppm"},
-         MOIRE_BINARY_DIR},
-        {"no font8x8.ppm in the working directory",
+         MOIRE_BINARY_DIR,
+         "/nonexistent.ppm"},
+        {"no font8x8.ppm in the working directory, beside the program or installed",
          {"--frame", "0", "--palette", "0", "--out", out.string()},
-         empty},
+         empty,
+         "font8x8.ppm",
+         fontless},
         {"output folder missing",
          {"--frame", "0", "--palette", "0", "--out", "/nonexistent-folder/shot.ppm"},
-         MOIRE_BINARY_DIR},
+         MOIRE_BINARY_DIR,
+         "/nonexistent-folder/shot.ppm"},
+        {"full disk",
+         {"--frame", "0", "--palette", "0", "--out", "/dev/full"},
+         MOIRE_BINARY_DIR,
+         "/dev/full"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Result r = Shoot(c.args, c.dir);
+        const Result r = Shoot(c.args, c.dir, c.program);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err.rfind("moire-shot: ", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.rfind("moire-shot: " + c.named + ": ", 0), 0u) << r.err;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
         EXPECT_FALSE(fs::exists(out));
     }

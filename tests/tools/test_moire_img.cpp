@@ -1,7 +1,9 @@
 // Runs the built moire-img program and checks its files, output and exit status.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -34,12 +36,16 @@ class MoireImg : public ScratchTest {
   protected:
     void SetUp() override { ASSERT_TRUE(fs::exists(kProgram)) << kProgram << " is not built"; }
 
-    Outcome run(const std::vector<std::string>& args) const {
+    // Runs the program with the arguments; standard input is the file `input` through a pipe
+    // (cat), or /dev/null without one, and standard output a file unless `out` names another.
+    Outcome run(const std::vector<std::string>& args, const std::string& input = "",
+                const std::string& out = "") const {
         std::string command = "'" + kProgram + "'";
         for (const auto& a : args) command += " '" + a + "'";
-        command += " > '" + path("stdout") + "' 2> '" + path("stderr") + "' < /dev/null";
+        command = input.empty() ? command + " < /dev/null" : "cat '" + input + "' | " + command;
+        command += " > '" + (out.empty() ? path("stdout") : out) + "' 2> '" + path("stderr") + "'";
         const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, bytesOf(path("stdout")),
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out.empty() ? bytesOf(path("stdout")) : "",
                 bytesOf(path("stderr"))};
     }
 };
@@ -54,40 +60,54 @@ int lines(const std::string& s) {
     return n;
 }
 
-TEST_F(MoireImg, HelpListsEveryCommand) {
+TEST_F(MoireImg, HelpListsEveryCommandAndTheReadersWays) {
     Outcome r = run({"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     for (const char* word :
-         {"usage: moire-img", "load IN OUT", "parse IN OUT", "to-text IN OUT", "from-text IN OUT",
-          "scale W H IN OUT", "rotate ANGLE IN OUT", "line X0 Y0 X1 Y1"}) {
+         {"Usage: moire-img", "load IN OUT", "parse IN OUT", "to-text IN OUT", "from-text IN OUT",
+          "scale W H IN OUT", "rotate ANGLE IN OUT", "line X0 Y0 X1 Y1", "--version",
+          "standard input", "a 1 is white", "read and ignored", "P7"}) {
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
     }
+    Outcome version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("moire-img (moire) ", 0), 0u) << version.out;
+    EXPECT_NE(version.out.find("MIT"), std::string::npos) << version.out;
+    EXPECT_EQ(version.err, "");
 }
 
-TEST_F(MoireImg, BadUsageExitsTwoWithAUsageLine) {
+// Bad usage: a line naming what was wrong, then the usage line; status 2, nothing written.
+TEST_F(MoireImg, BadUsageExitsTwoNamingTheFault) {
     const struct {
         const char* fault;
         std::vector<std::string> args;
+        std::string named;
     } rows[] = {
-        {"no command", {}},
-        {"unknown command", {"rotate-all", "a", "b"}},
-        {"too few arguments", {"load", "in.pnm"}},
-        {"too many arguments", {"to-text", "a", "b", "c"}},
-        {"help with arguments", {"--help", "load"}},
-        {"size that is not a number", {"scale", "4x", "2", "a", "b"}},
-        {"angle beyond 32 bits", {"rotate", "4294967296", "a", "b"}},
-        {"coordinate with a sign only", {"line", "0", "-", "1", "1"}},
-        {"line with three numbers", {"line", "0", "0", "1"}},
+        {"no command", {}, "no command"},
+        {"unknown command", {"rotate-all", "a", "b"}, "'rotate-all'"},
+        {"unknown option", {"--frobnicate", "load", "a", "b"}, "'--frobnicate'"},
+        {"unknown option after the command", {"load", "a", "b", "--fast"}, "'--fast'"},
+        {"too few arguments", {"load", "in.pnm"}, "not 1"},
+        {"too many arguments", {"to-text", "a", "b", "c"}, "not 3"},
+        {"size that is not a number", {"scale", "4x", "2", "a", "b"}, "'4x'"},
+        {"size with a plus sign", {"scale", "+4", "2", "a", "b"}, "'+4'"},
+        {"angle beyond 32 bits", {"rotate", "4294967296", "a", "b"}, "'4294967296'"},
+        {"coordinate with a sign only", {"line", "0", "-", "1", "1"}, "'-'"},
+        {"line with three numbers", {"line", "0", "0", "1"}, "not 3"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.fault);
         Outcome r = run(row.args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err.rfind("usage: moire-img ", 0), 0u) << r.err;
-        EXPECT_EQ(lines(r.err), 1);
+        EXPECT_EQ(lines(r.err), 2) << r.err;
+        EXPECT_EQ(r.err.rfind("moire-img: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.substr(0, r.err.find('\n')).find(row.named), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("\nusage: moire-img "), std::string::npos) << r.err;
     }
+    // Help wins over everything else on the line.
+    EXPECT_EQ(run({"--help", "load"}).status, 0);
 }
 
 TEST_F(MoireImg, CommandsConvertBetweenFormats) {
@@ -134,46 +154,149 @@ TEST_F(MoireImg, ShortRawRasterIsPaddedForTheParser) {
     EXPECT_EQ(bytesOf(path("bits")), ppm(16, 2, std::string(16 * 2 * 3, '\0')));
 }
 
-TEST_F(MoireImg, FailuresExitOneNamingTheFile) {
+// Every failure: one line "moire-img: FILE: reason" on standard error and status 1. The library's
+// own "IMG error" lines go to standard output when the library was the one to refuse.
+TEST_F(MoireImg, FailuresExitOneNamingTheFileAndTheReason) {
     const std::string bad = write("bad.pnm", "P9 1 1 255\n");
+    const std::string p7 = write("p7.pam", "P7\nWIDTH 1\nHEIGHT 1\n");
     const std::string huge = write("huge.pnm", "P6 99999 99999 255\n");
     const std::string notText = write("not.txt", "hello");
     const std::string good = write("good.pgm", "P2 1 1 255 7\n");
     const std::string zero = write("zero.pgm", "P5 0 4 255\n");
+    const std::string empty = write("empty.pgm", "");
     const std::string endless = write("endless.ppm", "P6 2 2 # never ends");
     const std::string missing = path("missing.pnm");
     const std::string noFolder = path("no/such/folder/out");
+    const std::string folder = ScratchFolder().string();
     const struct {
         const char* fault;
         std::vector<std::string> args;
         std::string named;
+        std::string reason;
         int reports;
     } rows[] = {
-        {"load of a missing file", {"load", missing, path("o")}, missing, 1},
-        {"load of a bad magic", {"load", bad, path("o")}, bad, 1},
-        {"parse of a missing file", {"parse", missing, path("o")}, missing, 0},
-        {"parse of a size that cannot be made", {"parse", huge, path("o")}, huge, 1},
-        {"load of a zero width", {"load", zero, path("o")}, zero, 1},
-        {"parse of a zero width", {"parse", zero, path("o")}, zero, 1},
-        {"load of a comment that never ends", {"load", endless, path("o")}, endless, 1},
-        {"parse of a comment that never ends", {"parse", endless, path("o")}, endless, 1},
-        {"to-text of a bad magic", {"to-text", bad, path("o")}, bad, 1},
-        {"from-text of a missing file", {"from-text", missing, path("o")}, missing, 0},
-        {"from-text of text without IMG", {"from-text", notText, path("o")}, notText, 1},
-        {"load into a missing folder", {"load", good, noFolder}, noFolder, 1},
-        {"to-text into a missing folder", {"to-text", good, noFolder}, noFolder, 0},
-        {"writing to a full disk", {"load", good, "/dev/full"}, "/dev/full", 1},
+        {"load of a missing file", {"load", missing, path("o")}, missing, "No such file", 0},
+        {"load of a folder", {"load", folder, path("o")}, folder, "Is a directory", 0},
+        {"load of an empty file", {"load", empty, path("o")}, empty, "empty", 1},
+        {"load of a bad magic", {"load", bad, path("o")}, bad, "P9", 1},
+        {"load of P7", {"load", p7, path("o")}, p7, "P7", 1},
+        {"load of text", {"load", notText, path("o")}, notText, "not a PNM image", 1},
+        {"parse of a missing file", {"parse", missing, path("o")}, missing, "No such file", 0},
+        {"parse of a size that cannot be made", {"parse", huge, path("o")}, huge, "", 1},
+        {"load of a zero width", {"load", zero, path("o")}, zero, "width or height of 0", 1},
+        {"parse of a zero width", {"parse", zero, path("o")}, zero, "", 1},
+        {"load of a comment that never ends",
+         {"load", endless, path("o")},
+         endless,
+         "ends inside the PNM header",
+         1},
+        {"parse of a comment that never ends", {"parse", endless, path("o")}, endless, "", 1},
+        {"to-text of a bad magic", {"to-text", bad, path("o")}, bad, "P9", 1},
+        {"from-text of a missing file", {"from-text", missing, path("o")}, missing, "No such", 0},
+        {"from-text of text without IMG", {"from-text", notText, path("o")}, notText, "IMG", 1},
+        {"load into a missing folder", {"load", good, noFolder}, noFolder, "No such file", 0},
+        {"to-text into a missing folder", {"to-text", good, noFolder}, noFolder, "No such", 0},
+        {"load into a folder", {"load", good, folder}, folder, "Is a directory", 0},
+        {"writing to a full disk", {"load", good, "/dev/full"}, "/dev/full", "No space", 0},
+        {"scaling to no pixels", {"scale", "0", "0", good, path("o")}, path("o"), "0 x 0", 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.fault);
         Outcome r = run(row.args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(lines(r.err), 1) << r.err;
-        EXPECT_EQ(r.err.rfind("moire-img: ", 0), 0u) << r.err;
-        EXPECT_NE(r.err.find("'" + row.named + "'"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.rfind("moire-img: " + row.named + ": ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(row.reason), std::string::npos) << r.err;
         std::string reports;
         for (int i = 0; i < row.reports; ++i) reports += "IMG error\n";
         EXPECT_EQ(r.out, reports);
+    }
+    EXPECT_FALSE(fs::exists(path("o")));
+}
+
+// "-" is standard input and output, and standard input is read by the file reader's rules even
+// from a pipe: `load -` gives what `load FILE` gives, also where the memory reader would differ.
+TEST_F(MoireImg, StandardInputReadsLikeTheFile) {
+    const struct {
+        const char* name;
+        std::string bytes;
+    } inputs[] = {
+        {"plain bitmap runs (one pixel per run in a file)", "P1 4 1 0110 1 1 0"},
+        {"comment right after a number", "P2 2 1 255#c\n7 9"},
+        {"raw bitmap 10 wide, not rounded", std::string("P4 10 2\n\xC0\x40\x80\x00", 12)},
+        {"raw pixmap cut short", "P6 2 2 255\n\x01\x02\x03\x04"},
+        {"raw bytes with NUL and line feeds", std::string("P5 3 1 255\n\0\n\r", 14)},
+    };
+    for (const auto& input : inputs) {
+        SCOPED_TRACE(input.name);
+        const std::string file = write("in.pnm", input.bytes);
+        Outcome fromFile = run({"load", file, path("want.ppm")});
+        ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+        Outcome piped = run({"load", "-", "-"}, file);
+        EXPECT_EQ(piped.status, 0) << piped.err;
+        EXPECT_EQ(piped.err, "");
+        EXPECT_EQ(piped.out, bytesOf(path("want.ppm")));
+        Outcome toFile = run({"load", "-", path("got.ppm")}, file);
+        EXPECT_EQ(toFile.status, 0) << toFile.err;
+        EXPECT_EQ(bytesOf(path("got.ppm")), bytesOf(path("want.ppm")));
+    }
+}
+
+TEST_F(MoireImg, EveryCommandTakesDashForInputAndOutput) {
+    const std::string grey = write("grey.pgm", std::string("P5\n2 1\n255\n\x0A\xFF", 13));
+    const std::string text = write("red.txt", "IMG{\nP3\n1 1\n255\n255   0   0\n}\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string input;
+    } rows[] = {
+        {{"load", "-", "-"}, grey},
+        {{"parse", "-", "-"}, grey},
+        {{"to-text", "-", "-"}, grey},
+        {{"from-text", "-", "-"}, text},
+        {{"scale", "4", "3", "-", "-"}, grey},
+        {{"rotate", "100", "-", "-"}, grey},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.args[0]);
+        std::vector<std::string> toFile = row.args;
+        toFile.back() = path("want");
+        toFile[toFile.size() - 2] = row.input;
+        ASSERT_EQ(run(toFile).status, 0);
+        Outcome piped = run(row.args, row.input);
+        EXPECT_EQ(piped.status, 0) << piped.err;
+        EXPECT_EQ(piped.out, bytesOf(path("want")));
+    }
+
+    // The pipeline of two programs: a plain bitmap to P6 and on to IMG text.
+    const std::string command = "printf 'P1 2 1 1 0' | '" + kProgram + "' load - - | '" + kProgram +
+                                "' to-text - - > '" + path("chain") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(bytesOf(path("chain")), "IMG{\nP3\n2 1\n255\n255 255 255   0   0   0\n}\n");
+}
+
+// A failure never leaves an image on standard output with status 0: a refused input writes no
+// image bytes, a full disk gives status 1 and the reason.
+TEST_F(MoireImg, StandardOutputGetsAWholeImageOrStatusOne) {
+    const std::string good = write("good.pgm", "P2 1 1 255 7\n");
+    const std::string bad = write("bad.pnm", "P9\n");
+    Outcome refused = run({"load", bad, "-"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "IMG error\n");
+    Outcome nothing = run({"scale", "0", "3", good, "-"});
+    EXPECT_EQ(nothing.status, 1);
+    EXPECT_EQ(nothing.out, "");
+    EXPECT_EQ(nothing.err.rfind("moire-img: standard output: ", 0), 0u) << nothing.err;
+
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"load", good, "-"},
+                                                 {"to-text", good, "-"},
+                                                 {"line", "0", "0", "9", "9"},
+                                                 {"--help"},
+                                                 {"--version"}}) {
+        SCOPED_TRACE(args[0]);
+        Outcome full = run(args, "", "/dev/full");
+        EXPECT_EQ(full.status, 1);
+        EXPECT_EQ(full.err,
+                  "moire-img: standard output: " + std::string(std::strerror(ENOSPC)) + "\n");
     }
 }
 

@@ -1,0 +1,157 @@
+# The installed form of moire: libraries, headers, programs, data, documents, the CMake package
+# (find_package(moire) gives moire::util, moire::img, moire::text, moire::fx and, built with
+# SDL, moire::sdl and moire::demo) and one pkg-config file per library (moire-img, ...).
+#
+# Installed layout, below the prefix:
+#   bin/moire                   launcher: starts the demo in share/moire, where its font is
+#   bin/moire-img, moire-shot   the command-line programs
+#   libexec/moire/moire         the demo program itself
+#   include/moire/<folder>/*.h  the headers, included as <moire/img/img.h>
+#   lib/libmoire_*.a            the libraries
+#   lib/cmake/moire/            the CMake package
+#   lib/pkgconfig/moire-*.pc    the pkg-config files
+#   share/moire/font8x8.ppm     the font image
+#   share/man/man1/*.1          the manual pages
+#   share/doc/moire/            README.md, LICENSE, FONT-LICENSE.txt
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(MOIRE_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+# The headers as users see them, made from the sources at build time.
+set(MOIRE_HEADER_ROOT ${PROJECT_BINARY_DIR}/include)
+set(MOIRE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/moire)
+
+# The relative path from one install folder to another (both relative to the prefix), for
+# files that find each other wherever the prefix is moved.
+function(moire_relative_path out from to)
+    file(RELATIVE_PATH rel /prefix/${from} /prefix/${to})
+    string(REGEX REPLACE "/$" "" rel "${rel}")
+    if(rel STREQUAL "")
+        set(rel .)
+    endif()
+    set(${out} ${rel} PARENT_SCOPE)
+endfunction()
+
+# moire_package_library(<library> <deps>...)
+# Called by moire_library for every library: its public headers under build/include/moire/,
+# its install rules and its pkg-config file.
+function(moire_package_library name)
+    get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+    get_target_property(type ${name} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+        set(scope INTERFACE)
+    else()
+        set(scope PUBLIC)
+    endif()
+
+    file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    set(outputs)
+    foreach(header IN LISTS headers)
+        get_filename_component(file ${header} NAME)
+        set(out ${MOIRE_HEADER_ROOT}/moire/${folder}/${file})
+        add_custom_command(OUTPUT ${out}
+            COMMAND ${CMAKE_COMMAND} -DIN=${header} -DOUT=${out}
+                    -P ${MOIRE_CMAKE_DIR}/PublicHeader.cmake
+            DEPENDS ${header} ${MOIRE_CMAKE_DIR}/PublicHeader.cmake VERBATIM)
+        list(APPEND outputs ${out})
+    endforeach()
+    add_custom_target(${name}_headers DEPENDS ${outputs})
+    add_dependencies(${name} ${name}_headers)
+    target_include_directories(${name} ${scope} $<BUILD_INTERFACE:${MOIRE_HEADER_ROOT}>
+                                                $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+    target_compile_features(${name} ${scope} cxx_std_20)
+
+    if(NOT MOIRE_INSTALL)
+        return()
+    endif()
+    install(TARGETS ${name} EXPORT moireTargets
+            ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+    install(FILES ${outputs} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/moire/${folder}
+            COMPONENT development)
+
+    # pkg-config: the file lies in <libdir>/pkgconfig and finds the prefix from there.
+    set(requires)
+    foreach(dep IN LISTS ARGN)
+        if(dep MATCHES "^moire_(.*)$")
+            list(APPEND requires moire-${CMAKE_MATCH_1})
+        elseif(dep STREQUAL "PkgConfig::SDL")
+            list(APPEND requires sdl)
+        endif()
+    endforeach()
+    list(JOIN requires " " MOIRE_PC_REQUIRES)
+    string(REPLACE "moire_" "moire-" MOIRE_PC_NAME ${name})
+    set(MOIRE_PC_LIBRARY ${name})
+    set(MOIRE_PC_FOLDER ${folder})
+    moire_relative_path(MOIRE_PC_PREFIX ${CMAKE_INSTALL_LIBDIR}/pkgconfig .)
+    set(MOIRE_PC_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR})
+    set(MOIRE_PC_LIBDIR ${CMAKE_INSTALL_LIBDIR})
+    configure_file(${MOIRE_CMAKE_DIR}/moire.pc.in ${PROJECT_BINARY_DIR}/pkgconfig/${MOIRE_PC_NAME}.pc
+                   @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${MOIRE_PC_NAME}.pc
+            DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
+endfunction()
+
+# moire_install_package()
+# Called once at the end of the top-level file: the CMake package, the data and the documents.
+function(moire_install_package)
+    if(NOT MOIRE_INSTALL)
+        return()
+    endif()
+    install(EXPORT moireTargets NAMESPACE moire:: DESTINATION ${MOIRE_PACKAGE_DIR}
+            COMPONENT development)
+    configure_package_config_file(${MOIRE_CMAKE_DIR}/moireConfig.cmake.in
+                                  ${PROJECT_BINARY_DIR}/moireConfig.cmake
+                                  INSTALL_DESTINATION ${MOIRE_PACKAGE_DIR})
+    write_basic_package_version_file(${PROJECT_BINARY_DIR}/moireConfigVersion.cmake
+                                     COMPATIBILITY SameMinorVersion)
+    install(FILES ${PROJECT_BINARY_DIR}/moireConfig.cmake
+                  ${PROJECT_BINARY_DIR}/moireConfigVersion.cmake
+            DESTINATION ${MOIRE_PACKAGE_DIR} COMPONENT development)
+
+    install(FILES ${PROJECT_SOURCE_DIR}/data/font8x8.ppm
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/moire)
+    install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+                  ${PROJECT_SOURCE_DIR}/data/FONT-LICENSE.txt
+            DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endfunction()
+
+# moire_install_demo(<target>)
+# The demo reads font8x8.ppm from its working directory. It is installed out of the way, in
+# libexec/moire/, and bin/moire is a launcher that starts it in share/moire/, so that it finds
+# its font from wherever it is started.
+function(moire_install_demo target)
+    if(NOT MOIRE_INSTALL)
+        return()
+    endif()
+    set(libexec ${CMAKE_INSTALL_LIBEXECDIR}/moire)
+    install(TARGETS ${target} RUNTIME DESTINATION ${libexec})
+    moire_relative_path(MOIRE_LAUNCH_DATA ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_DATADIR}/moire)
+    moire_relative_path(MOIRE_LAUNCH_PROGRAM ${CMAKE_INSTALL_BINDIR} ${libexec})
+    set(MOIRE_LAUNCH_NAME ${target})
+    configure_file(${MOIRE_CMAKE_DIR}/launcher.sh.in ${PROJECT_BINARY_DIR}/launcher/moire @ONLY)
+    install(PROGRAMS ${PROJECT_BINARY_DIR}/launcher/moire DESTINATION ${CMAKE_INSTALL_BINDIR})
+endfunction()
+
+# Where moire-shot looks for the font when it is installed: share/moire/ seen from bin/.
+moire_relative_path(MOIRE_DATA_FROM_BIN ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_DATADIR}/moire)
+
+# moire_man_page(<program target> <one-line description>)
+# The program's manual page, made by help2man from its own --help and --version at build time
+# (so it cannot drift from them) into build/man/, and installed with the program. Skipped
+# without help2man or when the build's programs cannot run here.
+find_program(MOIRE_HELP2MAN help2man)
+function(moire_man_page target description)
+    if(NOT MOIRE_HELP2MAN OR CMAKE_CROSSCOMPILING)
+        return()
+    endif()
+    set(page ${PROJECT_BINARY_DIR}/man/${target}.1)
+    add_custom_command(OUTPUT ${page}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+        COMMAND ${MOIRE_HELP2MAN} --no-info --name=${description} --output=${page}
+                $<TARGET_FILE:${target}>
+        DEPENDS ${target} VERBATIM)
+    add_custom_target(${target}_man ALL DEPENDS ${page})
+    if(MOIRE_INSTALL)
+        install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    endif()
+endfunction()

@@ -1,0 +1,260 @@
+#include "tools/cli.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "moire_version.h"
+
+namespace cli {
+namespace {
+
+const char* gProgram = "moire";
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+void Say(std::string_view file, std::string_view reason) {
+    std::fprintf(stderr, "%s: %.*s: %.*s\n", gProgram, static_cast<int>(file.size()), file.data(),
+                 static_cast<int>(reason.size()), reason.data());
+}
+
+// A new empty file in $TMPDIR (or /tmp), its name in *path; -1 with errno when none can be made.
+int MakeTemporary(std::string* path) {
+    const char* dir = std::getenv("TMPDIR");
+    std::string name =
+        std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/" + gProgram + ".XXXXXX";
+    std::vector<char> buffer(name.begin(), name.end());
+    buffer.push_back('\0');
+    const int fd = ::mkstemp(buffer.data());
+    if (fd >= 0) *path = buffer.data();
+    return fd;
+}
+
+// Copies everything from in to out in blocks. 0, or the errno of the first failure; *inFailed
+// tells which side it was.
+int Copy(std::FILE* in, std::FILE* out, bool* inFailed) {
+    static char block[1 << 16];
+    std::size_t got;
+    while ((got = std::fread(block, 1, sizeof block, in)) > 0) {
+        if (std::fwrite(block, 1, got, out) != got) {
+            *inFailed = false;
+            return errno != 0 ? errno : EIO;
+        }
+    }
+    if (std::ferror(in)) {
+        *inFailed = true;
+        return errno != 0 ? errno : EIO;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void SetProgram(const char* name) {
+    gProgram = name;
+}
+const char* Program() {
+    return gProgram;
+}
+
+int Fail(std::string_view file, std::string_view reason) {
+    Say(file, reason);
+    return kExitFailed;
+}
+
+int FailErrno(std::string_view file, int error) {
+    return Fail(file, std::strerror(error));
+}
+
+int FailPlain(std::string_view message) {
+    std::fprintf(stderr, "%s: %.*s\n", gProgram, static_cast<int>(message.size()), message.data());
+    return kExitFailed;
+}
+
+int UsageError(std::string_view what, std::string_view usage) {
+    std::fprintf(stderr, "%s: %.*s\nusage: %.*s\n", gProgram, static_cast<int>(what.size()),
+                 what.data(), static_cast<int>(usage.size()), usage.data());
+    return kExitUsage;
+}
+
+void PrintVersion(std::FILE* out) {
+    std::fprintf(out, "%s (moire) %s\n%s", gProgram, kMoireVersion, kMoireLicenceNote);
+}
+
+std::optional<std::int64_t> ParseInteger(std::string_view text, std::int64_t lo, std::int64_t hi) {
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative) text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    // Accumulated as a negative number, whose range reaches one further than the positive one.
+    std::int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        if (value < (INT64_MIN + (c - '0')) / 10) return std::nullopt;
+        value = value * 10 - (c - '0');
+    }
+    if (!negative) {
+        if (value == INT64_MIN) return std::nullopt;
+        value = -value;
+    }
+    if (value < lo || value > hi) return std::nullopt;
+    return value;
+}
+
+std::string InputName(std::string_view arg) {
+    return arg == "-" ? "standard input" : std::string(arg);
+}
+
+std::string OutputName(std::string_view arg) {
+    return arg == "-" ? "standard output" : std::string(arg);
+}
+
+Input::~Input() {
+    if (temporary_) ::unlink(path_.c_str());
+}
+
+bool Input::Open(const char* arg) {
+    name_ = InputName(arg);
+    if (std::strcmp(arg, "-") != 0) {
+        path_ = arg;
+        File file(std::fopen(arg, "rb"));
+        if (!file) {
+            FailErrno(name_, errno);
+            return false;
+        }
+        struct stat info;
+        if (::fstat(::fileno(file.get()), &info) == 0 && S_ISDIR(info.st_mode)) {
+            FailErrno(name_, EISDIR);
+            return false;
+        }
+        return true;
+    }
+    const int fd = MakeTemporary(&path_);
+    if (fd < 0) {
+        Fail(name_, std::string("cannot make a temporary copy: ") + std::strerror(errno));
+        return false;
+    }
+    temporary_ = true;
+    File copy(::fdopen(fd, "wb"));
+    if (!copy) {
+        ::close(fd);
+        Fail(name_, std::string("cannot make a temporary copy: ") + std::strerror(errno));
+        return false;
+    }
+    bool inFailed = false;
+    errno = 0;
+    int error = Copy(stdin, copy.get(), &inFailed);
+    if (std::fclose(copy.release()) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+    if (error != 0) {
+        if (inFailed) {
+            FailErrno(name_, error);
+        } else {
+            Fail(name_, std::string("cannot make a temporary copy: ") + std::strerror(error));
+        }
+        return false;
+    }
+    return true;
+}
+
+Output::~Output() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+}
+
+bool Output::Open(const char* arg) {
+    arg_ = arg;
+    name_ = OutputName(arg);
+    const int fd = MakeTemporary(&path_);
+    if (fd < 0) {
+        path_.clear();
+        Fail(name_, std::string("cannot make a temporary file: ") + std::strerror(errno));
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+int Output::Commit() {
+    File made(std::fopen(path_.c_str(), "rb"));
+    if (!made)
+        return Fail(name_,
+                    std::string("cannot read back the temporary file: ") + std::strerror(errno));
+    const bool toStdout = arg_ == "-";
+    File file(toStdout ? nullptr : std::fopen(arg_.c_str(), "wb"));
+    if (!toStdout && !file) return FailErrno(name_, errno);
+    std::FILE* out = toStdout ? stdout : file.get();
+    bool inFailed = false;
+    errno = 0;
+    int error = Copy(made.get(), out, &inFailed);
+    if (error == 0) {
+        errno = 0;
+        const int closed = toStdout ? std::fflush(out) : std::fclose(file.release());
+        if (closed != 0) error = errno != 0 ? errno : EIO;
+    }
+    if (error != 0 && inFailed) {
+        return Fail(name_,
+                    std::string("cannot read back the temporary file: ") + std::strerror(error));
+    }
+    if (error != 0) return FailErrno(name_, error);
+    return kExitOk;
+}
+
+int WriteStdout(std::string_view bytes) {
+    errno = 0;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+    if (!written || std::fflush(stdout) != 0) {
+        return FailErrno(OutputName("-"), errno != 0 ? errno : EIO);
+    }
+    return kExitOk;
+}
+
+std::string PnmFailureReason(const char* path) {
+    File file(std::fopen(path, "rb"));
+    if (!file) return std::strerror(errno);
+    // The header grammar of the file reader, as far as a reason needs it: white space is every
+    // byte up to 0x20 and from 0x7F on, '#' starts a comment up to a line feed, 'P' and the
+    // next byte are the magic, any other byte starts a number (ended by the byte after it).
+    int magic = 0;
+    int numbers = 0;  // header numbers read: width, height, maximum value
+    bool zero = false;
+    auto complete = [&] { return magic != 0 && numbers >= (magic == '1' || magic == '4' ? 2 : 3); };
+    int c = std::fgetc(file.get());
+    if (c == EOF) return "the file is empty";
+    for (; c != EOF && !complete(); c = std::fgetc(file.get())) {
+        if (c <= 0x20 || c >= 0x7F) continue;
+        if (c == '#') {
+            while (c != EOF && c != '\n') c = std::fgetc(file.get());
+            if (c == EOF) break;
+            continue;
+        }
+        if (c == 'P' && magic == 0) {
+            magic = std::fgetc(file.get());
+            if (magic == EOF) break;
+            if (magic < '1' || magic > '6') {
+                if (magic <= 0x20 || magic >= 0x7F) {
+                    return "not a PNM image: 'P' is not followed by a digit 1 to 6";
+                }
+                return std::string("not a PNM image the reader knows: P") +
+                       static_cast<char>(magic) + " (it reads P1 to P6)";
+            }
+            continue;
+        }
+        bool nonZero = false;
+        for (; c >= '0' && c <= '9'; c = std::fgetc(file.get())) nonZero |= c != '0';
+        if (numbers < 2 && !nonZero) zero = true;
+        ++numbers;
+        if (c == EOF) break;
+    }
+    if (magic == 0 && numbers >= 3) return "not a PNM image: no magic number P1 to P6";
+    if (magic == EOF || !complete()) return "the file ends inside the PNM header";
+    if (zero) return "the image has a width or height of 0";
+    return "the image is too large to hold in memory";
+}
+
+}  // namespace cli

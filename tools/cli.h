@@ -1,0 +1,215 @@
+// What the command-line programs share, so that they behave alike and like other Unix tools:
+// long options from one table each (--help and --version answered for every program), one
+// decimal number reader, "-" for standard input and output, messages on standard error in the
+// form "PROGRAM: FILE: reason", and the exit statuses 0 (done), 1 (failed) and 2 (bad usage).
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+// The program's name in every message. Set once, first thing in main.
+void SetProgram(const char* name);
+const char* Program();
+
+// "PROGRAM: FILE: reason" on standard error; returns kExitFailed.
+int Fail(std::string_view file, std::string_view reason);
+// The same with the system's reason for errno value `error`.
+int FailErrno(std::string_view file, int error);
+// "PROGRAM: message" on standard error, for a failure that belongs to no file; kExitFailed.
+int FailPlain(std::string_view message);
+
+// "PROGRAM: what" and then "usage: ..." (the given line) on standard error; kExitUsage.
+int UsageError(std::string_view what, std::string_view usage);
+
+// The --version text: "PROGRAM (moire) VERSION", the copyright and the licence.
+void PrintVersion(std::FILE* out);
+
+// A whole decimal number from lo to hi: an optional '-', then digits and nothing else (no '+',
+// no spaces). Empty when the text is anything else or the number lies outside the range.
+std::optional<std::int64_t> ParseInteger(std::string_view text, std::int64_t lo, std::int64_t hi);
+
+// How a message names a file argument: "-" is standard input or standard output.
+std::string InputName(std::string_view arg);
+std::string OutputName(std::string_view arg);
+
+// One long option of a program. `value` names its argument in the help ("N", "FILE"), or is
+// empty for an option that takes none; `set` stores the value into the program's settings
+// and returns false when the value is bad. Adding an option is one row of the table.
+template <class Settings>
+struct Option {
+    std::string_view name;  // "--frame"
+    std::string_view value;
+    std::string_view help;
+    bool (*set)(Settings& settings, const char* value);
+};
+
+// What a command line asked for, beyond the options stored into the settings.
+struct Parsed {
+    enum class Ask { Run, Help, Version, Usage } ask = Ask::Run;
+    std::string problem;                // for Usage: what was wrong, naming the argument
+    std::vector<const char*> operands;  // the arguments that are not options, in order
+};
+
+// Reads argv: --help (or -h) and --version, answered as soon as they come, the options of the table
+// as "--name VALUE" or
+// "--name=VALUE", "--" ending the options; anything else that starts with "--" is an unknown
+// option. "-" and negative numbers are operands. An option given twice is bad usage.
+template <class Settings>
+Parsed ParseArguments(std::span<char* const> argv, std::span<const Option<Settings>> table,
+                      Settings& settings);
+
+// The table as help lines: "  --frame N     number of ...".
+template <class Settings>
+std::string OptionHelp(std::span<const Option<Settings>> table);
+
+// A program's input argument as a path its library reader can open. A file name is checked
+// first, so that a file that cannot be opened or is a folder gets the system's reason; "-" is
+// standard input, copied to a temporary file (removed again with this object) so that a pipe
+// is read by the same rules as a file. Open reports its failures itself.
+class Input {
+  public:
+    Input() = default;
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+    ~Input();
+
+    // False, reported, when the file cannot be read.
+    bool Open(const char* arg);
+    const char* Path() const { return path_.c_str(); }
+    const std::string& Name() const { return name_; }
+
+  private:
+    std::string path_;
+    std::string name_;
+    bool temporary_ = false;
+};
+
+// A program's output argument. The library writes into a temporary file (Path); Commit then
+// copies it to the named file or, for "-", to standard output, checking every write. So a
+// failed operation leaves the destination untouched, and standard output gets a whole image
+// or the program exits 1.
+class Output {
+  public:
+    Output() = default;
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+    ~Output();
+
+    // False, reported, when no temporary file can be made.
+    bool Open(const char* arg);
+    const char* Path() const { return path_.c_str(); }
+    const std::string& Name() const { return name_; }
+    // kExitOk, or kExitFailed after "PROGRAM: FILE: reason".
+    int Commit();
+
+  private:
+    std::string arg_;
+    std::string path_;
+    std::string name_;
+};
+
+// Writes bytes to standard output and flushes it; kExitOk, or kExitFailed with the reason.
+int WriteStdout(std::string_view bytes);
+
+// Why the PNM file reader refused the file at path, in words: no magic number, a magic
+// number other than P1 to P6, a header that the file ends inside, a size of 0, or else an
+// image too large to hold.
+std::string PnmFailureReason(const char* path);
+
+// ---- templates ----
+
+template <class Settings>
+Parsed ParseArguments(std::span<char* const> argv, std::span<const Option<Settings>> table,
+                      Settings& settings) {
+    Parsed parsed;
+    std::vector<bool> seen(table.size(), false);
+    bool optionsEnded = false;
+    auto usage = [&parsed](std::string problem) {
+        parsed.ask = Parsed::Ask::Usage;
+        parsed.problem = std::move(problem);
+        return parsed;
+    };
+    for (std::size_t i = 1; i < argv.size(); ++i) {
+        const std::string_view arg = argv[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-' || (arg[1] != '-' && arg != "-h")) {
+            parsed.operands.push_back(argv[i]);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        // Answered at once, as the arguments are read: what comes after them does not matter.
+        if (arg == "--help" || arg == "-h") {
+            parsed.ask = Parsed::Ask::Help;
+            return parsed;
+        }
+        if (arg == "--version") {
+            parsed.ask = Parsed::Ask::Version;
+            return parsed;
+        }
+        const std::size_t equals = arg.find('=');
+        const std::string_view name = arg.substr(0, equals);
+        std::size_t row = 0;
+        while (row < table.size() && table[row].name != name) ++row;
+        if (row == table.size()) return usage("unknown option '" + std::string(name) + "'");
+        const Option<Settings>& option = table[row];
+        const char* value = nullptr;
+        if (equals != std::string_view::npos) {
+            if (option.value.empty()) {
+                return usage("option '" + std::string(name) + "' takes no value");
+            }
+            value = argv[i] + equals + 1;
+        } else if (!option.value.empty()) {
+            if (i + 1 == argv.size()) {
+                return usage("option '" + std::string(name) + "' needs a value " +
+                             std::string(option.value));
+            }
+            value = argv[++i];
+        }
+        if (seen[row]) return usage("option '" + std::string(name) + "' is given twice");
+        seen[row] = true;
+        if (!option.set(settings, value)) {
+            return usage("invalid value '" + std::string(value ? value : "") + "' for " +
+                         std::string(name));
+        }
+    }
+    return parsed;
+}
+
+template <class Settings>
+std::string OptionHelp(std::span<const Option<Settings>> table) {
+    std::string text;
+    // Help that runs over several lines ("\n" in it) goes on under its first line.
+    auto line = [&text](std::string head, std::string_view help) {
+        head.resize(std::max<std::size_t>(head.size() + 2, 18), ' ');
+        text += "  " + head;
+        for (char c : help) {
+            text += c;
+            if (c == '\n') text += std::string(head.size() + 2, ' ');
+        }
+        text += "\n";
+    };
+    for (const Option<Settings>& option : table) {
+        line(std::string(option.name) + (option.value.empty() ? "" : " ") +
+                 std::string(option.value),
+             option.help);
+    }
+    line("--help", "show this help and exit");
+    line("--version", "show the version and exit");
+    return text;
+}
+
+}  // namespace cli
