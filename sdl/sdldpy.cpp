@@ -272,27 +272,59 @@ bool showable(const SDLDPY* display, const IMG* image) {
 
 #if !defined(__EMSCRIPTEN__)
 namespace {
-// True when the screen's pixels are 32-bit values in the image's own layout, with no alpha:
-// then the image's rows can go into the screen as they are.
-bool screenInImageLayout(const SDL_Surface* screen) {
-    const SDL_PixelFormat* format = screen->format;
-    return format->BytesPerPixel == 4 && format->Rmask == kRedMask && format->Gmask == kGreenMask &&
-           format->Bmask == kBlueMask && format->Amask == 0;
+// How ShowIMG writes the image's rows into the screen itself, where it can do better than SDL's
+// blit: a 32-bit screen in the image's layout takes the rows as they are (SDL's copy blit
+// moves 8 bytes at a time with non-temporal stores, several times slower than memcpy); a 16-bit
+// screen takes each channel cut to its bits as SDL's blit cuts them (its converter goes one
+// pixel at a time). Any other screen is left to SDL.
+enum class Rows { Sdl, Copy, Pack16 };
+
+Rows rowsFor(const SDL_PixelFormat* format) {
+    if (format->Amask != 0) return Rows::Sdl;
+    if (format->BytesPerPixel == 4 && format->Rmask == kRedMask && format->Gmask == kGreenMask &&
+        format->Bmask == kBlueMask)
+        return Rows::Copy;
+    if (format->BytesPerPixel == 2 && format->Rmask != 0 && format->Gmask != 0 &&
+        format->Bmask != 0)
+        return Rows::Pack16;
+    return Rows::Sdl;
 }
 
-// Copies the top-left w × h pixels of image into the screen row by row. SDL's own copy blit
-// moves 8 bytes at a time with non-temporal stores, several times slower than memcpy. False
-// when the screen cannot be locked.
-bool copyRows(SDL_Surface* screen, const IMG* image, std::int32_t w, std::int32_t h) {
+// One row of 0x00RRGGBB pixels into a 16-bit screen row: each channel's top bits at its place.
+// Compiled twice, the processor picking the AVX2 form where it has it (SSE2 has no unsigned
+// pack from 32 to 16 bits).
+__attribute__((target_clones("avx2", "default"))) void packRow16(std::uint16_t* to, const std::uint32_t* from, std::int32_t w,
+               const SDL_PixelFormat& format) {
+    const unsigned rLoss = format.Rloss, gLoss = format.Gloss, bLoss = format.Bloss;
+    const unsigned rShift = format.Rshift, gShift = format.Gshift, bShift = format.Bshift;
+    const auto pack = [&](std::uint32_t p) {
+        return static_cast<std::uint16_t>((((p >> 16) & 0xFFu) >> rLoss) << rShift |
+                                          (((p >> 8) & 0xFFu) >> gLoss) << gShift |
+                                          ((p & 0xFFu) >> bLoss) << bShift);
+    };
+    std::int32_t x = 0;
+    // Blocks of a fixed length, which the compiler turns into vector code.
+    constexpr std::int32_t kBlock = 16;
+    for (; x + kBlock <= w; x += kBlock)
+        for (std::int32_t k = 0; k < kBlock; ++k) to[x + k] = pack(from[x + k]);
+    for (; x < w; ++x) to[x] = pack(from[x]);
+}
+
+// Writes the top-left w × h pixels of image into the screen row by row, the way rows says.
+// False when the screen cannot be locked.
+bool writeRows(SDL_Surface* screen, const IMG* image, std::int32_t w, std::int32_t h, Rows rows) {
     w = std::min(w, screen->w);
     h = std::min(h, screen->h);
     if (w <= 0 || h <= 0) return true;
     if (SDL_LockSurface(screen) < 0) return false;
     auto* to = static_cast<std::uint8_t*>(screen->pixels);
     const std::uint32_t* from = image->pixels;
-    const std::size_t rowBytes = static_cast<std::size_t>(w) * sizeof(std::uint32_t);
     for (std::int32_t y = 0; y < h; ++y) {
-        std::memcpy(to, from, rowBytes);
+        if (rows == Rows::Copy) {
+            std::memcpy(to, from, static_cast<std::size_t>(w) * sizeof(std::uint32_t));
+        } else {
+            packRow16(reinterpret_cast<std::uint16_t*>(to), from, w, *screen->format);
+        }
         to += screen->pitch;
         from += image->width;
     }
@@ -325,8 +357,8 @@ void SDLDPYShowIMG(SDLDPY* display, const IMG* image) {
     }
     present();
 #else
-    if (screenInImageLayout(gScreen)) {
-        if (!copyRows(gScreen, image, w, h)) {
+    if (const Rows rows = rowsFor(gScreen->format); rows != Rows::Sdl) {
+        if (!writeRows(gScreen, image, w, h, rows)) {
             SDLDPYError();
             return;
         }

@@ -53,9 +53,9 @@ bool SDLDPYHasScreen(const SDLDPY* display);
 // not the singleton, a null image or one without pixels or with a negative size, no screen
 // surface, an image row too wide for an SDL surface, or a failed conversion.
 // A frame costs one copy of the image's rows when the screen holds 32-bit pixels in the
-// image's layout, else one SDL blit through a surface laid over the image's pixels that is
-// kept for the next call with the same pixel array and size (freeing the image between calls
-// is allowed); no allocation in either case.
+// image's layout, one pass packing them on a 16-bit screen, else one SDL blit through a surface
+// laid over the image's pixels that is kept for the next call with the same pixel array and size
+// (freeing the image between calls is allowed); no allocation in either case.
 void SDLDPYShowIMG(SDLDPY* display, const IMG* image);
 
 // The same picture as SDLDPYShowIMG, made the plain way: each call wraps the image in a new

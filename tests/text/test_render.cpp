@@ -181,6 +181,30 @@ TEST(DemoRenderScreen, EqualsFontDrawCharCellByCell) {
     }
 }
 
+// The renderer keeps the cell origins of the font it saw last: one font whose cell size or
+// image width changes between renders must still draw what FONTDrawChar draws.
+TEST(DemoRenderScreen, FollowsTheFontFromRenderToRender) {
+    Font font = MakeFont(8);
+    Screen screen = MakeScreen();
+    const auto cellByCell = [&](const char* step) {
+        SCOPED_TRACE(step);
+        Image rendered = MakeTarget(48, 40), expected = MakeTarget(48, 40);
+        DemoRenderScreen(rendered.get(), screen.get(), font.get());
+        for (std::int32_t i = 0; i < 20; ++i)
+            FONTDrawChar(font.get(), screen->cells[i], i % 5 * 8, i / 5 * 8, expected.get());
+        EXPECT_TRUE(SameImage(rendered.get(), expected.get()));
+    };
+    cellByCell("8 x 8 cells");
+    font->cellHeight = 6;
+    cellByCell("8 x 6 cells");
+    font->cellWidth = 7;
+    cellByCell("7 x 6 cells");
+    IMGSetSize(font->image, 120, 128);
+    for (std::int32_t i = 0; i < 120 * 128; ++i)
+        font->image->pixels[i] = 0x00100000u + static_cast<std::uint32_t>(i);
+    cellByCell("an image 120 pixels wide");
+}
+
 // Drawing the screen into the font's own image: each cell reads what earlier cells wrote.
 TEST(DemoRenderScreen, IntoTheFontImageItselfKeepsTheCellOrder) {
     Font rendered = MakeFont(8), expected = MakeFont(8);
