@@ -9,6 +9,7 @@
 
 #include "img/img.h"
 #include "img/img_owner.h"
+#include "tests/support/capture.h"
 #include "tests/support/owners.h"
 #include "tests/support/picture.h"
 #include "text/font.h"
@@ -128,11 +129,12 @@ TEST(DemoRenderScreen, MissingPiecesDrawNothing) {
     Image target = MakeTarget(40, 32);
     Image untouched = MakeTarget(40, 32);
     Font fontWithoutImage(FONTNew());
-    testing::internal::CaptureStdout();
-    DemoRenderScreen(target.get(), screen.get(), nullptr);
-    DemoRenderScreen(target.get(), screen.get(), fontWithoutImage.get());
-    DemoRenderScreen(target.get(), nullptr, fontWithoutImage.get());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(StdoutOf([&] {
+                  DemoRenderScreen(target.get(), screen.get(), nullptr);
+                  DemoRenderScreen(target.get(), screen.get(), fontWithoutImage.get());
+                  DemoRenderScreen(target.get(), nullptr, fontWithoutImage.get());
+              }),
+              "");
     EXPECT_TRUE(SameImage(target.get(), untouched.get()));
 }
 
@@ -240,9 +242,7 @@ TEST(DemoRenderScreen, ABadTargetIsReportedByEveryCellThatBlits) {
     TXTSCRPutValue(screen.get(), 2, 0, INT32_MAX);
     std::string perCell;
     for (std::int32_t i = 0; i < 19; ++i) perCell += "IMG error\n";
-    testing::internal::CaptureStdout();
-    DemoRenderScreen(nullptr, screen.get(), font.get());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), perCell);
+    EXPECT_EQ(StdoutOf([&] { DemoRenderScreen(nullptr, screen.get(), font.get()); }), perCell);
 }
 
 }  // namespace
