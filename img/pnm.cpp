@@ -514,6 +514,10 @@ IMG* parseMemory(const unsigned char* data, std::size_t length, bool sized) {
     MemoryBytes in(data, length, true);
     Header header;
     if (HeaderFault fault = readHeader(in, false, header); fault != HeaderFault::none) {
+        if (fault == HeaderFault::empty && length > 0 && data[0] == 0) {
+            return failed<IMG*>(nullptr,
+                                "the data begins with a NUL byte, which ends it in memory");
+        }
         return headerFailed(fault, header);
     }
     skipSeparator(in);
