@@ -37,6 +37,7 @@ function(moire_tests)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} PRIVATE ${ARGN} moire_test_support)
+    target_precompile_headers(${target} REUSE_FROM moire_test_support)
     target_compile_definitions(${target} PRIVATE
         MOIRE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         MOIRE_BINARY_DIR="${PROJECT_BINARY_DIR}")

@@ -144,8 +144,10 @@ struct Sse2Kernel {
 };
 
 #if MOIRE_BLIT_X86
-// Eight pixels a step with one 256-bit select; a row's last few pixels take the same step
-// with the lanes past them neither read nor written. Only called where the processor has AVX2.
+// Eight pixels a step with one 256-bit select, a row's last few pixels as the SSE2 kernel takes
+// them. (A masked step, as the AVX-512 kernel takes, reads no destination, but on some
+// processors an AVX2 masked store costs more than the pixels it saves.) Only called where the
+// processor has AVX2.
 struct Avx2Kernel {
     static constexpr bool kGroups = true, kAlignedFaster = false;
     [[gnu::target("avx2")]] static inline void group(const std::uint32_t* src, std::uint32_t* dst) {
@@ -154,24 +156,13 @@ struct Avx2Kernel {
         const __m256i black = _mm256_cmpeq_epi32(s, _mm256_setzero_si256());
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_blendv_epi8(s, d, black));
     }
-    // The masked store skips the black lanes, so the destination is not read. (The whole
-    // row is not walked this way: on some processors a masked store is many times slower
-    // than a select.)
-    [[gnu::target("avx2")]] static inline void part(const std::uint32_t* src, std::uint32_t* dst,
-                                                    std::int32_t n) {
-        const __m256i lanes =
-            _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(src), lanes);
-        const __m256i lit =
-            _mm256_andnot_si256(_mm256_cmpeq_epi32(s, _mm256_setzero_si256()), lanes);
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(dst), lit, s);
-    }
     template <bool kAligned>
     [[gnu::target("avx2")]] static inline void row(const std::uint32_t* src, std::uint32_t* dst,
                                                    std::int32_t n) {
         std::int32_t k = 0;
         for (; k + 8 <= n; k += 8) group(src + k, dst + k);
-        if (k < n) part(src + k, dst + k, n - k);
+        if (k + 4 <= n) Sse2Kernel::group<false>(src + k, dst + k), k += 4;
+        PlainKernel::row(src + k, dst + k, n - k);
     }
 };
 

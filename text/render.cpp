@@ -27,11 +27,24 @@ constexpr IMGBLITFROM kNowhere{std::numeric_limits<std::int32_t>::min(),
                                std::numeric_limits<std::int32_t>::min()};
 
 // Where the cells of the codes a character can hold (0 … 127; negative codes have none in a
-// grid) begin in the font image, worked out once per render: the lookup divides.
+// grid) begin in the font image. The lookup divides, and 128 of them cost as much as the
+// blits of a hundred cells; but FONTCellOrigin depends on nothing but the image's width and
+// the cell size, so the table of the last render serves the next one when those three are
+// the same, as the demo's font always is.
 class CellOrigins {
   public:
-    explicit CellOrigins(const FONT* font) : font_(font) {
-        for (std::int32_t code = 0; code < kCodes; ++code) origin_[code] = lookUp(code);
+    // The table for font, whose image must be there.
+    static const CellOrigins& of(const FONT* font) {
+        thread_local CellOrigins last;
+        const Shape shape{font->image->width, font->cellWidth, font->cellHeight};
+        last.font_ = font;
+        if (!last.filled_ || !(last.shape_ == shape)) {
+            for (std::int32_t code = 0; code < kCodes; ++code)
+                last.origin_[code] = last.lookUp(code);
+            last.shape_ = shape;
+            last.filled_ = true;
+        }
+        return last;
     }
 
     IMGBLITFROM operator()(std::int32_t code) const {
@@ -61,13 +74,21 @@ class CellOrigins {
   private:
     static constexpr std::int32_t kCodes = 128;
 
+    // What FONTCellOrigin reads of a font with an image.
+    struct Shape {
+        std::int32_t imageWidth, cellWidth, cellHeight;
+        bool operator==(const Shape&) const = default;
+    };
+
     IMGBLITFROM lookUp(std::int32_t code) const {
         IMGBLITFROM from{};
         return FONTCellOrigin(font_, code, &from.sx, &from.sy) ? from : kNowhere;
     }
 
-    const FONT* font_;
-    IMGBLITFROM origin_[kCodes];
+    const FONT* font_ = nullptr;
+    bool filled_ = false;
+    Shape shape_{};
+    IMGBLITFROM origin_[kCodes]{};
 };
 
 bool hasPixels(const IMG* image) {
@@ -97,7 +118,7 @@ void DemoRenderScreen(IMG* target, const TXTSCR* screen, const FONT* font) {
     // its start. Otherwise the rows go in order, from the top.
     const bool lastRowFirst = font->cellWidth <= kCellStep && font->cellHeight <= kCellStep &&
                               !IMGSharePixels(font->image, target);
-    const CellOrigins originOf(font);
+    const CellOrigins& originOf = CellOrigins::of(font);
     IMGBLITFROM from[kPiece];
     for (std::int32_t i = 0; i < rows; ++i) {
         const std::int32_t row = lastRowFirst ? rows - 1 - i : i;

@@ -12,6 +12,8 @@
 #include "demo/demo.h"
 #include "demo/scene.h"
 #include "tests/sdl/sdl_session.h"
+#include "tests/support/capture.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -128,17 +130,15 @@ class InDirectory {
 // Without font8x8.ppm the reader's one line is all that is printed, every frame stays black,
 // and the motion and the keys work as usual.
 TEST(DemoScene, WithoutTheFontImageFramesStayBlackAndKeysStillWork) {
-    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "moire-no-font";
-    std::filesystem::remove(dir / "font8x8.ppm");
+    const std::filesystem::path dir = ScratchFolder();  // holds no font8x8.ppm
     InDirectory inDir(dir);
     SdlSession session;
     ASSERT_TRUE(session.ok());
     DemoRun run;
     run.spaces = {2};
     run.escapeAt = 5;
-    testing::internal::CaptureStdout();
-    const int status = run.go();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "IMG error\n");
+    int status = -1;
+    EXPECT_EQ(StdoutOf([&] { status = run.go(); }), "IMG error\n");
     EXPECT_EQ(status, 0);
     ASSERT_EQ(run.seen.size(), 6u);
     for (std::int32_t k = 0; k < 6; ++k) {

@@ -19,9 +19,9 @@ namespace {
 TEST(Entry, WithoutAVideoDriverTheProgramEndsWithOneLineAndStatusOne) {
     const std::filesystem::path program = MOIRE_BINARY_DIR "/moire";
     ASSERT_TRUE(std::filesystem::exists(program)) << "build the moire target first";
-    const std::filesystem::path dir = testing::TempDir();
-    const std::filesystem::path out = dir / "moire-entry.out";
-    const std::filesystem::path err = dir / "moire-entry.err";
+    const std::filesystem::path dir = ScratchFolder();
+    const std::filesystem::path out = dir / "moire.out";
+    const std::filesystem::path err = dir / "moire.err";
     const std::string command = "cd '" + dir.string() + "' && SDL_VIDEODRIVER=nonexistent '" +
                                 program.string() + "' >'" + out.string() + "' 2>'" + err.string() +
                                 "' </dev/null";
@@ -67,7 +67,7 @@ TEST(Entry, StopSignalsEndTheDemoByTheSignal) {
 
 TEST(Entry, HelpIsAnsweredWithoutStartingTheDemo) {
     const std::filesystem::path program = MOIRE_BINARY_DIR "/moire";
-    const std::filesystem::path out = std::filesystem::path(testing::TempDir()) / "moire-help.out";
+    const std::filesystem::path out = ScratchPath("help.out");
     // No video driver: were the demo started, it would end with status 1.
     const std::string command = "SDL_VIDEODRIVER=nonexistent '" + program.string() + "' --help >'" +
                                 out.string() + "' </dev/null";
@@ -79,8 +79,7 @@ TEST(Entry, HelpIsAnsweredWithoutStartingTheDemo) {
 
 TEST(Entry, VersionIsAnsweredWithoutStartingTheDemo) {
     const std::filesystem::path program = MOIRE_BINARY_DIR "/moire";
-    const std::filesystem::path out =
-        std::filesystem::path(testing::TempDir()) / "moire-version.out";
+    const std::filesystem::path out = ScratchPath("version.out");
     const std::string command = "SDL_VIDEODRIVER=nonexistent '" + program.string() +
                                 "' --version >'" + out.string() + "' </dev/null";
     const int status = std::system(command.c_str());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "demo/motion.h"
+#include "tests/support/capture.h"
 #include "tests/support/owners.h"
 #include "tests/support/picture.h"
 #include "text/txtscr.h"
@@ -326,9 +327,9 @@ TEST(Scene, FreeingTheSceneLeavesNoReleasedScreenCurrent) {
 TEST(Scene, AMissingFontImageIsReportedOnceAndLeavesTheFrameBlack) {
     ScenePtr scene(SCENENew());
     ASSERT_TRUE(scene);
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(SCENEMakeFont(scene.get(), "/nonexistent/font8x8.ppm"));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "IMG error\n");
+    EXPECT_EQ(
+        StdoutOf([&] { EXPECT_FALSE(SCENEMakeFont(scene.get(), "/nonexistent/font8x8.ppm")); }),
+        "IMG error\n");
     ASSERT_NE(scene->font, nullptr);
     EXPECT_EQ(scene->font->image, nullptr);
     SCENEBuild(scene.get());
@@ -338,9 +339,7 @@ TEST(Scene, AMissingFontImageIsReportedOnceAndLeavesTheFrameBlack) {
     IMG* frame = IMGNew();
     IMGSetSize(frame, 640, 400);
     frame->pixels[0] = 0xFFFFFF;
-    testing::internal::CaptureStdout();
-    SCENERender(scene.get(), frame);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(StdoutOf([&] { SCENERender(scene.get(), frame); }), "");
     for (std::int32_t i = 0; i < 640 * 400; ++i) ASSERT_EQ(frame->pixels[i], 0u) << i;
     IMGFree(&frame);
 }

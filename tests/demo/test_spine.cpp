@@ -9,6 +9,7 @@
 
 #include "sdl/sdldpy.h"
 #include "tests/sdl/sdl_session.h"
+#include "tests/support/capture.h"
 
 namespace {
 
@@ -225,9 +226,8 @@ TEST_F(SetUpDemo, StepsShowOneFrameEachAndFollowThePassProtocol) {
 TEST(Spine, MissingVideoEndsSetUpWithOneLine) {
     SdlSession session("nonexistent");
     ASSERT_TRUE(session.ok());
-    testing::internal::CaptureStderr();
-    const int status = DemoMain(0, nullptr);
-    const std::string err = testing::internal::GetCapturedStderr();
+    int status = -1;
+    const std::string err = StderrOf([&] { status = DemoMain(0, nullptr); });
     EXPECT_EQ(status, 1);
     ASSERT_FALSE(err.empty());
     EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
@@ -243,9 +243,7 @@ TEST(Spine, ShowFrameWithoutSetUpOnlyReportsTheMissingImage) {
     SdlSession session;
     ASSERT_TRUE(session.ok());
     ASSERT_EQ(DemoTestKeyboard(), nullptr);
-    testing::internal::CaptureStdout();
-    DemoShowFrame();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "IMG error\n");
+    EXPECT_EQ(StdoutOf([&] { DemoShowFrame(); }), "IMG error\n");
     EXPECT_EQ(DemoTestQuitFlag(), 0);
 }
 

@@ -15,16 +15,14 @@
 #include "img/img.h"
 #include "img/img_owner.h"
 #include "tests/sdl/sdl_session.h"
+#include "tests/support/owners.h"
 
 namespace {
 
 using sdltest::at;
 using sdltest::rawPixel;
 
-struct SurfaceDeleter {
-    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
-};
-using Surface = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+using Surface = std::unique_ptr<SDL_Surface, FreeWith<SDL_FreeSurface>>;
 
 constexpr std::uint32_t kUntouched = 0x5A5A5A5Au;
 

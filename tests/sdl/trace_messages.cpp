@@ -147,7 +147,10 @@ TEST(FontTrace, EveryRefusalReportsOnceAndDrawingIsSilent) {
         std::function<void()> call;
         std::string report;
     };
-    const std::string twice = std::string(kFontError) + kFontError;
+    constexpr const char* twice = "FONT Error.\nFONT Error.\n";
+    constexpr const char* eightTimes =
+        "FONT Error.\nFONT Error.\nFONT Error.\nFONT Error.\n"
+        "FONT Error.\nFONT Error.\nFONT Error.\nFONT Error.\n";
     // clang-format off
     const Case cases[] = {
         {"DrawChar",                  [&] { FONTDrawChar(font, 65, 0, 0, target); },       ""},
@@ -156,7 +159,7 @@ TEST(FontTrace, EveryRefusalReportsOnceAndDrawingIsSilent) {
         {"DrawChar without an image", [&] { FONTDrawChar(noImage, 65, 0, 0, target); },    kFontError},
         {"DrawChar null target",      [&] { FONTDrawChar(font, 65, 0, 0, nullptr); },      "IMG error\n"},
         {"DrawHex8 null font",        [&] { FONTDrawHex8(nullptr, 0x3A, 0, 0, target); },  twice},
-        {"DrawHex32 null font",       [&] { FONTDrawHex32(nullptr, 1, 0, 0, target); },    twice + twice + twice + twice},
+        {"DrawHex32 null font",       [&] { FONTDrawHex32(nullptr, 1, 0, 0, target); },    eightTimes},
         {"DrawLine",                  [&] { FONTDrawLine(font, "ab\ncd", 0, 0, target); }, ""},
         {"DrawLine null text",        [&] { FONTDrawLine(font, nullptr, 0, 0, target); },  kFontError},
         {"DrawLine null font",        [&] { FONTDrawLine(nullptr, "ab\ncd", 0, 0, target); }, twice},

@@ -9,6 +9,7 @@
 
 #include "img/img.h"
 #include "img/img_owner.h"
+#include "tests/support/capture.h"
 #include "tests/support/owners.h"
 
 namespace {
@@ -87,11 +88,13 @@ TEST(FontNew, HasA6x6CellAndNoImageAndDrawsNothing) {
     EXPECT_EQ(font->image, nullptr);
 
     Image target = MakeImage(16, 16);
-    testing::internal::CaptureStdout();
-    FONTDrawChar(font.get(), 65, 0, 0, target.get());
-    FONTDrawLine(font.get(), "AB", 0, 0, target.get());
-    FONTDrawHex32(font.get(), 0x12345678, 0, 0, target.get());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // the trace switch is off
+    // The trace switch is off: refusals print nothing.
+    EXPECT_EQ(StdoutOf([&] {
+                  FONTDrawChar(font.get(), 65, 0, 0, target.get());
+                  FONTDrawLine(font.get(), "AB", 0, 0, target.get());
+                  FONTDrawHex32(font.get(), 0x12345678, 0, 0, target.get());
+              }),
+              "");
     EXPECT_TRUE(AllPixels(target.get(), 0));
 }
 
@@ -101,10 +104,11 @@ TEST(FontFree, ReleasesTheImageAndNullsThePointer) {
     FONTFree(&font);
     EXPECT_EQ(font, nullptr);
 
-    testing::internal::CaptureStdout();
-    FONTFree(&font);
-    FONTFree(nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(StdoutOf([&] {
+                  FONTFree(&font);
+                  FONTFree(nullptr);
+              }),
+              "");
 }
 
 TEST(FontDrawChar, TakesEachCodeFromItsCellOfTheStrip) {
@@ -201,21 +205,15 @@ TEST(FontDrawChar, BlackGlyphPixelsAreTransparent) {
 
 TEST(FontDrawChar, BadImagesDrawNothing) {
     Font font = MakeFont(8, 8, 16, 16);
-    testing::internal::CaptureStdout();
-    FONTDrawChar(font.get(), 65, 0, 0, nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "IMG error\n");
+    EXPECT_EQ(StdoutOf([&] { FONTDrawChar(font.get(), 65, 0, 0, nullptr); }), "IMG error\n");
 
     // A font image without columns holds no cell.
     IMGSetSize(font->image, 0, 128);
     Image target = MakeImage(8, 8);
-    testing::internal::CaptureStdout();
-    FONTDrawChar(font.get(), 65, 0, 0, target.get());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(StdoutOf([&] { FONTDrawChar(font.get(), 65, 0, 0, target.get()); }), "");
     EXPECT_TRUE(AllPixels(target.get(), 0));
 
-    testing::internal::CaptureStdout();
-    FONTDrawChar(nullptr, 65, 0, 0, target.get());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(StdoutOf([&] { FONTDrawChar(nullptr, 65, 0, 0, target.get()); }), "");
     EXPECT_TRUE(AllPixels(target.get(), 0));
 }
 
@@ -310,9 +308,7 @@ TEST(FontDrawLine, BytesAbove127AreNegativeCodesThatStillTakeTheirCell) {
 TEST(FontDrawLine, NullTextDrawsNothing) {
     Font font = MakeFont(8, 8, 16, 8);
     Image target = MakeImage(8, 8);
-    testing::internal::CaptureStdout();
-    FONTDrawLine(font.get(), nullptr, 0, 0, target.get());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(StdoutOf([&] { FONTDrawLine(font.get(), nullptr, 0, 0, target.get()); }), "");
     EXPECT_TRUE(AllPixels(target.get(), 0));
 }
 

@@ -9,6 +9,7 @@
 
 #include "img/img.h"
 #include "img/img_owner.h"
+#include "tests/support/capture.h"
 #include "tests/support/owners.h"
 #include "tests/support/picture.h"
 #include "text/font.h"
@@ -128,11 +129,12 @@ TEST(DemoRenderScreen, MissingPiecesDrawNothing) {
     Image target = MakeTarget(40, 32);
     Image untouched = MakeTarget(40, 32);
     Font fontWithoutImage(FONTNew());
-    testing::internal::CaptureStdout();
-    DemoRenderScreen(target.get(), screen.get(), nullptr);
-    DemoRenderScreen(target.get(), screen.get(), fontWithoutImage.get());
-    DemoRenderScreen(target.get(), nullptr, fontWithoutImage.get());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(StdoutOf([&] {
+                  DemoRenderScreen(target.get(), screen.get(), nullptr);
+                  DemoRenderScreen(target.get(), screen.get(), fontWithoutImage.get());
+                  DemoRenderScreen(target.get(), nullptr, fontWithoutImage.get());
+              }),
+              "");
     EXPECT_TRUE(SameImage(target.get(), untouched.get()));
 }
 
@@ -181,6 +183,30 @@ TEST(DemoRenderScreen, EqualsFontDrawCharCellByCell) {
     }
 }
 
+// The renderer keeps the cell origins of the font it saw last: one font whose cell size or
+// image width changes between renders must still draw what FONTDrawChar draws.
+TEST(DemoRenderScreen, FollowsTheFontFromRenderToRender) {
+    Font font = MakeFont(8);
+    Screen screen = MakeScreen();
+    const auto cellByCell = [&](const char* step) {
+        SCOPED_TRACE(step);
+        Image rendered = MakeTarget(48, 40), expected = MakeTarget(48, 40);
+        DemoRenderScreen(rendered.get(), screen.get(), font.get());
+        for (std::int32_t i = 0; i < 20; ++i)
+            FONTDrawChar(font.get(), screen->cells[i], i % 5 * 8, i / 5 * 8, expected.get());
+        EXPECT_TRUE(SameImage(rendered.get(), expected.get()));
+    };
+    cellByCell("8 x 8 cells");
+    font->cellHeight = 6;
+    cellByCell("8 x 6 cells");
+    font->cellWidth = 7;
+    cellByCell("7 x 6 cells");
+    IMGSetSize(font->image, 120, 128);
+    for (std::int32_t i = 0; i < 120 * 128; ++i)
+        font->image->pixels[i] = 0x00100000u + static_cast<std::uint32_t>(i);
+    cellByCell("an image 120 pixels wide");
+}
+
 // Drawing the screen into the font's own image: each cell reads what earlier cells wrote.
 TEST(DemoRenderScreen, IntoTheFontImageItselfKeepsTheCellOrder) {
     Font rendered = MakeFont(8), expected = MakeFont(8);
@@ -216,9 +242,7 @@ TEST(DemoRenderScreen, ABadTargetIsReportedByEveryCellThatBlits) {
     TXTSCRPutValue(screen.get(), 2, 0, INT32_MAX);
     std::string perCell;
     for (std::int32_t i = 0; i < 19; ++i) perCell += "IMG error\n";
-    testing::internal::CaptureStdout();
-    DemoRenderScreen(nullptr, screen.get(), font.get());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), perCell);
+    EXPECT_EQ(StdoutOf([&] { DemoRenderScreen(nullptr, screen.get(), font.get()); }), perCell);
 }
 
 }  // namespace
