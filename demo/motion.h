@@ -10,7 +10,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <numbers>
 #include <span>
+
+#include "util/trig.h"
 
 struct MotionTable {
     std::int32_t count;          // number of values
@@ -275,25 +278,6 @@ constexpr bool TurnsOnlyAtExtremesAnd(MotionTable t, std::initializer_list<std::
     return againstTheSwing == 2 * static_cast<std::int32_t>(pairs.size());
 }
 
-constexpr double kPi = 3.14159265358979323846;
-
-// Cosine by its Taylor series after reducing the angle into −π … π, where 40 terms put the
-// error far below the 1e-6 the rounding check needs.
-constexpr double Cos(double angle) {
-    while (angle > kPi) angle -= 2 * kPi;
-    while (angle < -kPi) angle += 2 * kPi;
-    double term = 1;
-    double sum = 1;
-    for (int n = 1; n <= 40; ++n) {
-        term *= -angle * angle / ((2 * n - 1) * (2 * n));
-        sum += term;
-    }
-    return sum;
-}
-static_assert(Cos(0) == 1);
-static_assert(Cos(kPi) > -1 - 1e-12 && Cos(kPi) < -1 + 1e-12);
-static_assert(Cos(kPi / 3) > 0.5 - 1e-12 && Cos(kPi / 3) < 0.5 + 1e-12);
-
 constexpr double Floor(double v) {
     const auto truncated = static_cast<double>(static_cast<std::int64_t>(v));
     return truncated > v ? truncated - 1 : truncated;
@@ -303,7 +287,7 @@ constexpr double Floor(double v) {
 // near enough to a half for the rounding direction to matter.
 constexpr bool LogoXFollowsCosine(MotionTable t) {
     for (std::int32_t i = 0; i < t.count; ++i) {
-        const double exact = 20 * Cos(2 * kPi * (i + 0.5) / t.count);
+        const double exact = 20 * TRIGCos(2 * std::numbers::pi * (i + 0.5) / t.count);
         const double fraction = exact - Floor(exact);
         if (fraction > 0.5 - 1e-6 && fraction < 0.5 + 1e-6) return false;
         if (Floor(exact + 0.5) != t.values[i]) return false;

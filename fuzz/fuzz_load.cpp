@@ -1,52 +1,59 @@
-// IMGLoadPNM on arbitrary file contents: the input is written to a scratch file and read back.
+// IMGLoadPNM on arbitrary file contents. Each input is written to one memory-backed file made
+// at start (memfd_create), which costs microseconds where a scratch file on disk costs
+// milliseconds to reopen for writing; the reader opens it by its /proc/self/fd path as it would
+// any file, and sees a regular file of exactly the input's size.
+//
+// The pixel budget is small, so inputs that declare large images take the limit paths at full
+// speed; scripts/fuzz.sh runs this with -malloc_limit_mb so that any allocation beyond what the
+// budget allows is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "img/img.h"
 #include "img/pnm.h"
+#include "util/budget.h"
 
 namespace {
 
-// Inputs are a few kilobytes, so a larger image is almost all fill: it costs time and memory
-// and takes no path a smaller one misses.
-constexpr std::int64_t kMaxPixels = 1 << 18;
+constexpr std::int64_t kFuzzBudget = std::int64_t{1} << 12;
 
+int scratch = -1;
 std::string scratchPath;
-
-void removeScratch() {
-    std::remove(scratchPath.c_str());
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // "IMG error" lines on standard output would only slow the run down.
     if (std::freopen("/dev/null", "w", stdout) == nullptr) return 0;
-    char name[] = "/tmp/moire-fuzz-load-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0) std::abort();
-    close(fd);
-    scratchPath = name;
-    std::atexit(removeScratch);
+    scratch = memfd_create("moire-fuzz-load", 0);
+    if (scratch < 0) std::abort();
+    scratchPath = "/proc/self/fd/" + std::to_string(scratch);
+    BUDGETSetPixels(kFuzzBudget);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (ftruncate(scratch, 0) != 0) std::abort();
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t wrote = pwrite(scratch, data + done, size - done, static_cast<off_t>(done));
+        if (wrote <= 0) std::abort();
+        done += static_cast<std::size_t>(wrote);
+    }
+
+    // What the header probe and the size rule predict, against what the reader does.
     IMGPNMHeader header;
     const bool declared = IMGParsePNMHeader(data, size, true, &header);
-    if (declared && std::int64_t{header.width} * header.height > kMaxPixels) return -1;
-    std::FILE* file = std::fopen(scratchPath.c_str(), "wb");
-    if (file == nullptr) std::abort();
-    if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
-    std::fclose(file);
-
+    const bool expected =
+        declared && !IMGPNMFarTooShort(header.leastRasterBytes,
+                                       static_cast<std::int64_t>(size) - header.rasterStart);
     IMG* image = IMGLoadPNM(scratchPath.c_str());
-    if ((image != nullptr) != declared) std::abort();  // the probe and the reader disagree
+    if ((image != nullptr) != expected) std::abort();
     if (image != nullptr) {
         if (image->width != header.width || image->height != header.height) std::abort();
         IMGFree(&image);

@@ -1,6 +1,11 @@
-// IMGParsePNM on arbitrary data: NUL-terminated, and padded with zero bytes so that a raw
-// raster the header declares fits, as the parser's contract asks of its callers. The buffer
-// is exactly that large, so any read past it is an AddressSanitizer finding.
+// IMGParsePNMSized on arbitrary data, exactly the input's bytes, so that any read past them is
+// an AddressSanitizer finding; and IMGParsePNM on a NUL-terminated copy padded to the raster
+// its header declares, as that parser's contract asks, which must give the same image wherever
+// the input holds the whole raster.
+//
+// The pixel budget is small, so inputs that declare large images take the limit paths at full
+// speed; scripts/fuzz.sh runs this with -malloc_limit_mb so that any allocation beyond what the
+// budget allows is a finding.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -10,36 +15,40 @@
 
 #include "img/img.h"
 #include "img/pnm.h"
+#include "util/budget.h"
 
 namespace {
 
-// Inputs are a few kilobytes, so a larger image is almost all fill: it costs time and memory
-// and takes no path a smaller one misses.
-constexpr std::int64_t kMaxPixels = 1 << 18;
+constexpr std::int64_t kFuzzBudget = std::int64_t{1} << 12;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (std::freopen("/dev/null", "w", stdout) == nullptr) return 0;
+    BUDGETSetPixels(kFuzzBudget);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::vector<unsigned char> buffer(data, data + size);
-    buffer.push_back(0);
     IMGPNMHeader header;
-    const bool declared = IMGParsePNMHeader(buffer.data(), buffer.size(), false, &header);
-    if (declared) {
-        if (std::int64_t{header.width} * header.height > kMaxPixels) return -1;
-        const auto need = static_cast<std::size_t>(header.rasterStart + header.rasterBytes);
-        buffer.resize(std::max(buffer.size(), need), 0);
-    }
+    const bool declared = IMGParsePNMHeader(data, size, false, &header);
+    const std::int64_t held = static_cast<std::int64_t>(size) - (declared ? header.rasterStart : 0);
+    const bool expected = declared && !IMGPNMFarTooShort(header.leastRasterBytes, held);
 
-    IMG* image = IMGParsePNM(buffer.data());
-    if ((image != nullptr) != declared) std::abort();  // the probe and the parser disagree
-    if (image != nullptr) {
-        if (image->width != header.width || image->height != header.height) std::abort();
-        IMGFree(&image);
+    IMG* sized = IMGParsePNMSized(data, size);
+    if ((sized != nullptr) != expected) std::abort();  // the probe and the parser disagree
+    if (sized == nullptr) return 0;
+    if (sized->width != header.width || sized->height != header.height) std::abort();
+
+    if (held >= header.rasterBytes) {
+        std::vector<unsigned char> padded(data, data + size);
+        padded.push_back(0);
+        const auto need = static_cast<std::size_t>(header.rasterStart + header.rasterBytes);
+        padded.resize(std::max(padded.size(), need), 0);
+        IMG* unsized = IMGParsePNM(padded.data());
+        if (unsized == nullptr || !IMGEqual(sized, unsized)) std::abort();
+        IMGFree(&unsized);
     }
+    IMGFree(&sized);
     return 0;
 }

@@ -42,10 +42,18 @@ static_assert(*std::min_element(std::begin(kDefaultY), std::end(kDefaultY)) == -
 static_assert(kDefaultSize.front() == 2 && kDefaultSize[69] == 15 && kDefaultSize[70] == 16 &&
               kDefaultSize[79] == 16 && kDefaultSize[80] == 15 && kDefaultSize.back() == 2);
 
-std::int32_t currentInt32(const SEQ* seq) {
-    std::int32_t value;
-    std::memcpy(&value, SEQCurrent(seq), sizeof value);
-    return value;
+// The current element of a sequence over 32-bit values into *value; false when the sequence
+// has no element to read or its elements are narrower than the value (the last one would
+// reach past the table).
+bool currentInt32(const SEQ* seq, std::int64_t* value) {
+    const void* element = SEQCurrent(seq);
+    if (element == nullptr || seq->elemSize < static_cast<std::int32_t>(sizeof(std::int32_t))) {
+        return false;
+    }
+    std::int32_t v;
+    std::memcpy(&v, element, sizeof v);
+    *value = v;
+    return true;
 }
 
 }  // namespace
@@ -81,16 +89,15 @@ void CHECKERFree(CHECKER* layer) {
 }
 
 void CHECKERDraw(CHECKER* layer) {
+    if (layer == nullptr || layer->screen == nullptr) return;
     TXTSCR* screen = layer->screen;
-    if (screen == nullptr || layer->xSeq == nullptr || layer->ySeq == nullptr ||
-        layer->sizeSeq == nullptr) {
-        return;
-    }
     // 64-bit throughout: the magnitude of INT32_MIN, three times a side and the far edge of a
     // square all leave the 32-bit range for extreme table values.
-    const std::int64_t x = currentInt32(layer->xSeq);
-    const std::int64_t y = currentInt32(layer->ySeq);
-    const std::int64_t size = currentInt32(layer->sizeSeq);
+    std::int64_t x, y, size;
+    if (!currentInt32(layer->xSeq, &x) || !currentInt32(layer->ySeq, &y) ||
+        !currentInt32(layer->sizeSeq, &size)) {
+        return;
+    }
     const std::int64_t side = size == 0 ? 1 : (size < 0 ? -size : size);
     const std::int64_t period = 2 * side;
     const std::int64_t width = screen->width;
@@ -119,6 +126,7 @@ void CHECKERDraw(CHECKER* layer) {
 }
 
 void CHECKERStep(CHECKER* layer) {
+    if (layer == nullptr) return;
     for (SEQ* seq : {layer->xSeq, layer->ySeq, layer->sizeSeq}) {
         if (seq != nullptr) SEQStep(seq);
     }

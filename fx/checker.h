@@ -37,9 +37,10 @@ CHECKER* CHECKERNew();
 // the owner bound. A null layer is ignored.
 void CHECKERFree(CHECKER* layer);
 
-// Draws the board for the current elements of the three sequences; allocates nothing. A
-// layer without a screen or with a missing sequence draws nothing.
+// Draws the board for the current elements of the three sequences; allocates nothing. A null
+// layer, a layer without a screen, or one with a missing or unusable sequence (SEQUsable), or
+// one whose elements are narrower than 32 bits, draws nothing.
 void CHECKERDraw(CHECKER* layer);
 
-// Steps the column, row and size sequences once each, in that order.
+// Steps the column, row and size sequences once each, in that order. A null layer is ignored.
 void CHECKERStep(CHECKER* layer);

@@ -51,10 +51,10 @@ void SCROLLFree(SCROLL* scroll) {
 }
 
 void SCROLLDraw(SCROLL* scroll) {
+    if (scroll == nullptr) return;
     SEQ* text = scroll->text;
     ASCFONT* font = scroll->font;
-    if (text == nullptr || font == nullptr || scroll->screen == nullptr) return;
-    if (text->count <= 0 || text->data == nullptr) return;
+    if (!SEQUsable(text) || font == nullptr || scroll->screen == nullptr) return;
     const std::int32_t glyph = font->glyphWidth;
     if (glyph <= 0) return;  // no glyph would ever reach the right edge
 
@@ -89,6 +89,7 @@ void SCROLLDraw(SCROLL* scroll) {
 }
 
 void SCROLLStep(SCROLL* scroll) {
+    if (scroll == nullptr) return;
     scroll->pos = static_cast<std::int32_t>(static_cast<std::uint32_t>(scroll->pos) +
                                             static_cast<std::uint32_t>(scroll->speed));
 }

@@ -35,10 +35,11 @@ SCROLL* SCROLLNew();
 void SCROLLFree(SCROLL* scroll);
 
 // Draws the visible part of the text, glyphs clipped at the screen's edges, and leaves the
-// text's step at 1. An empty text (count 0 or below) or a missing text, font or screen draws
-// nothing. Allocates nothing.
+// text's step at 1. A null scroller, a text that is missing or not usable (SEQUsable: count or
+// element size 0 or below, no data), or a missing font or screen draws nothing. Allocates
+// nothing.
 void SCROLLDraw(SCROLL* scroll);
 
 // pos = pos + speed, wrapping like two's complement past the 32-bit range (the picture then
-// jumps once).
+// jumps once). A null scroller is ignored.
 void SCROLLStep(SCROLL* scroll);

@@ -18,8 +18,13 @@ void SEQFree(SEQ* seq) {
     delete seq;
 }
 
+bool SEQUsable(const SEQ* seq) {
+    return seq != nullptr && seq->data != nullptr && seq->elemSize > 0 && seq->count > 0;
+}
+
 void SEQSet(SEQ* seq, const void* data, std::int32_t elemSize, std::int32_t count,
             std::int32_t step) {
+    if (seq == nullptr) return;
     seq->data = data;
     seq->elemSize = elemSize;
     seq->count = count;
@@ -28,6 +33,7 @@ void SEQSet(SEQ* seq, const void* data, std::int32_t elemSize, std::int32_t coun
 }
 
 void SEQStep(SEQ* seq) {
+    if (seq == nullptr) return;
     if (seq->count <= 0) {
         seq->pos = 0;
         return;
@@ -42,6 +48,11 @@ void SEQStep(SEQ* seq) {
 }
 
 const void* SEQCurrent(const SEQ* seq) {
+    if (seq == nullptr) return nullptr;
+    if (seq->pos == 0) return seq->data;
+    // Beyond element 0 only a position inside the table makes an address: data + pos × elemSize
+    // for any other would point outside every object, which is undefined even unread.
+    if (!SEQUsable(seq) || seq->pos < 0 || seq->pos >= seq->count) return nullptr;
     const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(seq->pos) * seq->elemSize;
     return static_cast<const unsigned char*>(seq->data) + offset;
 }

@@ -29,14 +29,22 @@ SEQ* SEQNew();
 // Releases the record, never the data bound to it. A null sequence is ignored.
 void SEQFree(SEQ* seq);
 
-// Binds data with its element size, count and step, and restarts at element 0.
+// True when the sequence has elements to read: not null, data bound, elemSize and count
+// above 0. Owners draw nothing from a sequence that is not.
+bool SEQUsable(const SEQ* seq);
+
+// Binds data with its element size, count and step, and restarts at element 0. Any values are
+// stored; a sequence bound with an element size or count of 0 or below, or null data, is not
+// usable. A null sequence is ignored.
 void SEQSet(SEQ* seq, const void* data, std::int32_t elemSize, std::int32_t count,
             std::int32_t step);
 
 // pos = (pos + step) reduced into 0 … count − 1 toward minus infinity, in constant time
 // whatever the size of the step. With a count of 0 or below there is no element to move to:
-// pos becomes 0.
+// pos becomes 0. A null sequence is ignored.
 void SEQStep(SEQ* seq);
 
-// Address of the current element: data + pos × elemSize bytes.
+// Address of the current element: data + pos × elemSize bytes; data itself at pos 0. Null for
+// a null sequence, and beyond pos 0 for one that is not usable or whose pos an owner has set
+// outside 0 … count − 1 (that address would lie outside the table).
 const void* SEQCurrent(const SEQ* seq);

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "img/blit.h"
+#include "img/img_internal.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #include <immintrin.h>
@@ -24,6 +25,8 @@
 #define MOIRE_INLINE inline
 #define MOIRE_COLD
 #endif
+
+using img_internal::failedVoid;
 
 namespace {
 
@@ -83,11 +86,6 @@ MOIRE_INLINE std::optional<BlitRect> clipBlit(const IMG* source, const IMG* dest
 
 // ---------------------------------------------------------------------------------------------
 // Row kernels
-
-std::size_t entryOf(std::int32_t x, std::int32_t y, std::int32_t width) {
-    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-           static_cast<std::size_t>(x);
-}
 
 // A walk differs from another only in its kernel, `row<aligned>(src, dst, n)`: the n pixels of
 // a source row onto a destination row, the destination kept where the source is black; with
@@ -207,8 +205,8 @@ struct RowWalk {
 };
 
 MOIRE_INLINE RowWalk rowsOf(const IMG* source, IMG* destination, const BlitRect& r) {
-    return {source->pixels + entryOf(r.sx, r.sy, source->width),
-            destination->pixels + entryOf(r.dx, r.dy, destination->width),
+    return {source->pixels + RowMajorIndex(r.sx, r.sy, source->width),
+            destination->pixels + RowMajorIndex(r.dx, r.dy, destination->width),
             static_cast<std::size_t>(source->width),
             static_cast<std::size_t>(destination->width),
             r.w,
@@ -361,7 +359,7 @@ MOIRE_INLINE void walkRow(const Row& row, const RowPlan plan, OneBlit one) {
         if (static_cast<std::uint32_t>(sx) <= plan.sxMax &&
             static_cast<std::uint32_t>(sy) <= plan.syMax) {
             walkRows<Kernel, kGlyphs, kAligned>(
-                {plan.src + entryOf(sx, sy, plan.sw), opaque(plan.dstRow + dx),
+                {plan.src + RowMajorIndex(sx, sy, plan.sw), opaque(plan.dstRow + dx),
                  static_cast<std::size_t>(plan.sw), static_cast<std::size_t>(plan.dw), w, h});
         } else {
             blitOneOfRow(row, i, one);
@@ -392,7 +390,7 @@ MOIRE_INLINE void blitRowWith(const Row& row, OneBlit one) {
         return;
     }
     const RowPlan plan{source->pixels,
-                       destination->pixels + entryOf(0, row.dy, destination->width),
+                       destination->pixels + RowMajorIndex(0, row.dy, destination->width),
                        source->width,
                        destination->width,
                        static_cast<std::uint32_t>(source->width - row.w),
@@ -493,19 +491,13 @@ bool imagesAreSound(const IMG* source, const IMG* destination) {
 
 void IMGBlit(const IMG* source, IMG* destination, std::int32_t sx, std::int32_t sy, std::int32_t dx,
              std::int32_t dy, std::int32_t w, std::int32_t h) {
-    if (!imagesAreSound(source, destination)) {
-        IMGError();
-        return;
-    }
+    if (!imagesAreSound(source, destination)) return failedVoid("no image or no pixels");
     chosen().one(source, destination, sx, sy, dx, dy, w, h);
 }
 
 void IMGBlitPlain(const IMG* source, IMG* destination, std::int32_t sx, std::int32_t sy,
                   std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h) {
-    if (!imagesAreSound(source, destination)) {
-        IMGError();
-        return;
-    }
+    if (!imagesAreSound(source, destination)) return failedVoid("no image or no pixels");
     blitOnePlain(source, destination, sx, sy, dx, dy, w, h);
 }
 
@@ -513,12 +505,9 @@ void IMGBlitRow(const IMG* source, IMG* destination, const IMGBLITFROM* from, st
                 std::int32_t dx, std::int32_t dy, std::int32_t step, std::int32_t w,
                 std::int32_t h) {
     if (count <= 0) return;
-    if (from == nullptr) {
-        IMGError();
-        return;
-    }
+    if (from == nullptr) return failedVoid("no source positions");
     if (!imagesAreSound(source, destination)) {
-        for (std::int32_t i = 0; i < count; ++i) IMGError();
+        for (std::int32_t i = 0; i < count; ++i) failedVoid("no image or no pixels");
         return;
     }
     chosen().row(Row{source, destination, from, count, dx, dy, step, w, h});

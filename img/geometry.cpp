@@ -4,7 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
+#include <numbers>
+
+#include "img/img_internal.h"
+#include "util/budget.h"
+#include "util/owners.h"
+#include "util/trig.h"
+
+using namespace img_internal;
 
 namespace {
 
@@ -13,31 +20,17 @@ namespace {
 
 constexpr std::int32_t kSineCount = 1024;
 
-// Taylor series on an argument reduced to [-π, π]; the terms vanish long before the last one,
-// and the result is some 1e-15 from the true sine, far inside the 1e-3 by which every entry
-// of the table clears a rounding tie.
-constexpr double seriesSine(double x) {
-    double term = x;
-    double sum = x;
-    for (int n = 1; n < 40; ++n) {
-        term *= -x * x / ((2.0 * n) * (2.0 * n + 1.0));
-        sum += term;
-    }
-    return sum;
-}
-
 constexpr std::int16_t roundQ15(double v) {
     return static_cast<std::int16_t>(v < 0 ? -static_cast<std::int32_t>(-v + 0.5)
                                            : static_cast<std::int32_t>(v + 0.5));
 }
 
 constexpr IMGSINETABLE makeSineTable() {
-    constexpr double kPi = 3.14159265358979323846;
     IMGSINETABLE table{};
     table.count = kSineCount;
     for (std::int32_t i = 0; i < kSineCount; ++i) {
         const double turn = i <= kSineCount / 2 ? i : i - kSineCount;
-        table.entries[i] = roundQ15(32767.0 * seriesSine(2.0 * kPi * turn / kSineCount));
+        table.entries[i] = roundQ15(32767.0 * TRIGSin(2.0 * std::numbers::pi * turn / kSineCount));
     }
     // The table the rotation was tuned against keeps its peak one short of full scale and
     // rounds these eight entries away from zero; its pictures depend on them.
@@ -84,28 +77,7 @@ static_assert(kSine.entries[171] == 28411 && kSine.entries[64] == 12539);
 // ---------------------------------------------------------------------------------------------
 // Shared helpers of the allocating operations
 
-std::size_t entryOf(std::int32_t x, std::int32_t y, std::int32_t width) {
-    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-           static_cast<std::size_t>(x);
-}
-
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-using Counts = std::unique_ptr<std::int32_t[], FreeDeleter>;
-
-// A new black image of w × h pixels, or null (reported once) when it cannot be made.
-IMG* newBlackImage(std::int32_t w, std::int32_t h) {
-    IMG* result = IMGNew();
-    if (result == nullptr) return nullptr;
-    IMGSetSize(result, w, h);
-    if (result->pixels == nullptr) {
-        IMGFree(&result);
-        IMGError();
-        return nullptr;
-    }
-    return result;
-}
+using Counts = Malloced<std::int32_t[]>;
 
 std::int64_t magnitude(std::int32_t v) {
     return v < 0 ? -static_cast<std::int64_t>(v) : v;
@@ -161,28 +133,30 @@ std::int32_t* IMGSpread(std::int32_t a, std::int32_t b) {
     // 32-bit count or length cannot hold rather than wrap.
     const std::int64_t largest = small == 0 ? big + 1 : (big + small - 1) / small;
     if (small + 1 > INT32_MAX || largest > INT32_MAX) return nullptr;
-    auto* counts = static_cast<std::int32_t*>(
-        std::calloc(static_cast<std::size_t>(small + 1), sizeof(std::int32_t)));
+    auto* counts = static_cast<std::int32_t*>(BUDGETAlloc(small + 1, sizeof(std::int32_t)));
     if (counts == nullptr) return nullptr;
-    // k only passes small after the last count has been taken (at t = big), so every write
-    // stays inside the small + 1 counts.
-    std::int64_t acc = big;
-    std::int64_t k = 0;
-    for (std::int64_t t = 0; t <= big; ++t) {
-        ++counts[k];
-        acc -= small;
-        if (acc <= 0) {
-            acc += big;
-            ++k;
-        }
+    if (small == 0) {
+        counts[0] = static_cast<std::int32_t>(big + 1);
+        return counts;
+    }
+    // t × small / big reaches k first at t = ⌈k × big / small⌉, so count k is the distance to
+    // where it reaches k + 1 (the last count ends at big). In closed form, so that a long axis
+    // costs no more than its small + 1 counts.
+    const auto firstReaching = [big, small](std::int64_t k) {
+        return std::min((k * big + small - 1) / small, big + 1);
+    };
+    for (std::int64_t k = 0; k <= small; ++k) {
+        counts[k] = static_cast<std::int32_t>(firstReaching(k + 1) - firstReaching(k));
     }
     return counts;
 }
 
 IMG* IMGScale(const IMG* source, std::int32_t newWidth, std::int32_t newHeight) {
-    if (source == nullptr || source->pixels == nullptr || newWidth < 0 || newHeight < 0) {
-        IMGError();
-        return nullptr;
+    if (source == nullptr || source->pixels == nullptr) {
+        return failed<IMG*>(nullptr, "no image or no pixels to scale");
+    }
+    if (newWidth < 0 || newHeight < 0) {
+        return failed<IMG*>(nullptr, "negative size %d x %d", newWidth, newHeight);
     }
     IMG* result = newBlackImage(newWidth, newHeight);
     if (result == nullptr) return nullptr;
@@ -194,17 +168,16 @@ IMG* IMGScale(const IMG* source, std::int32_t newWidth, std::int32_t newHeight) 
     const AxisWalk rowWalk = newHeight >= height ? AxisWalk::Repeat
                              : narrower          ? AxisWalk::StepBack
                                                  : AxisWalk::StepForward;
-    Counts columns(static_cast<std::int32_t*>(std::malloc(sizeof(std::int32_t) * newWidth)));
-    Counts rows(static_cast<std::int32_t*>(std::malloc(sizeof(std::int32_t) * newHeight)));
+    Counts columns(static_cast<std::int32_t*>(BUDGETAlloc(newWidth, sizeof(std::int32_t))));
+    Counts rows(static_cast<std::int32_t*>(BUDGETAlloc(newHeight, sizeof(std::int32_t))));
     if (!columns || !rows || !fillAxisMap(columns.get(), newWidth, width, columnWalk) ||
         !fillAxisMap(rows.get(), newHeight, height, rowWalk)) {
         IMGFree(&result);
-        IMGError();
-        return nullptr;
+        return failed<IMG*>(nullptr, "out of memory for the scale's maps");
     }
     std::uint32_t* out = result->pixels;
     for (std::int32_t j = 0; j < newHeight; ++j) {
-        const std::uint32_t* from = source->pixels + entryOf(0, rows[j], width);
+        const std::uint32_t* from = source->pixels + RowMajorIndex(0, rows[j], width);
         for (std::int32_t i = 0; i < newWidth; ++i) *out++ = from[columns[i]];
     }
     return result;
@@ -212,8 +185,7 @@ IMG* IMGScale(const IMG* source, std::int32_t newWidth, std::int32_t newHeight) 
 
 IMG* IMGRotate(const IMG* source, std::int32_t angle) {
     if (source == nullptr || source->pixels == nullptr) {
-        IMGError();
-        return nullptr;
+        return failed<IMG*>(nullptr, "no image or no pixels to rotate");
     }
     // 92667 / 65536 is just under √2. Sizes whose product would leave 32 bits are taken at
     // their true value, and refused when the result no longer fits a signed 32-bit size.
@@ -221,8 +193,8 @@ IMG* IMGRotate(const IMG* source, std::int32_t angle) {
     const std::int64_t rw = (static_cast<std::int64_t>(source->width) * kGrowth) >> 16;
     const std::int64_t rh = (static_cast<std::int64_t>(source->height) * kGrowth) >> 16;
     if (rw < 0 || rh < 0 || rw > INT32_MAX || rh > INT32_MAX) {
-        IMGError();
-        return nullptr;
+        return failed<IMG*>(nullptr, "the turned image of %d x %d pixels is too large",
+                            source->width, source->height);
     }
     IMG* result = newBlackImage(static_cast<std::int32_t>(rw), static_cast<std::int32_t>(rh));
     if (result == nullptr) return nullptr;
@@ -258,9 +230,9 @@ std::int32_t* IMGLinePoints(std::int32_t x0, std::int32_t y0, std::int32_t x1, s
     const bool xMajor = adx > ady;
     const std::int64_t major = xMajor ? adx : ady, minor = xMajor ? ady : adx;
     // Element 0 holds 2 × major + 2 as a signed 32-bit value.
+    // The pixel budget counts the array's values, as it counts an image's pixels.
     if (major > (INT32_MAX - 2) / 2) return nullptr;
-    const std::size_t length = static_cast<std::size_t>(2 * major + 3);
-    auto* points = static_cast<std::int32_t*>(std::calloc(length, sizeof(std::int32_t)));
+    auto* points = static_cast<std::int32_t*>(BUDGETAlloc(2 * major + 3, sizeof(std::int32_t)));
     if (points == nullptr) return nullptr;
     points[0] = static_cast<std::int32_t>(2 * major + 2);
     // The walk steps once past the end point, which may lie outside 32 bits: keep 64.

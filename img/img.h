@@ -4,7 +4,8 @@
 // entry y × width + x), zero-filled (black) whenever it is made. Black (0) is the transparent
 // value of IMGBlit. The array is null only after an allocation failed; an image with a width
 // or height of 0 still has an (empty) array. A size whose element or byte count cannot be
-// represented counts as a failed allocation: the array is never smaller than the size.
+// represented, or that exceeds the pixel budget of util/budget.h (by default 2^28 pixels),
+// counts as a failed allocation: the array is never smaller than the size.
 //
 // Failures are reported by IMGError, which prints "IMG error\n" on standard output once per
 // failure, before the neutral result (null, 0, false, nothing) is returned. Positions
@@ -31,8 +32,8 @@ void IMGFree(IMG** image);
 
 // Replaces the pixel array by a black one of w × h pixels; the old content is lost even
 // when the size is unchanged. Reports a null image. If the array cannot be allocated (or
-// w × h is negative or not representable) width and height still take the requested values
-// and the image is left without an array, unreported here.
+// w × h is negative, not representable or beyond the pixel budget) width and height still
+// take the requested values and the image is left without an array, unreported here.
 void IMGSetSize(IMG* image, std::int32_t w, std::int32_t h);
 
 // Sets every pixel to 0. Reports a null image or one without a pixel array.
@@ -54,5 +55,11 @@ bool IMGEqual(const IMG* a, const IMG* b);
 // null source, a source without its pixel array, or when the copy cannot be allocated.
 IMG* IMGCopy(const IMG* source);
 
-// Prints "IMG error\n" on standard output.
+// Prints "IMG error\n" on standard output. The module's own failures then record their reason
+// for IMGLastError; a call from outside the module leaves none.
 void IMGError();
+
+// The reason of the failure reported last, in words, for a program that tells its user more
+// than "IMG error" (for example "image of 46340 x 46340 pixels exceeds the pixel budget of
+// 268435456"); "" when the last report gave none or before any. Valid until the next report.
+const char* IMGLastError();

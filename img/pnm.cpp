@@ -1,13 +1,20 @@
 #include "img/pnm.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
 
-#include "util/checked.h"
+#include <sys/stat.h>
+
+#include "img/img_internal.h"
+#include "util/budget.h"
+#include "util/owners.h"
+
+using namespace img_internal;
 
 namespace {
 
@@ -28,10 +35,6 @@ constexpr unsigned kHeaderDone = kMagicSeen | kWidthSeen | kHeightSeen | kMaxSee
 constexpr std::size_t kBlockSize = MOIRE_PNM_BLOCK_SIZE;
 static_assert(kBlockSize > 0);
 
-constexpr bool isDigit(int c) {
-    return c >= '0' && c <= '9';
-}
-
 // Header white space: control characters, space, DEL and every byte with the top bit set.
 constexpr bool isHeaderSpace(int c) {
     return c != kEnd && (c <= 0x20 || c >= 0x7F);
@@ -45,37 +48,7 @@ constexpr bool isBitmap(int magic) {
     return magic == '1' || magic == '4';
 }
 
-// value × 10 + digit, stopped at INT32_MAX rather than wrapping: a long run of digits with a
-// non-zero digit anywhere must not come out as 0 or negative.
-struct Accumulator {
-    std::int32_t value = 0;
-    bool saturated = false;
-
-    constexpr void push(int digit) {
-        if (value > (INT32_MAX - digit) / 10) {
-            value = INT32_MAX;
-            saturated = true;
-        } else {
-            value = value * 10 + digit;
-        }
-    }
-};
-
-static_assert([] {
-    Accumulator a;
-    for (char c : {'2', '1', '4', '7', '4', '8', '3', '6', '4', '7'}) a.push(c - '0');
-    if (a.value != INT32_MAX || a.saturated) return false;
-    a.push(0);
-    return a.value == INT32_MAX && a.saturated;
-}());
-
-// Pixel builders. Samples are not masked; unsigned arithmetic gives the two's complement
-// result of the signed formulas, so a sample of -1 (a file byte past the end) sets every bit
-// its shift reaches.
-constexpr std::uint32_t rgb(std::int32_t r, std::int32_t g, std::int32_t b) {
-    return (static_cast<std::uint32_t>(r) << 16) | (static_cast<std::uint32_t>(g) << 8) |
-           static_cast<std::uint32_t>(b);
-}
+// Pixel builders over rgb (img/img_internal.h): samples are not masked.
 constexpr std::uint32_t grey(std::int32_t v) {
     return rgb(v, v, v);
 }
@@ -84,8 +57,6 @@ constexpr std::uint32_t kWhite = 0x00FFFFFF;
 static_assert(grey(256) == 0x01010100u);
 static_assert(grey(15) == 0x000F0F0Fu);
 static_assert(grey(-1) == 0xFFFFFFFFu);
-static_assert(rgb(255, 0, -1) == 0xFFFFFFFFu);
-static_assert(rgb(1, 2, 3) == 0x00010203u);
 
 // A buffered byte stream over an open file: peek/advance like a pointer, -1 at the end.
 class FileBytes {
@@ -109,6 +80,9 @@ class FileBytes {
     // True once every byte of the file has been handed out.
     bool exhausted() { return peek() == kEnd; }
 
+    // Bytes handed out so far.
+    std::int64_t offset() const { return before_ + static_cast<std::int64_t>(pos_); }
+
     // Bytes already in the block, for the raw raster loops.
     const unsigned char* buffered() const { return block_ + pos_; }
     std::size_t bufferedCount() const { return end_ - pos_; }
@@ -117,6 +91,7 @@ class FileBytes {
   private:
     bool refill() {
         if (atEnd_) return false;
+        before_ += static_cast<std::int64_t>(end_);
         end_ = std::fread(block_, 1, kBlockSize, file_);
         pos_ = 0;
         if (end_ == 0) atEnd_ = true;
@@ -124,6 +99,7 @@ class FileBytes {
     }
 
     std::FILE* file_;
+    std::int64_t before_ = 0;  // bytes of the blocks before this one
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     bool atEnd_ = false;
@@ -145,7 +121,7 @@ class MemoryBytes {
     void advance() {
         if (peek() != kEnd) ++pos_;
     }
-    std::size_t offset() const { return pos_; }
+    std::int64_t offset() const { return static_cast<std::int64_t>(pos_); }
 
   private:
     const unsigned char* data_;
@@ -159,27 +135,84 @@ struct Header {
     std::int32_t width = 0;
     std::int32_t height = 0;
     bool sizeOverflow = false;  // width, height or rounded width beyond INT32_MAX
+    int badMagic = 0;           // the byte after a 'P' that is no magic number
 };
+
+enum class HeaderFault { none, empty, ended, noMagic, badMagic, tooLong, strayByte };
+
+// The reason of a header fault, in words, into reason (for IMGLastError).
+void describe(HeaderFault fault, const Header& header, char (&reason)[96]) {
+    const char* text = "";
+    switch (fault) {
+        case HeaderFault::empty:
+            text = "the data is empty";
+            break;
+        case HeaderFault::ended:
+            text = "the data ends inside the PNM header";
+            break;
+        case HeaderFault::noMagic:
+            text = "not a PNM image: no magic number P1 to P6";
+            break;
+        case HeaderFault::badMagic:
+            if (header.badMagic > 0x20 && header.badMagic < 0x7F) {
+                std::snprintf(reason, sizeof reason,
+                              "not a PNM image the reader knows: P%c (it reads P1 to P6)",
+                              header.badMagic);
+                return;
+            }
+            text = "not a PNM image: 'P' is not followed by a digit 1 to 6";
+            break;
+        case HeaderFault::tooLong:
+            text = "no complete PNM header in the first 1 MiB";
+            break;
+        case HeaderFault::strayByte:
+            text = "not a PNM image: a stray byte where the magic number P1 to P6 should be";
+            break;
+        case HeaderFault::none:
+            break;
+    }
+    std::snprintf(reason, sizeof reason, "%s", text);
+}
+
+// Reports a header fault with its reason; null.
+IMG* headerFailed(HeaderFault fault, const Header& header) {
+    char reason[96];
+    describe(fault, header, reason);
+    return failed<IMG*>(nullptr, "%s", reason);
+}
 
 // The header grammar of both readers. With inFile, the byte that ends a number is consumed
 // (a file reader reads it and drops it); otherwise it stays to start the next token, and the
 // width of a bitmap is rounded up to a multiple of 8 when the magic came first. Leaves the
-// source just after the last header token. False when the header is invalid or incomplete.
+// source just after the last header token. Names the fault when the header is invalid,
+// incomplete or longer than kPNMMaxHeaderBytes.
 template <typename Bytes>
-bool readHeader(Bytes& in, bool inFile, Header& header) {
+HeaderFault readHeader(Bytes& in, bool inFile, Header& header) {
     unsigned seen = 0;
+    // Every loop below consumes at least one byte per turn, so asking here and in the loops
+    // that run over many bytes bounds the whole header.
+    const auto tooLong = [&in] { return in.offset() > kPNMMaxHeaderBytes; };
     while (seen != kHeaderDone) {
         int c = in.peek();
         while (isHeaderSpace(c)) {
+            if (tooLong()) return HeaderFault::tooLong;
             in.advance();
             c = in.peek();
         }
-        if (c == kEnd) return false;
+        if (c == kEnd) {
+            if (in.offset() == 0) return HeaderFault::empty;
+            const bool numbersOnly = seen == (kWidthSeen | kHeightSeen | kMaxSeen);
+            return numbersOnly ? HeaderFault::noMagic : HeaderFault::ended;
+        }
+        if (tooLong()) return HeaderFault::tooLong;
 
         if (c == 'P' && !(seen & kMagicSeen)) {
             in.advance();
             int magic = in.peek();
-            if (magic < '1' || magic > '6') return false;
+            if (magic < '1' || magic > '6') {
+                header.badMagic = magic;
+                return HeaderFault::badMagic;
+            }
             in.advance();
             header.magic = magic;
             seen |= kMagicSeen;
@@ -188,21 +221,23 @@ bool readHeader(Bytes& in, bool inFile, Header& header) {
         }
         if (c == '#') {
             while (c != kEnd && c != '\n') {
+                if (tooLong()) return HeaderFault::tooLong;
                 in.advance();
                 c = in.peek();
             }
-            if (c == kEnd) return false;
+            if (c == kEnd) return HeaderFault::ended;
             in.advance();
             continue;
         }
         // In memory a non-digit is left in place, so with nothing left to fill it would be
         // met again forever.
         if (!inFile && seen == (kWidthSeen | kHeightSeen | kMaxSeen) && !isDigit(c)) {
-            return false;
+            return HeaderFault::strayByte;
         }
 
-        Accumulator number;
+        Decimal number;
         while (isDigit(c)) {
+            if (tooLong()) return HeaderFault::tooLong;
             number.push(c - '0');
             in.advance();
             c = in.peek();
@@ -225,7 +260,7 @@ bool readHeader(Bytes& in, bool inFile, Header& header) {
             seen |= kMaxSeen;  // the maximum value is read and never used
         }
     }
-    return true;
+    return HeaderFault::none;
 }
 
 // The memory reader's raster starts one byte after the last header token, unless that byte
@@ -237,28 +272,66 @@ void skipSeparator(MemoryBytes& in) {
 // The pixel count when the reader accepts the size; empty (the reader fails) otherwise.
 std::optional<std::int32_t> acceptedCount(const Header& header) {
     if (header.width == 0 || header.height == 0 || header.sizeOverflow) return std::nullopt;
-    return CheckedCount(header.width, header.height, sizeof(std::uint32_t));
+    auto count = CheckedCount(header.width, header.height, sizeof(std::uint32_t));
+    if (!count || !BUDGETAllows(*count)) return std::nullopt;
+    return count;
 }
 
-// A black image of the header's size, or null after exactly one report.
-IMG* makeImage(const Header& header) {
-    if (header.width == 0 || header.height == 0 || header.sizeOverflow) {
-        IMGError();
-        return nullptr;
+// Raster bytes from the header's size: exactly those of a raw raster, or the fewest a plain
+// one can take (a digit and a separator a sample, less the last separator; a digit a pixel for
+// P1 in memory).
+std::int64_t rawBytes(int magic, std::int64_t width, std::int64_t height, bool inFile) {
+    const std::int64_t count = width * height;
+    switch (magic) {
+        case '6':
+            return count * 3;
+        case '5':
+            return count;
+        case '4':
+            return inFile ? (width + 7) / 8 * height : (count + 7) / 8;
+        default:
+            return 0;
     }
-    IMG* image = IMGNew();
-    if (image == nullptr) return nullptr;
-    IMGSetSize(image, header.width, header.height);
-    if (image->pixels == nullptr) {
-        IMGFree(&image);
-        IMGError();
-        return nullptr;
-    }
-    return image;
 }
 
-std::size_t pixelCount(const IMG* image) {
-    return static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height);
+std::int64_t leastBytes(int magic, std::int64_t width, std::int64_t height, bool inFile) {
+    const std::int64_t count = width * height;
+    switch (magic) {
+        case '3':
+            return 6 * count - 1;
+        case '2':
+            return 2 * count - 1;
+        case '1':
+            return inFile ? 2 * count - 1 : count;
+        default:
+            return rawBytes(magic, width, height, inFile);
+    }
+}
+
+// A black image of the header's size, or null after exactly one report with its reason.
+// `remaining` is the number of bytes after the header when the reader knows it, or -1.
+IMG* makeImage(const Header& header, bool inFile, std::int64_t remaining) {
+    if (header.width == 0 || header.height == 0) {
+        return failed<IMG*>(nullptr, "the image has a width or height of 0");
+    }
+    if (header.sizeOverflow) {
+        return failed<IMG*>(nullptr, "the PNM header gives a width or height beyond 2147483647");
+    }
+    const std::int64_t count = std::int64_t{header.width} * header.height;
+    if (!BUDGETAllows(count)) {
+        return failed<IMG*>(nullptr, "image of %d x %d pixels exceeds the pixel budget of %lld",
+                            header.width, header.height, static_cast<long long>(BUDGETPixels()));
+    }
+    if (remaining >= 0) {
+        const std::int64_t need = leastBytes(header.magic, header.width, header.height, inFile);
+        if (IMGPNMFarTooShort(need, remaining)) {
+            return failed<IMG*>(nullptr,
+                                "the data holds %lld bytes of a %d x %d raster that needs %lld",
+                                static_cast<long long>(remaining), header.width, header.height,
+                                static_cast<long long>(need));
+        }
+    }
+    return newBlackImage(header.width, header.height);
 }
 
 // ---- file raster ----
@@ -268,7 +341,7 @@ std::size_t pixelCount(const IMG* image) {
 std::int32_t fileSample(FileBytes& in) {
     int c = in.get();
     while (c != kEnd && !isDigit(c)) c = in.get();
-    Accumulator number;
+    Decimal number;
     while (isDigit(c)) {
         number.push(c - '0');
         c = in.get();
@@ -373,7 +446,7 @@ std::int32_t memorySample(MemoryBytes& in) {
         in.advance();
         c = in.peek();
     }
-    Accumulator number;
+    Decimal number;
     while (isDigit(c)) {
         number.push(c - '0');
         in.advance();
@@ -406,92 +479,96 @@ void memoryPlain(MemoryBytes& in, IMG* image, int magic) {
     }
 }
 
-// Raw rasters in memory have no end the parser can see; the caller supplies all of it.
-void memoryRaw(const unsigned char* p, IMG* image, int magic) {
+// A raw raster in memory, of which `available` bytes are there (SIZE_MAX: the caller supplies
+// all of it). Bytes past the available ones read as -1, as past the end of a file: pixels
+// built from them have every bit set that their shifts reach, P4 pixels turn white.
+void memoryRaw(const unsigned char* p, std::size_t available, IMG* image, int magic) {
     std::uint32_t* out = image->pixels;
     const std::size_t count = pixelCount(image);
+    const auto byte = [p, available](std::size_t i) { return i < available ? int{p[i]} : kEnd; };
     if (magic == '6') {
-        for (std::size_t i = 0; i < count; ++i, p += 3) out[i] = rgb(p[0], p[1], p[2]);
+        const std::size_t whole = std::min(count, available / 3);
+        for (std::size_t i = 0; i < whole; ++i) out[i] = rgb(p[3 * i], p[3 * i + 1], p[3 * i + 2]);
+        if (whole < count) {
+            // At most one pixel has some of its bytes; every later one has none.
+            out[whole] = rgb(byte(3 * whole), byte(3 * whole + 1), byte(3 * whole + 2));
+            std::fill(out + whole + 1, out + count, rgb(kEnd, kEnd, kEnd));
+        }
     } else if (magic == '5') {
-        for (std::size_t i = 0; i < count; ++i) out[i] = grey(p[i]);
+        const std::size_t whole = std::min(count, available);
+        for (std::size_t i = 0; i < whole; ++i) out[i] = grey(p[i]);
+        std::fill(out + whole, out + count, grey(kEnd));
     } else {
         // One bit stream over the whole raster; rows begin on a fresh byte only when the
         // width is a multiple of 8.
         for (std::size_t i = 0; i < count; ++i) {
-            if (p[i / 8] & (0x80u >> (i % 8))) out[i] = kWhite;
+            if (byte(i / 8) & (0x80 >> (i % 8))) out[i] = kWhite;
         }
     }
 }
 
-std::int64_t rawBytes(int magic, std::int64_t width, std::int64_t height, bool inFile) {
-    const std::int64_t count = width * height;
-    switch (magic) {
-        case '6':
-            return count * 3;
-        case '5':
-            return count;
-        case '4':
-            return inFile ? (width + 7) / 8 * height : (count + 7) / 8;
-        default:
-            return 0;
+// The memory reader over `length` bytes, of which the caller vouches for every raw raster
+// byte when `sized` is false.
+IMG* parseMemory(const unsigned char* data, std::size_t length, bool sized) {
+    if (data == nullptr) return failed<IMG*>(nullptr, "no data");
+    MemoryBytes in(data, length, true);
+    Header header;
+    if (HeaderFault fault = readHeader(in, false, header); fault != HeaderFault::none) {
+        if (fault == HeaderFault::empty && length > 0 && data[0] == 0) {
+            return failed<IMG*>(nullptr,
+                                "the data begins with a NUL byte, which ends it in memory");
+        }
+        return headerFailed(fault, header);
     }
+    skipSeparator(in);
+    const std::size_t start = static_cast<std::size_t>(in.offset());
+    const std::size_t available = sized ? length - start : SIZE_MAX;
+    IMG* image = makeImage(header, false, sized ? static_cast<std::int64_t>(available) : -1);
+    if (image == nullptr) return nullptr;
+    if (header.magic >= '4') {
+        memoryRaw(data + start, available, image, header.magic);
+    } else {
+        memoryPlain(in, image, header.magic);
+    }
+    return image;
+}
+
+// Bytes of a regular file from `offset` to its end, or -1 when the file is not a regular one
+// (a pipe, a device) or cannot be sized.
+std::int64_t remainingInFile(std::FILE* file, std::int64_t offset) {
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+    return std::max<std::int64_t>(static_cast<std::int64_t>(info.st_size) - offset, 0);
 }
 
 }  // namespace
 
 IMG* IMGLoadPNM(const char* fileName) {
-    if (fileName == nullptr) {
-        IMGError();
-        return nullptr;
-    }
-    struct Closer {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    std::unique_ptr<std::FILE, Closer> file(std::fopen(fileName, "rb"));
-    if (!file) {
-        IMGError();
-        return nullptr;
-    }
+    if (fileName == nullptr) return failed<IMG*>(nullptr, "no file name");
+    FileOwner file(std::fopen(fileName, "rb"));
+    if (!file) return failed<IMG*>(nullptr, "cannot open the file: %s", std::strerror(errno));
     // The reader reads whole blocks itself; a second buffer inside the stream would only
     // copy every byte once more.
     std::setvbuf(file.get(), nullptr, _IONBF, 0);
     std::unique_ptr<FileBytes> in(new (std::nothrow) FileBytes(file.get()));
-    if (!in) {
-        IMGError();
-        return nullptr;
-    }
+    if (!in) return failed<IMG*>(nullptr, "out of memory for the read buffer");
 
     Header header;
-    if (!readHeader(*in, true, header)) {
-        IMGError();
-        return nullptr;
+    if (HeaderFault fault = readHeader(*in, true, header); fault != HeaderFault::none) {
+        return headerFailed(fault, header);
     }
-    IMG* image = makeImage(header);
+    IMG* image = makeImage(header, true, remainingInFile(file.get(), in->offset()));
     if (image == nullptr) return nullptr;
     readFileRaster(*in, image, header.magic);
     return image;
 }
 
 IMG* IMGParsePNM(const unsigned char* data) {
-    if (data == nullptr) {
-        IMGError();
-        return nullptr;
-    }
-    MemoryBytes in(data, SIZE_MAX, true);
-    Header header;
-    if (!readHeader(in, false, header)) {
-        IMGError();
-        return nullptr;
-    }
-    skipSeparator(in);
-    IMG* image = makeImage(header);
-    if (image == nullptr) return nullptr;
-    if (header.magic >= '4') {
-        memoryRaw(data + in.offset(), image, header.magic);
-    } else {
-        memoryPlain(in, image, header.magic);
-    }
-    return image;
+    return parseMemory(data, SIZE_MAX, false);
+}
+
+IMG* IMGParsePNMSized(const unsigned char* data, std::size_t length) {
+    return parseMemory(data, length, true);
 }
 
 bool IMGParsePNMHeader(const unsigned char* data, std::size_t length, bool asFile,
@@ -499,13 +576,14 @@ bool IMGParsePNMHeader(const unsigned char* data, std::size_t length, bool asFil
     if (data == nullptr || out == nullptr) return false;
     MemoryBytes in(data, length, !asFile);
     Header header;
-    if (!readHeader(in, asFile, header)) return false;
+    if (readHeader(in, asFile, header) != HeaderFault::none) return false;
     if (!asFile) skipSeparator(in);
     if (!acceptedCount(header)) return false;
     out->magic = header.magic;
     out->width = header.width;
     out->height = header.height;
-    out->rasterStart = static_cast<std::int64_t>(in.offset());
+    out->rasterStart = in.offset();
     out->rasterBytes = rawBytes(header.magic, header.width, header.height, asFile);
+    out->leastRasterBytes = leastBytes(header.magic, header.width, header.height, asFile);
     return true;
 }

@@ -1,11 +1,16 @@
 #include "img/writers.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string_view>
+
+#include "img/img_internal.h"
+#include "util/owners.h"
+
+using namespace img_internal;
 
 namespace {
 
@@ -40,28 +45,11 @@ static_assert(kPixelTextSize == 12, "a pixel takes exactly 12 characters");
 
 constexpr char kEmptyText[] = "IMG{}";
 
-constexpr bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 // A decimal number at p, digits accumulated with saturation at INT32_MAX; p is left on the
 // first non-digit.
-struct Decimal {
-    std::int32_t value = 0;
-    bool saturated = false;
-};
-
 Decimal readDigits(const char*& p) {
     Decimal number;
-    for (; isDigit(*p); ++p) {
-        const int digit = *p - '0';
-        if (number.value > (INT32_MAX - digit) / 10) {
-            number.value = INT32_MAX;
-            number.saturated = true;
-        } else {
-            number.value = number.value * 10 + digit;
-        }
-    }
+    for (; isDigit(*p); ++p) number.push(*p - '0');
     return number;
 }
 
@@ -77,39 +65,22 @@ void skipSeparator(const char*& p) {
     if (*p != '\0') ++p;
 }
 
-// Pixels are built without masking: a sample above 255 runs into the next channel up.
-constexpr std::uint32_t rgb(std::int32_t r, std::int32_t g, std::int32_t b) {
-    return (static_cast<std::uint32_t>(r) << 16) | (static_cast<std::uint32_t>(g) << 8) |
-           static_cast<std::uint32_t>(b);
-}
-static_assert(rgb(300, 0, 0) == 0x012C0000u);
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 }  // namespace
 
 bool IMGSavePPM(const IMG* image, const char* fileName) {
-    if (image == nullptr || image->pixels == nullptr || fileName == nullptr || image->width <= 0 ||
-        image->height <= 0) {
-        IMGError();
-        return false;
-    }
+    if (image == nullptr || image->pixels == nullptr) return failed(false, "no image or no pixels");
+    if (fileName == nullptr) return failed(false, "no file name");
+    if (image->width <= 0 || image->height <= 0) return failed(false, "an image with no pixels");
     std::FILE* raw = std::fopen(fileName, "wb");
-    if (raw == nullptr) {
-        IMGError();
-        return false;
-    }
-    std::unique_ptr<std::FILE, FileCloser> file(raw);
+    if (raw == nullptr) return failed(false, "cannot create the file: %s", std::strerror(errno));
+    FileOwner file(raw);
 
     bool written = std::fprintf(raw, "P6\n%d %d\n", image->width, image->height) > 0 &&
                    std::fwrite(kPpmCommentsAndMax.data(), 1, kPpmCommentsAndMax.size(), raw) ==
                        kPpmCommentsAndMax.size();
 
     unsigned char block[kWriteBlock];
-    const std::size_t count =
-        static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height);
+    const std::size_t count = pixelCount(image);
     for (std::size_t i = 0; written && i < count;) {
         std::size_t used = 0;
         for (; i < count && used < kWriteBlock; ++i, used += 3) {
@@ -122,21 +93,17 @@ bool IMGSavePPM(const IMG* image, const char* fileName) {
     }
     // A full disk often shows only when the last block is flushed at close.
     written = std::fclose(file.release()) == 0 && written;
-    if (!written) IMGError();
-    return written;
+    if (!written) return failed(false, "cannot write the file: %s", std::strerror(errno));
+    return true;
 }
 
 char* IMGToASCII(const IMG* image) {
     if (image == nullptr || image->pixels == nullptr) {
-        IMGError();
-        return nullptr;
+        return failed<char*>(nullptr, "no image or no pixels");
     }
     if (image->width <= 0 || image->height <= 0) {
         auto* text = static_cast<char*>(std::malloc(sizeof kEmptyText));
-        if (text == nullptr) {
-            IMGError();
-            return nullptr;
-        }
+        if (text == nullptr) return failed<char*>(nullptr, "out of memory for the text");
         std::memcpy(text, kEmptyText, sizeof kEmptyText);
         return text;
     }
@@ -146,10 +113,7 @@ char* IMGToASCII(const IMG* image) {
     char* text = size > INT32_MAX
                      ? nullptr
                      : static_cast<char*>(std::calloc(static_cast<std::size_t>(size), 1));
-    if (text == nullptr) {
-        IMGError();
-        return nullptr;
-    }
+    if (text == nullptr) return failed<char*>(nullptr, "out of memory for the text");
 
     char* out = text + std::snprintf(text, static_cast<std::size_t>(size), "IMG{\nP3\n%d %d\n255\n",
                                      image->width, image->height);
@@ -167,17 +131,11 @@ char* IMGToASCII(const IMG* image) {
 }
 
 IMG* IMGFromASCII(const char* text) {
-    if (text == nullptr) {
-        IMGError();
-        return nullptr;
-    }
+    if (text == nullptr) return failed<IMG*>(nullptr, "no text");
     const char* p = text;
     for (const char* mark : {"IMG", "{", "P3\n"}) {
         const std::int32_t past = IMGFindText(p, mark);
-        if (past == 0) {
-            IMGError();
-            return nullptr;
-        }
+        if (past == 0) return failed<IMG*>(nullptr, "no \"%s\" in the IMG text", mark);
         p += past;
     }
 
@@ -188,20 +146,12 @@ IMG* IMGFromASCII(const char* text) {
     readDigits(p);  // the maximum value, ignored
     skipSeparator(p);
     if (width.saturated || height.saturated) {
-        IMGError();
-        return nullptr;
+        return failed<IMG*>(nullptr, "the IMG text gives a width or height beyond 2147483647");
     }
 
-    IMG* image = IMGNew();
+    IMG* image = newBlackImage(width.value, height.value);
     if (image == nullptr) return nullptr;
-    IMGSetSize(image, width.value, height.value);
-    if (image->pixels == nullptr) {
-        IMGFree(&image);
-        IMGError();
-        return nullptr;
-    }
-    const std::size_t count =
-        static_cast<std::size_t>(width.value) * static_cast<std::size_t>(height.value);
+    const std::size_t count = pixelCount(image);
     // Once the text has ended every further sample is 0 and the pixels are already black.
     for (std::size_t i = 0; i < count && *p != '\0'; ++i) {
         const std::int32_t r = readSample(p);
@@ -213,10 +163,7 @@ IMG* IMGFromASCII(const char* text) {
 }
 
 std::int32_t IMGFindText(const char* text, const char* pattern) {
-    if (text == nullptr || pattern == nullptr) {
-        IMGError();
-        return 0;
-    }
+    if (text == nullptr || pattern == nullptr) return failed(0, "no text or no pattern");
     if (*pattern == '\0') return 0;
     const char* found = std::strstr(text, pattern);
     if (found == nullptr) return 0;

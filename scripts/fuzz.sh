@@ -9,7 +9,9 @@
 # FUZZ_BUILD chooses the build folder (default build-fuzz). New inputs go to
 # fuzz/corpus-work/<harness>/, crashes and each run's log to fuzz/artifacts/; neither is
 # committed. Each run ends with a line of its executions, coverage, corpus size and findings.
-# A finding makes the script exit 1.
+# A finding makes the script exit 1. The harnesses run with a pixel budget of 2^12, so any
+# single allocation above MALLOC_LIMIT_MB (default 8) megabytes is a finding too: an input that
+# makes a reader allocate beyond what its budget allows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,7 +21,7 @@ harnesses=()
 for arg in "$@"; do
     case "$arg" in
         --seeds-only) seeds_only=1 ;;
-        -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         ''|*[!0-9]*) harnesses+=("$arg") ;;
         *) seconds="$arg" ;;
     esac
@@ -32,6 +34,7 @@ if [ ${#harnesses[@]} -eq 0 ]; then
 fi
 
 build=${FUZZ_BUILD:-build-fuzz}
+malloc_limit=${MALLOC_LIMIT_MB:-8}
 targets=()
 for h in "${harnesses[@]}"; do
     [ -f "fuzz/fuzz_$h.cpp" ] || { echo "fuzz.sh: no harness '$h'" >&2; exit 2; }
@@ -48,7 +51,7 @@ for h in "${harnesses[@]}"; do
     seeds="fuzz/corpus/$h"
     if [ "$seeds_only" -eq 1 ]; then
         echo "== $h: seed corpus"
-        "$program" "$seeds"/* || status=1
+        "$program" -malloc_limit_mb="$malloc_limit" "$seeds"/* || status=1
         continue
     fi
     work="fuzz/corpus-work/$h"
@@ -57,6 +60,7 @@ for h in "${harnesses[@]}"; do
     echo "== $h: $seconds s"
     found=0
     "$program" -max_total_time="$seconds" -print_final_stats=1 \
+        -malloc_limit_mb="$malloc_limit" -rss_limit_mb=1024 \
         -artifact_prefix="fuzz/artifacts/$h-" "$work" "$seeds" 2>&1 | tee "$log" || found=1
     # The last status line holds the coverage; the final statistics the execution count.
     execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")

@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "util/budget.h"
 #include "util/checked.h"
 
 namespace {
@@ -23,8 +24,7 @@ constexpr std::int64_t kFixedHalf = kFixedOne / 2;
 TXTSCR* gCurrent = nullptr;
 
 std::size_t cellIndex(const TXTSCR* screen, std::int32_t x, std::int32_t y) {
-    return static_cast<std::size_t>(y) * static_cast<std::size_t>(screen->width) +
-           static_cast<std::size_t>(x);
+    return RowMajorIndex(x, y, screen->width);
 }
 
 std::size_t cellCount(const TXTSCR* screen) {
@@ -109,8 +109,8 @@ void TXTSCRSetSize(TXTSCR* screen, std::int32_t width, std::int32_t height) {
     const auto count = CheckedCount(width, height, sizeof(std::int32_t));
     if (!count) return;
     if (*count > 0) {
-        screen->cells = static_cast<std::int32_t*>(
-            std::calloc(static_cast<std::size_t>(*count), sizeof(std::int32_t)));
+        // The cells ask the pixel budget like an image's pixels.
+        screen->cells = static_cast<std::int32_t*>(BUDGETAlloc(*count, sizeof(std::int32_t)));
         if (screen->cells == nullptr) return;
     }
     screen->width = width;

@@ -35,7 +35,8 @@ TXTSCR* TXTSCRCurrent();
 void TXTSCRFree(TXTSCR** screen);
 
 // Replaces the cells by width × height blank cells; nothing of the old content survives.
-// A negative or unrepresentable size, or a failed allocation, leaves a 0 × 0 screen.
+// A negative or unrepresentable size, one beyond the pixel budget (util/budget.h), or a failed
+// allocation, leaves a 0 × 0 screen.
 void TXTSCRSetSize(TXTSCR* screen, std::int32_t width, std::int32_t height);
 
 // Stores value, unchanged, in every cell.

@@ -10,16 +10,14 @@
 #include <vector>
 
 #include "moire_version.h"
+#include "util/owners.h"
 
 namespace cli {
 namespace {
 
 const char* gProgram = "moire";
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using File = FileOwner;
 
 void Say(std::string_view file, std::string_view reason) {
     std::fprintf(stderr, "%s: %.*s: %.*s\n", gProgram, static_cast<int>(file.size()), file.data(),
@@ -124,14 +122,27 @@ bool Input::Open(const char* arg) {
     name_ = InputName(arg);
     if (std::strcmp(arg, "-") != 0) {
         path_ = arg;
-        File file(std::fopen(arg, "rb"));
-        if (!file) {
+        struct stat info;
+        if (::stat(arg, &info) != 0) {
             FailErrno(name_, errno);
             return false;
         }
-        struct stat info;
-        if (::fstat(::fileno(file.get()), &info) == 0 && S_ISDIR(info.st_mode)) {
+        if (S_ISDIR(info.st_mode)) {
             FailErrno(name_, EISDIR);
+            return false;
+        }
+        // A FIFO is not opened to try it: closing that trial end could end its writer (SIGPIPE)
+        // before the reader opens it for real, which would then wait for a writer for ever.
+        if (!S_ISREG(info.st_mode)) {
+            if (::access(arg, R_OK) != 0) {
+                FailErrno(name_, errno);
+                return false;
+            }
+            return true;
+        }
+        File file(std::fopen(arg, "rb"));
+        if (!file) {
+            FailErrno(name_, errno);
             return false;
         }
         return true;
@@ -212,49 +223,6 @@ int WriteStdout(std::string_view bytes) {
         return FailErrno(OutputName("-"), errno != 0 ? errno : EIO);
     }
     return kExitOk;
-}
-
-std::string PnmFailureReason(const char* path) {
-    File file(std::fopen(path, "rb"));
-    if (!file) return std::strerror(errno);
-    // The header grammar of the file reader, as far as a reason needs it: white space is every
-    // byte up to 0x20 and from 0x7F on, '#' starts a comment up to a line feed, 'P' and the
-    // next byte are the magic, any other byte starts a number (ended by the byte after it).
-    int magic = 0;
-    int numbers = 0;  // header numbers read: width, height, maximum value
-    bool zero = false;
-    auto complete = [&] { return magic != 0 && numbers >= (magic == '1' || magic == '4' ? 2 : 3); };
-    int c = std::fgetc(file.get());
-    if (c == EOF) return "the file is empty";
-    for (; c != EOF && !complete(); c = std::fgetc(file.get())) {
-        if (c <= 0x20 || c >= 0x7F) continue;
-        if (c == '#') {
-            while (c != EOF && c != '\n') c = std::fgetc(file.get());
-            if (c == EOF) break;
-            continue;
-        }
-        if (c == 'P' && magic == 0) {
-            magic = std::fgetc(file.get());
-            if (magic == EOF) break;
-            if (magic < '1' || magic > '6') {
-                if (magic <= 0x20 || magic >= 0x7F) {
-                    return "not a PNM image: 'P' is not followed by a digit 1 to 6";
-                }
-                return std::string("not a PNM image the reader knows: P") +
-                       static_cast<char>(magic) + " (it reads P1 to P6)";
-            }
-            continue;
-        }
-        bool nonZero = false;
-        for (; c >= '0' && c <= '9'; c = std::fgetc(file.get())) nonZero |= c != '0';
-        if (numbers < 2 && !nonZero) zero = true;
-        ++numbers;
-        if (c == EOF) break;
-    }
-    if (magic == 0 && numbers >= 3) return "not a PNM image: no magic number P1 to P6";
-    if (magic == EOF || !complete()) return "the file ends inside the PNM header";
-    if (zero) return "the image has a width or height of 0";
-    return "the image is too large to hold in memory";
 }
 
 }  // namespace cli

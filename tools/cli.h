@@ -123,11 +123,6 @@ class Output {
 // Writes bytes to standard output and flushes it; kExitOk, or kExitFailed with the reason.
 int WriteStdout(std::string_view bytes);
 
-// Why the PNM file reader refused the file at path, in words: no magic number, a magic
-// number other than P1 to P6, a header that the file ends inside, a size of 0, or else an
-// image too large to hold.
-std::string PnmFailureReason(const char* path);
-
 // ---- templates ----
 
 template <class Settings>

@@ -6,7 +6,7 @@
 // Exit status: 0 on success, 1 when an operation fails (one line "moire-img: FILE: reason" on
 // standard error), 2 for bad usage. The library's own "IMG error" lines still go to standard
 // output.
-#include <array>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +24,9 @@
 #include "img/pnm.h"
 #include "img/writers.h"
 #include "tools/cli.h"
+#include "util/budget.h"
 #include "util/fio.h"
+#include "util/owners.h"
 
 namespace {
 
@@ -37,26 +39,30 @@ using Args = std::span<const char* const>;
 struct Settings {};
 
 // The options, one row each: {"--name", "VALUE", "help", [](Settings& s, const char* v) {...}}.
-// (With the first row this becomes a plain array: constexpr cli::Option<Settings> kOptions[].)
-constexpr std::array<cli::Option<Settings>, 0> kOptions{};
+constexpr cli::Option<Settings> kOptions[] = {
+    {"--max-pixels", "N",
+     "refuse any image of more than N pixels (default 268435456, 1 GiB of pixels);\n"
+     "none lifts the limit",
+     [](Settings&, const char* v) {
+         if (std::string_view(v) == "none") {
+             BUDGETSetPixels(kBudgetLifted);
+             return true;
+         }
+         const auto n = cli::ParseInteger(v, 1, INT64_MAX);
+         if (n) BUDGETSetPixels(*n);
+         return n.has_value();
+     }},
+};
 
 // A command's arguments did not make sense: its usage line is printed and the exit is 2.
 struct BadUsage {
     std::string problem;
 };
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 // The image read from IN by the file reader, or null after the reason was given.
 Image load(const cli::Input& in) {
     Image image(IMGLoadPNM(in.Path()));
-    if (!image) cli::Fail(in.Name(), cli::PnmFailureReason(in.Path()));
+    if (!image) cli::Fail(in.Name(), IMGLastError());
     return image;
 }
 
@@ -75,16 +81,61 @@ int save(const Image& image, const char* out) {
     return output.Commit();
 }
 
-// The whole file, or false with errno when it cannot be read.
-bool readWholeFile(const char* path, std::vector<unsigned char>& bytes) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
-    if (!file) return false;
-    unsigned char block[1 << 16];
-    std::size_t got;
-    while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) {
-        bytes.insert(bytes.end(), block, block + got);
+// Bytes a plain raster may take a sample before `parse` refuses the file: real plain files
+// write a sample in at most 4 (three digits and a separator); this leaves room for any layout.
+constexpr std::int64_t kPlainBytesPerSample = 16;
+
+// Reads what the memory parser can need of the PNM file at path into bytes: the header (at
+// most kPNMMaxHeaderBytes and a little), then a raw raster up to its declared size, or a plain
+// one up to its first NUL byte. Never more, so /dev/zero or an endless pipe costs no more
+// memory than the largest image the pixel budget allows. Empty when the data is fine to parse;
+// otherwise why not (the file cannot be read, or a plain raster is longer than any real one).
+std::string readForParse(const char* path, std::vector<unsigned char>& bytes) {
+    FileOwner file(std::fopen(path, "rb"));
+    if (!file) return std::strerror(errno);
+    const auto readUpTo = [&](std::int64_t limit, bool stopAtNul) {
+        unsigned char block[1 << 16];
+        while (static_cast<std::int64_t>(bytes.size()) < limit) {
+            const auto want = static_cast<std::size_t>(
+                std::min<std::int64_t>(sizeof block, limit - std::int64_t(bytes.size())));
+            const std::size_t got = std::fread(block, 1, want, file.get());
+            if (got == 0) return;
+            bytes.insert(bytes.end(), block, block + got);
+            if (stopAtNul && std::memchr(block, 0, got) != nullptr) return;
+        }
+    };
+    // The header, a growing block at a time, until it is complete (or refused: the parser
+    // then names the reason from what was read).
+    IMGPNMHeader header;
+    bool complete = false;
+    for (std::int64_t limit = 1 << 16; !complete; limit *= 2) {
+        const std::size_t before = bytes.size();
+        readUpTo(std::min<std::int64_t>(limit, kPNMMaxHeaderBytes + 2), false);
+        complete = IMGParsePNMHeader(bytes.data(), bytes.size(), false, &header);
+        if (bytes.size() == before || limit > kPNMMaxHeaderBytes) break;
     }
-    return !std::ferror(file.get());
+    if (std::ferror(file.get())) return std::strerror(errno);
+    if (!complete) return "";
+    if (header.rasterBytes > 0) {
+        readUpTo(header.rasterStart + header.rasterBytes, false);
+        // The parser reads a raw raster cut short as -1 bytes; a merely short file gets zero
+        // bytes instead, as this command always gave. One far too short stays as it is, for
+        // the parser to refuse.
+        const std::int64_t held = std::int64_t(bytes.size()) - header.rasterStart;
+        if (!IMGPNMFarTooShort(header.leastRasterBytes, held)) {
+            bytes.resize(static_cast<std::size_t>(header.rasterStart + header.rasterBytes), 0);
+        }
+    } else {
+        const std::int64_t samples = header.leastRasterBytes / 2 + 1;  // at least the samples
+        const std::int64_t cap = header.rasterStart + kPlainBytesPerSample * samples;
+        readUpTo(cap + 1, true);
+        const auto nul = std::find(bytes.begin(), bytes.end(), 0);
+        if (nul - bytes.begin() > cap) {
+            return "a plain raster longer than 16 bytes a sample; not a PNM raster";
+        }
+    }
+    if (std::ferror(file.get())) return std::strerror(errno);
+    return "";
 }
 
 int loadCommand(Args args, const Settings&) {
@@ -100,20 +151,13 @@ int parseCommand(Args args, const Settings&) {
     if (!in.Open(args[0])) return kExitFailed;
     std::vector<unsigned char> data;
     try {
-        if (!readWholeFile(in.Path(), data)) return cli::FailErrno(in.Name(), errno);
-        data.push_back(0);
-        // The parser cannot see the end of a raw raster, so a damaged or short file gets
-        // zero bytes up to the size its header declares.
-        IMGPNMHeader header;
-        if (IMGParsePNMHeader(data.data(), data.size(), false, &header)) {
-            const auto need = static_cast<std::size_t>(header.rasterStart + header.rasterBytes);
-            if (need > data.size()) data.resize(need, 0);
-        }
+        const std::string why = readForParse(in.Path(), data);
+        if (!why.empty()) return cli::Fail(in.Name(), why);
     } catch (const std::bad_alloc&) {
         return cli::Fail(in.Name(), "the image is too large to hold in memory");
     }
-    Image image(IMGParsePNM(data.data()));
-    if (!image) return cli::Fail(in.Name(), "not PNM data the memory reader accepts");
+    Image image(IMGParsePNMSized(data.data(), data.size()));
+    if (!image) return cli::Fail(in.Name(), IMGLastError());
     return save(image, args[1]);
 }
 
@@ -122,11 +166,11 @@ int toTextCommand(Args args, const Settings&) {
     if (!in.Open(args[0])) return kExitFailed;
     Image image = load(in);
     if (!image) return kExitFailed;
-    std::unique_ptr<char, FreeDeleter> text(IMGToASCII(image.get()));
+    Malloced<char[]> text(IMGToASCII(image.get()));
     if (!text) return cli::Fail(in.Name(), "the image is too large for IMG text");
     cli::Output output;
     if (!output.Open(args[1])) return kExitFailed;
-    std::unique_ptr<std::FILE, FileCloser> out(std::fopen(output.Path(), "wb"));
+    FileOwner out(std::fopen(output.Path(), "wb"));
     if (!out) return cli::FailErrno(output.Name(), errno);
     const std::size_t length = std::strlen(text.get());
     const bool written = std::fwrite(text.get(), 1, length, out.get()) == length;
@@ -137,16 +181,10 @@ int toTextCommand(Args args, const Settings&) {
 int fromTextCommand(Args args, const Settings&) {
     cli::Input in;
     if (!in.Open(args[0])) return kExitFailed;
-    std::unique_ptr<char, FreeDeleter> text(FIORead(in.Path()));
+    Malloced<char[]> text(FIORead(in.Path()));
     if (!text) return cli::Fail(in.Name(), "cannot read the file into memory");
     Image image(IMGFromASCII(text.get()));
-    if (!image) {
-        const std::int32_t found = IMGFindText(text.get(), "IMG");
-        const bool header = found > 0 && IMGFindText(text.get() + found, "{") > 0 &&
-                            IMGFindText(text.get() + found, "P3\n") > 0;
-        return cli::Fail(in.Name(), header ? "the image is too large to hold in memory"
-                                           : "not IMG text: no \"IMG\", \"{\" and \"P3\" line");
-    }
+    if (!image) return cli::Fail(in.Name(), IMGLastError());
     return save(image, args[1]);
 }
 
@@ -167,7 +205,7 @@ int scaleCommand(Args args, const Settings&) {
     Image scaled(IMGScale(image.get(), width, height));
     if (!scaled) {
         return cli::Fail(in.Name(), "cannot scale the image to " + std::to_string(width) + " x " +
-                                        std::to_string(height) + " pixels");
+                                        std::to_string(height) + " pixels: " + IMGLastError());
     }
     return save(scaled, args[3]);
 }
@@ -179,7 +217,7 @@ int rotateCommand(Args args, const Settings&) {
     Image image = load(in);
     if (!image) return kExitFailed;
     Image rotated(IMGRotate(image.get(), angle));
-    if (!rotated) return cli::Fail(in.Name(), "the turned image is too large to hold in memory");
+    if (!rotated) return cli::Fail(in.Name(), std::string("cannot turn it: ") + IMGLastError());
     return save(rotated, args[2]);
 }
 
@@ -188,7 +226,7 @@ int lineCommand(Args args, const Settings&) {
     const std::int32_t y0 = number(args[1]);
     const std::int32_t x1 = number(args[2]);
     const std::int32_t y1 = number(args[3]);
-    std::unique_ptr<std::int32_t, FreeDeleter> points(IMGLinePoints(x0, y0, x1, y1));
+    Malloced<std::int32_t[]> points(IMGLinePoints(x0, y0, x1, y1));
     if (!points) {
         return cli::FailPlain("cannot list the points of the line " + std::to_string(x0) + " " +
                               std::to_string(y0) + " " + std::to_string(x1) + " " +
@@ -240,7 +278,10 @@ constexpr const char kReaders[] =
     "                    into the next channel\n"
     "  formats           P1 to P6 only; P7 (PAM) and PFM are not read\n"
     "  short rasters     no error: in a file missing raw bytes read as 255, missing plain\n"
-    "                    samples as 0\n"
+    "                    samples as 0; but a file holding less than half of its raster\n"
+    "                    (more than 64 KiB of it missing) is refused before reading\n"
+    "  limits            a header, comments included, ends within 1 MiB; no image may\n"
+    "                    have more pixels than --max-pixels allows\n"
     "  parse             the memory reader rounds a bitmap's width up to a multiple of 8\n"
     "                    and reads a plain bitmap one digit a pixel, where the file reader\n"
     "                    takes a run of digits as one pixel\n"

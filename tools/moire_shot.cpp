@@ -5,7 +5,7 @@
 // random; frame N is the picture the demo shows after N advances (frame 0 comes first, before
 // anything moves), rendered as the demo renders it just before presenting.
 //
-//   moire-shot --frame N --palette P --out FILE.ppm [--font PATH]
+//   moire-shot --frame N --palette P --out FILE.ppm [--font PATH] [--max-pixels N]
 //
 // Exit status: 0 when the file is written; 1 when the font image cannot be read or the file
 // cannot be written (a line "moire-shot: FILE: reason" on standard error); 2 for bad
@@ -24,10 +24,12 @@
 #include "img/img_owner.h"
 #include "img/writers.h"
 #include "tools/cli.h"
+#include "util/budget.h"
 
 namespace {
 
-constexpr const char kUsage[] = "moire-shot --frame N --palette P --out FILE.ppm [--font PATH]";
+constexpr const char kUsage[] =
+    "moire-shot --frame N --palette P --out FILE.ppm [--font PATH] [--max-pixels N]";
 
 constexpr const char kAbout[] =
     "Renders frame N of the moire scene (frame 0 is the first frame shown, before anything\n"
@@ -71,6 +73,12 @@ constexpr cli::Option<Options> kOptions[] = {
          o.font = v;
          return *v != '\0';
      }},
+    {"--max-pixels", "N", "refuse any image of more than N pixels (default 268435456)",
+     [](Options&, const char* v) {
+         const auto n = cli::ParseInteger(v, 1, INT64_MAX);
+         if (n) BUDGETSetPixels(*n);
+         return n.has_value();
+     }},
 };
 
 // The font image when none is named: where the demo reads it (the working directory), then
@@ -111,7 +119,7 @@ int Shoot(const Options& options) {
     IMGOwner frame(IMGNew());
     if (!scene || !frame) return cli::FailPlain("out of memory");
     if (!SCENEMakeFont(scene.get(), font.c_str())) {
-        return cli::Fail(cli::InputName(font), cli::PnmFailureReason(font.c_str()));
+        return cli::Fail(cli::InputName(font), IMGLastError());
     }
     SCENEBuild(scene.get());
     SCENESetPalette(scene.get(), options.palette);

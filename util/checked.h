@@ -1,8 +1,9 @@
-// The one checked-size helper for pixel and cell arrays.
+// The one checked-size helper for pixel and cell arrays, and their one row-major index.
 //
 // Every array of width × height elements goes through CheckedCount before it is allocated,
 // so that a size whose element count or byte count cannot be represented is refused instead
-// of wrapping into a smaller array than the code will later index.
+// of wrapping into a smaller array than the code will later index. The allocation itself then
+// asks the pixel budget (util/budget.h).
 #pragma once
 
 #include <cstddef>
@@ -30,3 +31,14 @@ static_assert(!CheckedCount(46341, 46341, 4));
 static_assert(sizeof(std::size_t) < 8 || CheckedCount(46340, 46340, 4) == 46340 * 46340);
 static_assert(sizeof(std::size_t) >= 8 || !CheckedCount(32768, 32768, 4));
 static_assert(sizeof(std::size_t) >= 8 || CheckedCount(32768, 32767, 4) == 32768 * 32767);
+
+// Entry of (x, y) in a row-major array `width` elements wide: y × width + x, in size_t so that
+// no product of two in-range coordinates overflows. The caller has checked 0 ≤ x < width and
+// y ≥ 0.
+constexpr std::size_t RowMajorIndex(std::int32_t x, std::int32_t y, std::int32_t width) {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+           static_cast<std::size_t>(x);
+}
+
+static_assert(RowMajorIndex(2, 1, 3) == 5);
+static_assert(RowMajorIndex(46339, 46339, 46340) == std::size_t{46340} * 46340 - 1);

@@ -2,18 +2,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
+#include "util/owners.h"
 #include "util/txt.h"
 
 namespace {
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-File openFile(const char* path, const char* mode) {
-    return File(std::fopen(path, mode));
+FileOwner openFile(const char* path, const char* mode) {
+    return FileOwner(std::fopen(path, mode));
 }
 
 // Size of an open stream, or -1 when it cannot be sized or does not fit in 32 bits.
@@ -27,7 +22,7 @@ long streamSize(std::FILE* f) {
 
 std::int32_t FIOSize(const char* path) {
     if (path == nullptr) return 0;
-    File f = openFile(path, "rb");
+    FileOwner f = openFile(path, "rb");
     if (!f) return 0;
     long size = streamSize(f.get());
     return size < 0 ? 0 : static_cast<std::int32_t>(size);
@@ -39,26 +34,23 @@ char* FIORead(const char* path) {
     // be sized is refused rather than read as empty.
     long size;
     {
-        File f = openFile(path, "rb");
+        FileOwner f = openFile(path, "rb");
         if (!f) return nullptr;
         size = streamSize(f.get());
         if (size < 0) return nullptr;
     }
-    auto* buffer = static_cast<char*>(std::calloc(static_cast<std::size_t>(size) + 1, 1));
-    if (buffer == nullptr) return nullptr;
-    File f = openFile(path, "rb");
-    if (!f) {
-        std::free(buffer);
-        return nullptr;
-    }
-    if (size > 0) std::fread(buffer, 1, static_cast<std::size_t>(size), f.get());
-    return buffer;
+    Malloced<char[]> buffer(static_cast<char*>(std::calloc(static_cast<std::size_t>(size) + 1, 1)));
+    if (!buffer) return nullptr;
+    FileOwner f = openFile(path, "rb");
+    if (!f) return nullptr;
+    if (size > 0) std::fread(buffer.get(), 1, static_cast<std::size_t>(size), f.get());
+    return buffer.release();
 }
 
 void FIOWrite(const char* text, const char* path) {
     if (text == nullptr || path == nullptr) return;
     std::int32_t length = TXTLength(text);
-    File f = openFile(path, "wb");
+    FileOwner f = openFile(path, "wb");
     if (!f) return;
     if (length > 0) std::fwrite(text, 1, static_cast<std::size_t>(length), f.get());
 }

@@ -23,7 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kUsageLine[] = "usage: moire-shot --frame N --palette P --out FILE.ppm [--font PATH]\n";
+const char kUsageLine[] =
+    "usage: moire-shot --frame N --palette P --out FILE.ppm [--font PATH] [--max-pixels N]\n";
 
 struct Result {
     int status = -1;
@@ -75,6 +76,8 @@ TEST_F(MoireShot, BadArgumentsGetTheUsageLineAndStatusTwo) {
         {"--frame", "0", "--palette", "0", "--out", o, "extra"},
         {"--frame", "0", "--palette", "0", "--out"},
         {"--frame", "0", "--palette", "0", "--out", o, "--font"},
+        {"--frame", "0", "--palette", "0", "--out", o, "--max-pixels", "0"},
+        {"--frame", "0", "--palette", "0", "--out", o, "--max-pixels", "many"},
     };
     for (const auto& args : cases) {
         std::string joined;
@@ -196,6 +199,11 @@ TEST_F(MoireShot, AMissingFontOrAnUnwritableFileGivesStatusOne) {
          {"--frame", "0", "--palette", "0", "--out", "/dev/full"},
          MOIRE_BINARY_DIR,
          "/dev/full"},
+        {"a pixel budget smaller than the font image",
+         {"--frame", "0", "--palette", "0", "--out", out.string(), "--max-pixels", "1000", "--font",
+          MOIRE_SOURCE_DIR "/data/font8x8.ppm"},
+         MOIRE_BINARY_DIR,
+         MOIRE_SOURCE_DIR "/data/font8x8.ppm"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

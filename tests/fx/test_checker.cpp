@@ -258,6 +258,21 @@ TEST_F(Checker, MissingSequenceDrawsNothingAndStepsTheOthers) {
     layer_->xSeq = x;
 }
 
+// A sequence the layer cannot read a 32-bit value from, element by element, draws nothing: an
+// element size below 4 would read past the last element, one of 0 or below addresses nothing.
+TEST_F(Checker, UnreadableSequenceDrawsNothing) {
+    static constexpr std::int32_t kTable[] = {0, 1, 2, 3};
+    TXTSCR* screen = TestScreen(8, 4);
+    for (std::int32_t elemSize : {2, 1, 0, -4, INT32_MIN}) {
+        SCOPED_TRACE(elemSize);
+        SEQSet(layer_->sizeSeq, kTable, elemSize, 4, 3);
+        SEQStep(layer_->sizeSeq);
+        TXTSCRFill(screen, 32);
+        CHECKERDraw(layer_.get());
+        EXPECT_EQ(Picture(screen), std::vector<std::string>(4, "........"));
+    }
+}
+
 // The owner's sequences outlive the layer (a released one would show under the address
 // sanitizer), and the layer's own three leave with it (a leak would show likewise).
 TEST(CheckerOwnership, FreeReleasesOnlyTheLayersOwnSequences) {

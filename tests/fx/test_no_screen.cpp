@@ -24,4 +24,22 @@ TEST(NoScreen, SequencesNeedNoScreen) {
     EXPECT_NE(seq, nullptr);
 }
 
+// Null records are ignored everywhere, as the text screen ignores a null screen.
+TEST(NoScreen, NullRecordsAreIgnored) {
+    SEQSet(nullptr, nullptr, 4, 1, 1);
+    SEQStep(nullptr);
+    EXPECT_EQ(SEQCurrent(nullptr), nullptr);
+    EXPECT_FALSE(SEQUsable(nullptr));
+    CHECKERDraw(nullptr);
+    CHECKERStep(nullptr);
+    CHECKERFree(nullptr);
+    ASCFONTDrawChar(nullptr, 0, 0, 'A');
+    ASCFONTPrint(nullptr, 0, 0, "A");
+    ASCFONTFree(nullptr);
+    SCROLLDraw(nullptr);
+    SCROLLStep(nullptr);
+    SCROLLFree(nullptr);
+    SEQFree(nullptr);
+}
+
 }  // namespace

@@ -196,6 +196,19 @@ TEST_F(Scroll, EmptyTextDrawsNothing) {
     }
 }
 
+TEST_F(Scroll, TextWithoutCharactersToReadDrawsNothing) {
+    for (std::int32_t elemSize : {0, -1, INT32_MIN}) {
+        SEQSet(scroll_->text, kDefaultText.data(), elemSize, 25, 1);
+        scroll_->pos = 13;
+        TXTSCRFill(screen_, 32);
+        SCROLLDraw(scroll_.get());
+        for (std::int32_t v : Cells(screen_)) ASSERT_EQ(v, 32) << elemSize;
+    }
+    SEQSet(scroll_->text, nullptr, 1, 25, 1);
+    SCROLLDraw(scroll_.get());
+    for (std::int32_t v : Cells(screen_)) ASSERT_EQ(v, 32);
+}
+
 TEST_F(Scroll, TextDrawnByItsWorkingStateNotItsPriorOne) {
     scroll_->pos = 6;
     scroll_->text->pos = 17;

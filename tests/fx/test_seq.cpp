@@ -120,6 +120,41 @@ TEST(Seq, CountOfZeroOrBelowKeepsPosAtZero) {
     }
 }
 
+// An element size of 0 or below has no element beyond the first to address: data + pos ×
+// elemSize would point outside every object (undefined even unread), so SEQCurrent gives null
+// there and data itself at pos 0.
+TEST(Seq, ElementSizeOfZeroOrBelowAddressesNothingBeyondTheFirst) {
+    static constexpr std::int32_t kTable[] = {1, 2, 3};
+    const struct {
+        std::int32_t elemSize, count, step;
+    } cases[] = {
+        {INT32_MIN, INT32_MAX, INT32_MAX - 1},
+        {-4, 3, 1},
+        {0, 3, 2},
+        {-1, INT32_MAX, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.elemSize);
+        SeqPtr seq(SEQNew());
+        SEQSet(seq.get(), kTable, c.elemSize, c.count, c.step);
+        EXPECT_FALSE(SEQUsable(seq.get()));
+        EXPECT_EQ(SEQCurrent(seq.get()), kTable);
+        SEQStep(seq.get());
+        EXPECT_NE(seq->pos, 0);
+        EXPECT_EQ(SEQCurrent(seq.get()), nullptr);
+    }
+    // A position an owner wrote outside the table addresses nothing either.
+    SeqPtr seq(SEQNew());
+    SEQSet(seq.get(), kTable, 4, 3, 1);
+    EXPECT_TRUE(SEQUsable(seq.get()));
+    for (std::int32_t pos : {3, -1, INT32_MAX}) {
+        seq->pos = pos;
+        EXPECT_EQ(SEQCurrent(seq.get()), nullptr) << pos;
+    }
+    seq->pos = 2;
+    EXPECT_EQ(SEQCurrent(seq.get()), kTable + 2);
+}
+
 TEST(Seq, OneByteElementsOverAText) {
     constexpr std::string_view kText = "abcdefghijklmnopqrstuvwxy";
     static_assert(kText.size() == 25);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "util/owners.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -23,7 +25,7 @@ constexpr const char* kReport = "IMG error\n";
 
 using Image = IMGOwner;
 
-using Array = MallocPtr<std::int32_t[]>;
+using Array = Malloced<std::int32_t[]>;
 
 // Small images are written as rows of characters: '.' is black (0), any other character is
 // a pixel whose value is its character code, so 'A' is 0x41.

@@ -59,6 +59,23 @@ class Pnm : public ScratchTest {
         IMG* image = nullptr;
         std::string printed = StdoutOf([&] { image = IMGParsePNM(data.data()); });
         if (out) *out = printed;
+        // The sized parser over the same bytes, which hold the whole image, must agree.
+        IMG* sized = nullptr;
+        EXPECT_EQ(StdoutOf([&] { sized = IMGParsePNMSized(data.data(), data.size()); }), printed);
+        EXPECT_EQ(sized == nullptr, image == nullptr);
+        if (sized != nullptr && image != nullptr) {
+            EXPECT_TRUE(IMGEqual(sized, image));
+        }
+        if (sized != nullptr) IMGFree(&sized);
+        return Image(image);
+    }
+
+    // IMGParsePNMSized of an exactly sized heap copy of the bytes, nothing after them.
+    static Image parseSized(const std::string& bytes, std::string* out = nullptr) {
+        std::vector<unsigned char> data(bytes.begin(), bytes.end());
+        IMG* image = nullptr;
+        std::string printed = StdoutOf([&] { image = IMGParsePNMSized(data.data(), data.size()); });
+        if (out) *out = printed;
         return Image(image);
     }
 };
@@ -241,6 +258,125 @@ TEST_F(Pnm, LargeFileReadsEveryByte) {
     EXPECT_EQ(parsed->pixels[kW * kH - 3], want[kW * kH - 3]);
 }
 
+// The length bounds the sized parser as the end of a file bounds the file reader: a raw
+// raster cut short reads -1 bytes, and nothing past the length is read (the copy is exact, so
+// a read past it is an AddressSanitizer error).
+TEST_F(Pnm, SizedParserReadsACutRasterLikeAFile) {
+    const struct {
+        const char* name;
+        std::string data;
+        Shape want;
+    } cases[] = {
+        {"pixmap in the middle of a pixel",
+         "P6\n2 2\n255\n\x01\x02\x03\x04",
+         {2, 2, {0x00010203, kPastEnd, kPastEnd, kPastEnd}}},
+        {"greymap", "P5 3 1 255\n\x10", {3, 1, {0x00101010, kPastEnd, kPastEnd}}},
+        {"bitmap bit stream turns white",
+         std::string("P4 16 1\n\x00", 9),
+         {16, 1, {0, 0, 0, 0, 0, 0, 0, 0, W, W, W, W, W, W, W, W}}},
+        {"no raster at all", "P6 1 1 255", {1, 1, {kPastEnd}}},
+        {"plain text ends at the length", "P2 2 1 255\n7", {2, 1, {0x00070707, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        Image image = parseSized(c.data, &out);
+        EXPECT_EQ(out, "");
+        expectImage(image.get(), c.want);
+    }
+    // A length that ends inside the header leaves it incomplete.
+    const unsigned char header[] = "P6 2 1 255\n";
+    EXPECT_EQ(StdoutOf([&] { EXPECT_EQ(IMGParsePNMSized(header, 5), nullptr); }), kReport);
+    EXPECT_EQ(StdoutOf([] { EXPECT_EQ(IMGParsePNMSized(nullptr, 5), nullptr); }), kReport);
+}
+
+// A raster the data holds less than half of, with more than 64 KiB of it missing, is refused
+// before anything is allocated; data that is merely short still reads (missing bytes -1).
+TEST_F(Pnm, RasterFarLargerThanTheDataIsRefused) {
+    const auto p5 = [](int w, int h, std::size_t held) {
+        return "P5 " + std::to_string(w) + " " + std::to_string(h) + " 255\n" +
+               std::string(held, '\x07');
+    };
+    const struct {
+        const char* name;
+        std::string data;
+        bool read;
+    } cases[] = {
+        {"a 1000 x 1000 greymap holding 40 %", p5(1000, 1000, 400000), false},
+        {"a 1000 x 1000 greymap holding 60 %", p5(1000, 1000, 600000), true},
+        {"a 300 x 300 greymap holding nothing", p5(300, 300, 0), false},
+        {"a 256 x 256 greymap holding nothing: 64 KiB missing", p5(256, 256, 0), true},
+        {"a 46340 x 5000 pixmap in 19 bytes", "P6\n46340 5000\n255\n", false},
+        {"a plain 1000 x 1000 greymap of three samples", "P2 1000 1000 255\n1 2 3\n", false},
+        {"a plain 10 x 10 pixmap of no samples", "P3 10 10 255\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        Image fromFile = load(c.data, &out);
+        EXPECT_EQ(fromFile != nullptr, c.read);
+        EXPECT_EQ(out, c.read ? "" : kReport);
+        if (!c.read) {
+            EXPECT_NE(std::string(IMGLastError()).find("bytes of a"), std::string::npos)
+                << IMGLastError();
+        }
+        Image fromMemory = parseSized(c.data, &out);
+        EXPECT_EQ(fromMemory != nullptr, c.read);
+        EXPECT_EQ(out, c.read ? "" : kReport);
+    }
+    Image short60 = load(p5(1000, 1000, 600000));
+    ASSERT_NE(short60, nullptr);
+    EXPECT_EQ(short60->pixels[599999], 0x00070707u);
+    EXPECT_EQ(short60->pixels[600000], kPastEnd);
+}
+
+// The header, comments and white space included, ends within 1 MiB: a real header with a long
+// comment still reads; one that never ends is refused once the limit is passed.
+TEST_F(Pnm, HeaderLengthIsLimited) {
+    const std::string raster("\x05\x06", 2);
+    const std::string longComment = "# " + std::string(200000, 'c') + "\n";
+    const struct {
+        const char* name;
+        std::string data;
+        bool read;
+    } cases[] = {
+        {"a 200 KB comment", "P5\n" + longComment + "2 1\n255\n" + raster, true},
+        {"many comment lines",
+         "P5\n" +
+             [] {
+                 std::string lines;
+                 for (int i = 0; i < 5000; ++i) lines += "# line of a long history\n";
+                 return lines;
+             }() +
+             "2 1 255\n" + raster,
+         true},
+        {"a comment that runs past 1 MiB", "P5\n# " + std::string(1 << 20, 'c'), false},
+        {"white space past 1 MiB", "P5 " + std::string(1 << 20, '\x80') + "2 1 255\n" + raster,
+         false},
+        {"digits past 1 MiB", "P5 " + std::string((1 << 20) + 8, '1') + " 1 255\n" + raster, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        Image fromFile = load(c.data, &out);
+        EXPECT_EQ(out, c.read ? "" : kReport);
+        Image fromMemory = parseSized(c.data, &out);
+        EXPECT_EQ(out, c.read ? "" : kReport);
+        if (c.read) {
+            expectImage(fromFile.get(), {2, 1, {0x00050505, 0x00060606}});
+            expectImage(fromMemory.get(), {2, 1, {0x00050505, 0x00060606}});
+        } else {
+            EXPECT_EQ(fromFile, nullptr);
+            EXPECT_EQ(fromMemory, nullptr);
+            EXPECT_NE(std::string(IMGLastError()).find("1 MiB"), std::string::npos)
+                << IMGLastError();
+        }
+    }
+    // A device that never ends: NUL bytes are header white space to the file reader.
+    std::string out = StdoutOf([] { EXPECT_EQ(IMGLoadPNM("/dev/zero"), nullptr); });
+    EXPECT_EQ(out, kReport);
+}
+
 // ---- what each reader refuses ----
 
 struct Malformed {
@@ -344,17 +480,25 @@ TEST_F(Pnm, HeaderProbeTellsWhereTheRawRasterEnds) {
         bool asFile;
         IMGPNMHeader want;
     } cases[] = {
-        {"pixmap", "P6\n2 1\n255\n", false, {'6', 2, 1, 11, 6}},
-        {"greymap", "P5 3 2 255 ", false, {'5', 3, 2, 11, 6}},
-        {"bitmap rounded in memory", "P4 10 3\n", false, {'4', 16, 3, 8, 6}},
-        {"bitmap width before the magic: one bit stream", "3 3 P4\n", false, {'4', 3, 3, 7, 2}},
-        {"bitmap in a file: whole bytes per row", "P4 10 3\n", true, {'4', 10, 3, 8, 6}},
-        {"plain formats need no raster bytes", "P3 4 4 255\n", false, {'3', 4, 4, 11, 0}},
+        {"pixmap", "P6\n2 1\n255\n", false, {'6', 2, 1, 11, 6, 6}},
+        {"greymap", "P5 3 2 255 ", false, {'5', 3, 2, 11, 6, 6}},
+        {"bitmap rounded in memory", "P4 10 3\n", false, {'4', 16, 3, 8, 6, 6}},
+        {"bitmap width before the magic: one bit stream", "3 3 P4\n", false, {'4', 3, 3, 7, 2, 2}},
+        {"bitmap in a file: whole bytes per row", "P4 10 3\n", true, {'4', 10, 3, 8, 6, 6}},
+        {"plain pixmap: no raw bytes, at least 6 a pixel",
+         "P3 4 4 255\n",
+         false,
+         {'3', 4, 4, 11, 0, 95}},
+        {"plain bitmap in memory: a digit a pixel", "P1 3 2\n", false, {'1', 8, 2, 7, 0, 16}},
+        {"plain bitmap in a file: runs need separators", "P1 3 2\n", true, {'1', 3, 2, 7, 0, 11}},
         {"a file's raster follows a trailing magic at once",
          "1 1 255 P6\n",
          true,
-         {'6', 1, 1, 10, 3}},
-        {"memory skips one byte after a trailing magic", "1 1 255 P6\n", false, {'6', 1, 1, 11, 3}},
+         {'6', 1, 1, 10, 3, 3}},
+        {"memory skips one byte after a trailing magic",
+         "1 1 255 P6\n",
+         false,
+         {'6', 1, 1, 11, 3, 3}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -369,6 +513,7 @@ TEST_F(Pnm, HeaderProbeTellsWhereTheRawRasterEnds) {
         EXPECT_EQ(got.height, c.want.height);
         EXPECT_EQ(got.rasterStart, c.want.rasterStart);
         EXPECT_EQ(got.rasterBytes, c.want.rasterBytes);
+        EXPECT_EQ(got.leastRasterBytes, c.want.leastRasterBytes);
         if (c.asFile || c.want.rasterBytes == 0) continue;
         // A buffer of exactly that extent is enough for the parser.
         std::vector<unsigned char> data(c.header.begin(), c.header.end());

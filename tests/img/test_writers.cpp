@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "util/owners.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -31,7 +33,7 @@ constexpr const char* kPpmHeaderTail =
 
 using Image = IMGOwner;
 
-using Text = MallocPtr<char>;
+using Text = Malloced<char[]>;
 
 Image makeImage(std::int32_t w, std::int32_t h, const std::vector<std::uint32_t>& pixels = {}) {
     Image image(IMGNew());

@@ -1,9 +1,9 @@
 // Owning handles for the records the tests make, each released through its module's own Free,
-// whichever way a test leaves. (IMG has its owner beside its API: img/img_owner.h.)
+// whichever way a test leaves. (IMG has its owner beside its API: img/img_owner.h; memory to be
+// released with free() and open streams have theirs in util/owners.h.)
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 
 #include "fx/ascfont.h"
@@ -32,13 +32,6 @@ struct FreeAt {
         Free(&record);
     }
 };
-
-// Memory the code under test hands over to be released with free().
-struct FreeMemory {
-    void operator()(void* block) const { std::free(block); }
-};
-template <typename T>
-using MallocPtr = std::unique_ptr<T, FreeMemory>;
 
 using FontPtr = std::unique_ptr<FONT, FreeAt<FONTFree>>;
 using ScreenPtr = std::unique_ptr<TXTSCR, FreeAt<TXTSCRFree>>;

@@ -1,4 +1,5 @@
 #include "text/txtscr.h"
+#include "util/budget.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,31 @@ TEST(TxtScrSetSize, UnusableSizesLeaveAnEmptyScreenThatDrawsNothing) {
         TXTSCRPrint(screen.get(), 0, 0, "abc");
         TXTSCRFillRect(screen.get(), -9, -9, 9, 9, 'a');
         TXTSCRLine(screen.get(), 0, 0, 5, 5, 'a');
+    }
+}
+
+// The cells ask the pixel budget like an image's pixels: 46340 x 46340 cells (8 GiB) are
+// refused at once, and a lowered budget refuses the screen one cell beyond it.
+TEST(TxtScrSetSize, CellsAskThePixelBudget) {
+    const struct {
+        std::int64_t budget;
+        std::int32_t width, height;
+        bool made;
+    } cases[] = {
+        {kBudgetDefaultPixels, 46340, 46340, false},
+        {kBudgetDefaultPixels, 16384, 16385, false},
+        {100, 10, 10, true},
+        {100, 101, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        Screen screen = MakeScreen(3, 3);
+        BUDGETSetPixels(c.budget);
+        TXTSCRSetSize(screen.get(), c.width, c.height);
+        BUDGETSetPixels(kBudgetDefaultPixels);
+        EXPECT_EQ(screen->cells != nullptr, c.made);
+        EXPECT_EQ(screen->width, c.made ? c.width : 0);
+        EXPECT_EQ(screen->height, c.made ? c.height : 0);
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "util/owners.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -13,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Buffer = MallocPtr<char>;
+using Buffer = Malloced<char[]>;
 
 class Fio : public ScratchTest {
   protected:
