@@ -20,6 +20,7 @@ command -v /usr/bin/time > /dev/null || { echo "hostile.sh: needs /usr/bin/time"
 
 work=$(mktemp -d)
 writer=
+# shellcheck disable=SC2317  # run by the trap
 cleanup() {
     [ -n "$writer" ] && kill "$writer" 2> /dev/null
     rm -rf "$work"

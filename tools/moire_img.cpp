@@ -126,7 +126,8 @@ std::string readForParse(const char* path, std::vector<unsigned char>& bytes) {
             bytes.resize(static_cast<std::size_t>(header.rasterStart + header.rasterBytes), 0);
         }
     } else {
-        const std::int64_t samples = header.leastRasterBytes / 2 + 1;  // at least the samples
+        const std::int64_t samples =
+            std::int64_t{header.width} * header.height * (header.magic == '3' ? 3 : 1);
         const std::int64_t cap = header.rasterStart + kPlainBytesPerSample * samples;
         readUpTo(cap + 1, true);
         const auto nul = std::find(bytes.begin(), bytes.end(), 0);
