@@ -215,25 +215,35 @@ void BM_SdlColorKeyFrame(benchmark::State& state) {
 BENCHMARK(BM_SdlColorKeyFrame);
 
 // The demo's presentation of a rendered frame: SDLDPYShowIMG on the 640 × 400 mode set as the
-// demo sets it (a first 256 × 256 mode, then the frame's size at the current depth), under
-// the dummy video driver so that no display is needed. The label gives the screen's depth,
-// which decides the conversion.
-void BM_PresentFrame(benchmark::State& state) {
+// demo sets it (a first 256 × 256 mode, then the frame's size at the depth the argument asks,
+// 0 for the current one), under the dummy video driver so that no display is needed, against
+// its plain reference SDLDPYShowIMGConverted in the same run. The label gives the screen's
+// depth, which decides the conversion.
+template <void (*Show)(SDLDPY*, const IMG*)>
+void presentFrame(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     SDLDPY* display = SDLDPYNew();
-    SDLDPYSetMode(display, kFrameWidth, kFrameHeight);
+    SDLDPYSetModeDepth(display, kFrameWidth, kFrameHeight,
+                       static_cast<std::int32_t>(state.range(0)));
     Image frame = frameImage();
     Image font = fontImage();
     if (!SDLDPYHasScreen(display) || !frame || !font) {
         state.SkipWithError("no 640 x 400 mode under the dummy driver, or no frame or font");
     } else {
         renderCells<IMGBlit>(font.get(), frame.get(), screenCodes());
-        for (auto _ : state) SDLDPYShowIMG(display, frame.get());
+        for (auto _ : state) Show(display, frame.get());
         state.SetLabel(std::to_string(display->bitsPerPixel) + " bits per pixel");
     }
     if (display != nullptr) SDLDPYFree(&display);
     SDL_Quit();
 }
-BENCHMARK(BM_PresentFrame);
+void BM_PresentFrame(benchmark::State& state) {
+    presentFrame<SDLDPYShowIMG>(state);
+}
+void BM_PresentFrameConverted(benchmark::State& state) {
+    presentFrame<SDLDPYShowIMGConverted>(state);
+}
+BENCHMARK(BM_PresentFrame)->Arg(0)->Arg(16)->Arg(32);
+BENCHMARK(BM_PresentFrameConverted)->Arg(0)->Arg(16)->Arg(32);
 
 }  // namespace

@@ -14,7 +14,8 @@
 # it). --before adds a third program in each round, another build of the demo, to compare. Frames are counted by DIR/libmoire-frame-counter.so in front of SDL_UpdateRect and
 # SDL_Flip, so the demo runs unchanged, together with the page faults after the first frame.
 # Every process started here is ended by its own id. Prints every run (frames a second, page
-# faults a frame) and, per implementation, the median frame rates and demo / bare.
+# faults a frame) and, per implementation, the median frame rates, their ratio demo / bare, and
+# the median of each round's own demo / bare.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -34,7 +35,7 @@ while [ $# -gt 0 ]; do
         --rounds) rounds=$2; shift ;;
         --depth) depth=$2; shift ;;
         --no-compat) compat=0 ;;
-        -h | --help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h | --help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "fps.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
     esac
     shift
@@ -116,15 +117,28 @@ measure() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-declare -A results
+declare -A results ratios round_fps
 for round in $(seq "$rounds"); do
     for impl in "${impls[@]}"; do
         for what in "${whats[@]}"; do
             read -r fps faults <<< "$(measure "$impl" "$what")"
+            if [ "$fps" = 0 ]; then
+                # A run that showed no frame (the program did not start in time) counts for
+                # nothing, neither here nor in this round's ratios.
+                printf 'round %d  %-7s %-6s showed no frame\n' "$round" "$impl" "$what"
+                continue
+            fi
             results[$impl.$what]+="$fps "
-            printf 'round %d  %-7s %-4s %8s frames/s  %6s page faults/frame\n' "$round" "$impl" \
+            round_fps[$what]=$fps
+            printf 'round %d  %-7s %-6s %8s frames/s  %6s page faults/frame\n' "$round" "$impl" \
                 "$what" "$fps" "$faults"
         done
+        # The same round's runs, next to one another in time: their ratio is the least
+        # disturbed by the machine's other work.
+        if [ -n "${round_fps[bare]:-}" ] && [ -n "${round_fps[demo]:-}" ]; then
+            ratios[$impl]+="$(awk -v d="${round_fps[demo]}" -v b="${round_fps[bare]}" 'BEGIN { printf "%.3f", d / b }') "
+        fi
+        round_fps=()
     done
 done
 
@@ -132,8 +146,9 @@ echo "fps.sh: medians (depth $depth)"
 for impl in "${impls[@]}"; do
     b=$(tr ' ' '\n' <<< "${results[$impl.bare]}" | grep . | median)
     d=$(tr ' ' '\n' <<< "${results[$impl.demo]}" | grep . | median)
-    awk -v i="$impl" -v b="$b" -v d="$d" \
-        'BEGIN { printf "%-7s bare %8.0f  demo %8.0f  demo/bare %.2f\n", i, b, d, (b > 0 ? d / b : 0) }'
+    r=$(tr ' ' '\n' <<< "${ratios[$impl]:-}" | grep . | median)
+    awk -v i="$impl" -v b="$b" -v d="$d" -v r="${r:-0}" \
+        'BEGIN { printf "%-7s bare %8.0f  demo %8.0f  demo/bare %.2f (median of the rounds %.2f)\n", i, b, d, (b > 0 ? d / b : 0), r }'
     if [ -n "$before" ]; then
         o=$(tr ' ' '\n' <<< "${results[$impl.before]}" | grep . | median)
         awk -v i="$impl" -v b="$b" -v d="$d" -v o="$o" \
