@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Measures moire-img on hostile inputs: each must exit 1 within a time limit and under 64 MB
-# peak, naming the reason on standard error. A tiny good file is measured first, as the
-# baseline of the same run.
+# Measures moire-img on hostile inputs: each must end within a time limit and under 64 MB
+# peak, with exit 1 and the reason on standard error (exit 0 for the few that hold a small
+# image). A tiny good file is measured first, as the baseline of the same run.
 #
 #   scripts/hostile.sh [BUILD [SECONDS]]
 #
@@ -69,6 +69,11 @@ measure 1 from-text "$work/img.txt"
 echo "== /dev/zero"
 measure 1 load /dev/zero
 measure 1 parse /dev/zero
+echo "== standard input: a pipe from /dev/zero, then a raw header followed by zeros"
+measure 1 load - < <(cat /dev/zero)
+measure 1 parse - < <(cat /dev/zero)
+measure 0 load - < <(printf 'P5 2 1 255\n'; cat /dev/zero)
+measure 0 parse - < <(printf 'P5 2 1 255\n'; cat /dev/zero)
 echo "== a FIFO whose writer sends a comment without end and never closes"
 mkfifo "$work/fifo"
 for command in load parse; do

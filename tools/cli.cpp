@@ -54,6 +54,73 @@ int Copy(std::FILE* in, std::FILE* out, bool* inFailed) {
     return 0;
 }
 
+// Copies of in what the PNM file reader can read (see Input) to out. 0, or the errno of the
+// first failure (*inFailed tells which side); *tooLong, with nothing more copied, when a plain
+// raster runs past PlainRasterEnd.
+int CopyForReader(std::FILE* in, std::FILE* out, bool* inFailed, bool* tooLong) {
+    static unsigned char block[1 << 16];
+    // Past this the reader has refused a header that is not yet complete.
+    constexpr std::int64_t kHeadLimit = kPNMMaxHeaderBytes + 2;
+    std::vector<unsigned char> head;  // the input while its header is not yet known
+    bool known = false;
+    std::int64_t copied = 0;
+    std::int64_t limit = INT64_MAX;  // where the copy stops
+    std::int64_t plainEnd = -1;      // for a plain raster its latest end, else -1
+    std::int64_t samplesLeft = 0;
+    bool inDigits = false;
+    std::size_t got;
+    while (copied < limit && (got = std::fread(block, 1, sizeof block, in)) > 0) {
+        std::size_t from = 0;  // where this block's raster starts
+        if (!known) {
+            const auto room = static_cast<std::size_t>(kHeadLimit - std::int64_t(head.size()));
+            head.insert(head.end(), block, block + std::min(got, room));
+            IMGPNMHeader header;
+            // The byte after the last number must be there: more digits could still follow.
+            if (IMGParsePNMHeader(head.data(), head.size(), true, &header) &&
+                header.rasterStart < std::int64_t(head.size())) {
+                known = true;
+                head.clear();
+                from = static_cast<std::size_t>(header.rasterStart - copied);
+                if (header.rasterBytes > 0) {
+                    limit = header.rasterStart + header.rasterBytes;
+                } else {
+                    plainEnd = PlainRasterEnd(header);
+                    samplesLeft = (plainEnd - header.rasterStart) / kPlainBytesPerSample;
+                }
+            } else if (std::int64_t(head.size()) >= kHeadLimit) {
+                limit = kHeadLimit;
+            }
+        }
+        auto take = static_cast<std::size_t>(std::min<std::int64_t>(got, limit - copied));
+        if (plainEnd >= 0) {
+            // The reader takes a sample as a run of digits and the byte after it.
+            for (std::size_t i = from; i < take; ++i) {
+                const bool digit = block[i] >= '0' && block[i] <= '9';
+                if (!digit && inDigits && --samplesLeft == 0) {
+                    take = i + 1;
+                    limit = copied + std::int64_t(take);
+                    break;
+                }
+                inDigits = digit;
+            }
+            if (limit == INT64_MAX && copied + std::int64_t(take) > plainEnd) {
+                *tooLong = true;
+                return 0;
+            }
+        }
+        if (std::fwrite(block, 1, take, out) != take) {
+            *inFailed = false;
+            return errno != 0 ? errno : EIO;
+        }
+        copied += std::int64_t(take);
+    }
+    if (std::ferror(in)) {
+        *inFailed = true;
+        return errno != 0 ? errno : EIO;
+    }
+    return 0;
+}
+
 }  // namespace
 
 void SetProgram(const char* name) {
@@ -118,7 +185,7 @@ Input::~Input() {
     if (temporary_) ::unlink(path_.c_str());
 }
 
-bool Input::Open(const char* arg) {
+bool Input::Open(const char* arg, Reader reader) {
     name_ = InputName(arg);
     if (std::strcmp(arg, "-") != 0) {
         path_ = arg;
@@ -160,8 +227,10 @@ bool Input::Open(const char* arg) {
         return false;
     }
     bool inFailed = false;
+    bool tooLong = false;
     errno = 0;
-    int error = Copy(stdin, copy.get(), &inFailed);
+    int error = reader == Reader::PnmFile ? CopyForReader(stdin, copy.get(), &inFailed, &tooLong)
+                                          : Copy(stdin, copy.get(), &inFailed);
     if (std::fclose(copy.release()) != 0 && error == 0) error = errno != 0 ? errno : EIO;
     if (error != 0) {
         if (inFailed) {
@@ -169,6 +238,10 @@ bool Input::Open(const char* arg) {
         } else {
             Fail(name_, std::string("cannot make a temporary copy: ") + std::strerror(error));
         }
+        return false;
+    }
+    if (tooLong) {
+        Fail(name_, kPlainTooLong);
         return false;
     }
     return true;

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "img/pnm.h"
+
 namespace cli {
 
 inline constexpr int kExitOk = 0;
@@ -74,10 +76,27 @@ Parsed ParseArguments(std::span<char* const> argv, std::span<const Option<Settin
 template <class Settings>
 std::string OptionHelp(std::span<const Option<Settings>> table);
 
+// Bytes a plain raster may take a sample before a tool refuses it unread: real plain files
+// write a sample in at most 4 (three digits and a separator); this leaves room for any layout.
+inline constexpr std::int64_t kPlainBytesPerSample = 16;
+inline constexpr const char* kPlainTooLong =
+    "a plain raster longer than 16 bytes a sample; not a PNM raster";
+
+// Where a plain raster of the header's size ends at the latest under kPlainBytesPerSample.
+inline std::int64_t PlainRasterEnd(const IMGPNMHeader& header) {
+    const std::int64_t samples =
+        std::int64_t{header.width} * header.height * (header.magic == '3' ? 3 : 1);
+    return header.rasterStart + kPlainBytesPerSample * samples;
+}
+
 // A program's input argument as a path its library reader can open. A file name is checked
 // first, so that a file that cannot be opened or is a folder gets the system's reason; "-" is
 // standard input, copied to a temporary file (removed again with this object) so that a pipe
-// is read by the same rules as a file. Open reports its failures itself.
+// is read by the same rules as a file. For the PNM file reader the copy takes only what that
+// reader can read: the header (at most kPNMMaxHeaderBytes and a little, so a bad one is refused
+// with the reader's reason), then a raw raster up to its size or a plain one up to its last
+// sample, so an endless pipe ends; a plain raster beyond PlainRasterEnd fails with
+// kPlainTooLong. For other readers it takes everything. Open reports its failures itself.
 class Input {
   public:
     Input() = default;
@@ -85,8 +104,10 @@ class Input {
     Input& operator=(const Input&) = delete;
     ~Input();
 
+    enum class Reader { PnmFile, Other };
+
     // False, reported, when the file cannot be read.
-    bool Open(const char* arg);
+    bool Open(const char* arg, Reader reader = Reader::PnmFile);
     const char* Path() const { return path_.c_str(); }
     const std::string& Name() const { return name_; }
 

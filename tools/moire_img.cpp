@@ -83,24 +83,18 @@ int save(const Image& image, const char* out) {
     return output.Commit();
 }
 
-// Bytes a plain raster may take a sample before `parse` refuses the file: real plain files
-// write a sample in at most 4 (three digits and a separator); this leaves room for any layout.
-constexpr std::int64_t kPlainBytesPerSample = 16;
-
-// Reads what the memory parser can need of the PNM file at path into bytes: the header (at
+// Reads what the memory parser can need of the PNM data in file into bytes: the header (at
 // most kPNMMaxHeaderBytes and a little), then a raw raster up to its declared size, or a plain
 // one up to its first NUL byte. Never more, so /dev/zero or an endless pipe costs no more
 // memory than the largest image the pixel budget allows. Empty when the data is fine to parse;
-// otherwise why not (the file cannot be read, or a plain raster is longer than any real one).
-std::string readForParse(const char* path, std::vector<unsigned char>& bytes) {
-    FileOwner file(std::fopen(path, "rb"));
-    if (!file) return std::strerror(errno);
+// otherwise why not (a read failed, or a plain raster is longer than any real one).
+std::string readForParse(std::FILE* file, std::vector<unsigned char>& bytes) {
     const auto readUpTo = [&](std::int64_t limit, bool stopAtNul) {
         unsigned char block[1 << 16];
         while (static_cast<std::int64_t>(bytes.size()) < limit) {
             const auto want = static_cast<std::size_t>(
                 std::min<std::int64_t>(sizeof block, limit - std::int64_t(bytes.size())));
-            const std::size_t got = std::fread(block, 1, want, file.get());
+            const std::size_t got = std::fread(block, 1, want, file);
             if (got == 0) return;
             bytes.insert(bytes.end(), block, block + got);
             if (stopAtNul && std::memchr(block, 0, got) != nullptr) return;
@@ -116,12 +110,12 @@ std::string readForParse(const char* path, std::vector<unsigned char>& bytes) {
         complete = IMGParsePNMHeader(bytes.data(), bytes.size(), false, &header);
         if (bytes.size() == before || limit > kPNMMaxHeaderBytes) break;
     }
-    if (std::ferror(file.get())) return std::strerror(errno);
+    if (std::ferror(file)) return std::strerror(errno);
     if (!complete) return "";
     if (header.rasterBytes > 0) {
         // Room for what a regular file can give at once, rather than doubling up to it.
         struct stat info;
-        if (::fstat(::fileno(file.get()), &info) == 0 && S_ISREG(info.st_mode)) {
+        if (::fstat(::fileno(file), &info) == 0 && S_ISREG(info.st_mode)) {
             bytes.reserve(static_cast<std::size_t>(
                 std::min<std::int64_t>(header.rasterStart + header.rasterBytes, info.st_size)));
         }
@@ -134,16 +128,12 @@ std::string readForParse(const char* path, std::vector<unsigned char>& bytes) {
             bytes.resize(static_cast<std::size_t>(header.rasterStart + header.rasterBytes), 0);
         }
     } else {
-        const std::int64_t samples =
-            std::int64_t{header.width} * header.height * (header.magic == '3' ? 3 : 1);
-        const std::int64_t cap = header.rasterStart + kPlainBytesPerSample * samples;
+        const std::int64_t cap = cli::PlainRasterEnd(header);
         readUpTo(cap + 1, true);
         const auto nul = std::find(bytes.begin(), bytes.end(), 0);
-        if (nul - bytes.begin() > cap) {
-            return "a plain raster longer than 16 bytes a sample; not a PNM raster";
-        }
+        if (nul - bytes.begin() > cap) return cli::kPlainTooLong;
     }
-    if (std::ferror(file.get())) return std::strerror(errno);
+    if (std::ferror(file)) return std::strerror(errno);
     return "";
 }
 
@@ -156,17 +146,22 @@ int loadCommand(Args args, const Settings&) {
 }
 
 int parseCommand(Args args, const Settings&) {
+    // Standard input is read as it comes: the read is bounded, and needs no copy.
+    const bool piped = std::strcmp(args[0], "-") == 0;
+    const std::string name = cli::InputName(args[0]);
     cli::Input in;
-    if (!in.Open(args[0])) return kExitFailed;
+    if (!piped && !in.Open(args[0])) return kExitFailed;
+    FileOwner opened(piped ? nullptr : std::fopen(in.Path(), "rb"));
+    if (!piped && !opened) return cli::FailErrno(name, errno);
     std::vector<unsigned char> data;
     try {
-        const std::string why = readForParse(in.Path(), data);
-        if (!why.empty()) return cli::Fail(in.Name(), why);
+        const std::string why = readForParse(piped ? stdin : opened.get(), data);
+        if (!why.empty()) return cli::Fail(name, why);
     } catch (const std::bad_alloc&) {
-        return cli::Fail(in.Name(), "the image is too large to hold in memory");
+        return cli::Fail(name, "the image is too large to hold in memory");
     }
     Image image(IMGParsePNMSized(data.data(), data.size()));
-    if (!image) return cli::Fail(in.Name(), IMGLastError());
+    if (!image) return cli::Fail(name, IMGLastError());
     return save(image, args[1]);
 }
 
@@ -189,7 +184,7 @@ int toTextCommand(Args args, const Settings&) {
 
 int fromTextCommand(Args args, const Settings&) {
     cli::Input in;
-    if (!in.Open(args[0])) return kExitFailed;
+    if (!in.Open(args[0], cli::Input::Reader::Other)) return kExitFailed;
     Malloced<char[]> text(FIORead(in.Path()));
     if (!text) return cli::Fail(in.Name(), "cannot read the file into memory");
     Image image(IMGFromASCII(text.get()));

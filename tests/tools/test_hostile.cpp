@@ -65,10 +65,12 @@ Outcome inChild(const std::function<int()>& body) {
     return {WIFEXITED(raw), WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, usage.ru_maxrss, seconds};
 }
 
-// moire-img with args, its standard output and error going to out and err.
+// moire-img with args, its standard output and error going to out and err, its standard input
+// the descriptor in (when not -1).
 Outcome program(const std::vector<std::string>& args, const std::string& out,
-                const std::string& err) {
+                const std::string& err, int in = -1) {
     return inChild([&] {
+        if (in >= 0 && dup2(in, 0) < 0) return 97;
         std::vector<char*> argv{const_cast<char*>(kProgram.c_str())};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -111,6 +113,40 @@ class EndlessFifo {
 
   private:
     std::string path_;
+    pid_t writer_ = -1;
+};
+
+// A pipe whose writer sends header bytes and then the same block over and over until the
+// reading end is closed; the writer is stopped when the handle goes.
+class EndlessPipe {
+  public:
+    EndlessPipe(std::string head, std::string block) {
+        int ends[2];
+        if (pipe(ends) != 0) return;
+        writer_ = fork();
+        if (writer_ == 0) {
+            close(ends[0]);
+            if (write(ends[1], head.data(), head.size()) < 0) std::_Exit(0);
+            while (write(ends[1], block.data(), block.size()) > 0) {
+            }
+            std::_Exit(0);
+        }
+        close(ends[1]);
+        in_ = ends[0];
+    }
+    ~EndlessPipe() {
+        if (in_ >= 0) close(in_);
+        if (writer_ > 0) {
+            kill(writer_, SIGKILL);
+            waitpid(writer_, nullptr, 0);
+        }
+    }
+    EndlessPipe(const EndlessPipe&) = delete;
+    EndlessPipe& operator=(const EndlessPipe&) = delete;
+    int In() const { return in_; }
+
+  private:
+    int in_ = -1;
     pid_t writer_ = -1;
 };
 
@@ -243,6 +279,87 @@ TEST_F(Hostile, EveryInputEndsWithItsReasonAndBoundedMemory) {
             } else {
                 EXPECT_TRUE(run.status == 0 || run.status == 1) << err;
             }
+        }
+    }
+}
+
+// Standard input that never ends: the program copies only what the reader can use, so each
+// run ends with the file reader's verdict on those bytes.
+TEST_F(Hostile, EndlessStandardInputEnds) {
+    const std::string zeros(1 << 16, '\0');
+    const struct {
+        const char* name;
+        std::vector<std::string> args;  // "-" is the pipe
+        std::string head, block;        // what the writer sends: head, then block for ever
+        int status;
+        std::string reason;     // for status 1
+        std::string size = "";  // for status 0: the image's "WIDTH HEIGHT"
+    } rows[] = {
+        {"/dev/zero", {"load", "-"}, "", zeros, 1, "no complete PNM header in the first 1 MiB"},
+        {"/dev/zero to parse", {"parse", "-"}, "", zeros, 1, "begins with a NUL byte"},
+        {"an endless comment",
+         {"load", "-"},
+         "P6\n# ",
+         std::string(4096, 'x'),
+         1,
+         "no complete PNM header in the first 1 MiB"},
+        {"a header beyond the budget, then zeros",
+         {"to-text", "-"},
+         "P6 46340 46340 255\n",
+         zeros,
+         1,
+         "exceeds the pixel budget"},
+        {"a raw header, then zeros",
+         {"--max-pixels", "1000000", "load", "-"},
+         "P6 1000 1000 255\n",
+         zeros,
+         0,
+         "",
+         "1000 1000"},
+        {"a raw header, then zeros, to parse",
+         {"--max-pixels", "1000000", "parse", "-"},
+         "P5 1000 1000 255\n",
+         zeros,
+         0,
+         "",
+         "1000 1000"},
+        {"a plain raster, then zeros",
+         {"load", "-"},
+         "P2 2 2 255\n1 ",
+         zeros,
+         1,
+         "a plain raster longer than 16 bytes a sample"},
+        {"a whole plain raster, then other bytes",
+         {"load", "-"},
+         "P2 2 1 255\n7 9 ",
+         "x",
+         0,
+         "",
+         "2 1"},
+    };
+    const Outcome base = program({"load", good_, path("o.ppm")}, path("out"), path("err"));
+    ASSERT_EQ(base.status, 0);
+    // The written P6 file of the 2 x 1 image, less its size and raster.
+    const std::size_t fixedText = bytesOf(path("o.ppm")).size() - 3 - 6;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> args = row.args;
+        args.push_back(path("o.ppm"));
+        fs::remove(path("o.ppm"));
+        EndlessPipe pipe(row.head, row.block);
+        const Outcome run = program(args, path("out"), path("err"), pipe.In());
+        const std::string err = bytesOf(path("err"));
+        EXPECT_TRUE(run.ended) << "moire-img did not end within " << kHangSeconds << " s";
+        EXPECT_LE(run.peakKb, base.peakKb + kExtraPeakKb);
+        EXPECT_EQ(run.status, row.status) << err;
+        if (row.status == 1) {
+            EXPECT_EQ(err.rfind("moire-img: standard input: ", 0), 0u) << err;
+            EXPECT_NE(err.find(row.reason), std::string::npos) << err;
+            EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+        } else {
+            const std::int64_t pixels =
+                std::stoll(row.size) * std::stoll(row.size.substr(row.size.find(' ')));
+            EXPECT_EQ(bytesOf(path("o.ppm")).size(), fixedText + row.size.size() + 3 * pixels);
         }
     }
 }

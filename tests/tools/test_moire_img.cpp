@@ -226,6 +226,10 @@ TEST_F(MoireImg, StandardInputReadsLikeTheFile) {
         {"raw bitmap 10 wide, not rounded", std::string("P4 10 2\n\xC0\x40\x80\x00", 12)},
         {"raw pixmap cut short", "P6 2 2 255\n\x01\x02\x03\x04"},
         {"raw bytes with NUL and line feeds", std::string("P5 3 1 255\n\0\n\r", 14)},
+        {"raw pixmap followed by other bytes", "P6 1 1 255\nabcdef"},
+        {"plain raster followed by far more text", "P2 2 1 255 7 9\n" + std::string(500, '#')},
+        {"last number of the header across a 64 KiB block",
+         "P6 1 1 " + std::string((1 << 16) - 9, ' ') + "255\nabc"},
     };
     for (const auto& input : inputs) {
         SCOPED_TRACE(input.name);
