@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "img/geometry.h"
 #include "img/img.h"
 #include "img/img_owner.h"
@@ -117,6 +119,12 @@ std::string readForParse(const char* path, std::vector<unsigned char>& bytes) {
     if (std::ferror(file.get())) return std::strerror(errno);
     if (!complete) return "";
     if (header.rasterBytes > 0) {
+        // Room for what a regular file can give at once, rather than doubling up to it.
+        struct stat info;
+        if (::fstat(::fileno(file.get()), &info) == 0 && S_ISREG(info.st_mode)) {
+            bytes.reserve(static_cast<std::size_t>(
+                std::min<std::int64_t>(header.rasterStart + header.rasterBytes, info.st_size)));
+        }
         readUpTo(header.rasterStart + header.rasterBytes, false);
         // The parser reads a raw raster cut short as -1 bytes; a merely short file gets zero
         // bytes instead, as this command always gave. One far too short stays as it is, for
