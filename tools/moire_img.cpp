@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "img/geometry.h"
 #include "img/img.h"
 #include "img/img_owner.h"
@@ -117,6 +119,12 @@ std::string readForParse(const char* path, std::vector<unsigned char>& bytes) {
     if (std::ferror(file.get())) return std::strerror(errno);
     if (!complete) return "";
     if (header.rasterBytes > 0) {
+        // Room for what a regular file can give at once, rather than doubling up to it.
+        struct stat info;
+        if (::fstat(::fileno(file.get()), &info) == 0 && S_ISREG(info.st_mode)) {
+            bytes.reserve(static_cast<std::size_t>(
+                std::min<std::int64_t>(header.rasterStart + header.rasterBytes, info.st_size)));
+        }
         readUpTo(header.rasterStart + header.rasterBytes, false);
         // The parser reads a raw raster cut short as -1 bytes; a merely short file gets zero
         // bytes instead, as this command always gave. One far too short stays as it is, for
@@ -320,18 +328,7 @@ int main(int argc, char** argv) {
     const cli::Parsed parsed =
         cli::ParseArguments(std::span<char* const>(argv, static_cast<std::size_t>(argc)),
                             std::span<const cli::Option<Settings>>(kOptions), settings);
-    switch (parsed.ask) {
-        case cli::Parsed::Ask::Help:
-            printHelp();
-            return cli::WriteStdout("");
-        case cli::Parsed::Ask::Version:
-            cli::PrintVersion(stdout);
-            return cli::WriteStdout("");
-        case cli::Parsed::Ask::Usage:
-            return cli::UsageError(parsed.problem, kUsage);
-        case cli::Parsed::Ask::Run:
-            break;
-    }
+    if (const auto answer = cli::Answer(parsed, kUsage, printHelp, true)) return *answer;
     if (parsed.operands.empty()) return cli::UsageError("no command given (see --help)", kUsage);
     const std::string_view name = parsed.operands[0];
     const Args args = Args(parsed.operands).subspan(1);
