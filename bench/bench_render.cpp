@@ -4,7 +4,8 @@
 //
 // Goals, as ratios within one run: BM_RenderFrame, and BM_RenderFrameOnWalk on each walk of
 // processors without AVX-512, at most 1.25 × BM_FloorFrame; BM_RenderFrame at least 10 ×
-// faster than BM_SdlColorKeyFrame.
+// faster than BM_SdlColorKeyFrame; BM_RenderFrameCleared (the demo's one-pass clear and
+// render) no slower than BM_RenderFrame.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -82,7 +83,8 @@ void renderCells(const IMG* font, IMG* frame, const std::vector<std::int32_t>& c
         }
 }
 
-void renderFrame(benchmark::State& state) {
+// The frame cleared and rendered by the plain pair (fused = false), or in one pass.
+void renderFrame(benchmark::State& state, bool fused = false) {
     Image frame = frameImage();
     FONT* font = FONTNew();
     TXTSCR* screen = TXTSCRNew();
@@ -105,12 +107,16 @@ void renderFrame(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        IMGClear(frame.get());
-        DemoRenderScreen(frame.get(), screen, font);
+        if (fused) {
+            DemoRenderScreenCleared(frame.get(), screen, font);
+        } else {
+            IMGClear(frame.get());
+            DemoRenderScreen(frame.get(), screen, font);
+        }
         benchmark::DoNotOptimize(frame->pixels);
         benchmark::ClobberMemory();
     }
-    state.SetLabel(walkName());
+    state.SetLabel(fused ? "one pass, no blit" : walkName());
     FONTFree(&font);
     TXTSCRFree(&screen);
 }
@@ -119,6 +125,13 @@ void BM_RenderFrame(benchmark::State& state) {
     renderFrame(state);
 }
 BENCHMARK(BM_RenderFrame);
+
+// The same frame cleared and rendered in one pass, as the demo does it: each cell copied,
+// nothing read back from the frame.
+void BM_RenderFrameCleared(benchmark::State& state) {
+    renderFrame(state, true);
+}
+BENCHMARK(BM_RenderFrameCleared);
 
 // The same render on the walks of processors without AVX-512 (argument 1: SSE2 only, 2: AVX2).
 void BM_RenderFrameOnWalk(benchmark::State& state) {

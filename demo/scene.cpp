@@ -245,7 +245,10 @@ void SCENEAdvance(SCENE* scene) {
 }
 
 void SCENERender(const SCENE* scene, IMG* frame) {
-    IMGClear(frame);
-    if (scene == nullptr) return;
-    DemoRenderScreen(frame, scene->screen, scene->font);
+    if (scene == nullptr) {
+        IMGClear(frame);
+        return;
+    }
+    // Clear and render in one pass: each glyph cell is written once, never read back.
+    DemoRenderScreenCleared(frame, scene->screen, scene->font);
 }

@@ -19,6 +19,8 @@
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 root=$PWD
+# shellcheck source=scripts/xvfb.sh
+. "$root/scripts/xvfb.sh"
 
 display=1
 args=()
@@ -79,7 +81,7 @@ fi
 
 
 for program in moire moire-img moire-shot; do
-    "$prefix/bin/$program" --version | grep -q "^$program (moire) " || fail "$program --version"
+    "$prefix/bin/$program" --version | grep "^$program (moire) " > /dev/null || fail "$program --version"
 done
 
 # A greymap with the bytes that trip careless writers: 10 (line feed) and 0.
@@ -108,7 +110,7 @@ else
 fi
 
 note "consumer with pkg-config moire-img"
-pc() { PKG_CONFIG_LIBDIR="$prefix/$libdir/pkgconfig" PKG_CONFIG_PATH= pkg-config "$@"; }
+pc() { PKG_CONFIG_LIBDIR="$prefix/$libdir/pkgconfig" PKG_CONFIG_PATH='' pkg-config "$@"; }
 # shellcheck disable=SC2046
 if quiet "$work/pc.log" c++ -std=c++20 tests/consumer/consumer.cpp -o "$work/pc-consumer" \
     $(pc --cflags moire-img) $(pc --libs moire-img); then
@@ -144,7 +146,7 @@ fi
 note "Debian package from the same install rules"
 if quiet "$work/cpack.log" cpack -G DEB -B "$work/deb" --config "$build/CPackConfig.cmake"; then
     deb=$(ls "$work"/deb/moire_*.deb)
-    dpkg-deb -f "$deb" Depends | grep -q libsdl1.2 || fail "the package does not depend on SDL 1.2"
+    dpkg-deb -f "$deb" Depends | grep libsdl1.2 > /dev/null || fail "the package does not depend on SDL 1.2"
     dpkg-deb -x "$deb" "$work/deb/root"
     for f in usr/bin/moire usr/bin/moire-img usr/share/moire/font8x8.ppm usr/include/moire/img/img.h; do
         [ -e "$work/deb/root/$f" ] || fail "the package holds no /$f"
@@ -159,18 +161,13 @@ fi
 # ---- 5. the installed demo under Xvfb ----
 if [ "$display" -eq 1 ]; then
     note "installed demo from another folder under Xvfb"
-    Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 640x400x24 \
-        3> "$work/display" 2> "$work/xvfb.log" &
-    xvfb_pid=$!
-    for _ in $(seq 100); do
-        [ -s "$work/display" ] && break
-        kill -0 "$xvfb_pid" 2> /dev/null || break
-        sleep 0.1
-    done
-    if [ ! -s "$work/display" ]; then
+    start_xvfb "$work" xvfb
+    started=$?
+    xvfb_pid=$xvfb
+    if [ "$started" -ne 0 ]; then
         fail "Xvfb did not start"
     else
-        export DISPLAY=":$(tr -d '[:space:]' < "$work/display")"
+        export DISPLAY=$xdisplay
         (cd "$work/elsewhere" && exec "$prefix/bin/moire" > "$work/demo.out" 2> "$work/demo.err" < /dev/null) &
         demo_pid=$!
         shown=0

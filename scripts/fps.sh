@@ -75,15 +75,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "640x400x$depth" 3> "$work/display" \
-    2> "$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || { echo "fps.sh: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-DISPLAY=":$(tr -d '[:space:]' < "$work/display")"
+# shellcheck source=scripts/xvfb.sh
+. "$root/scripts/xvfb.sh"
+start_xvfb "$work" xvfb "$depth"
+xvfb_pid=$xvfb
+[ -n "${xdisplay:-}" ] || { echo "fps.sh: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+DISPLAY=$xdisplay
 export DISPLAY
 if command -v matchbox-window-manager > /dev/null; then
     matchbox-window-manager -use_titlebar no > /dev/null 2>&1 &

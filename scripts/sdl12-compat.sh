@@ -51,7 +51,7 @@ fi
 compat=$(dirname "$(find_lib sdl12-compat/libSDL-1.2.so.0)")
 sdl2=$(find_lib /libSDL2-2.0.so.0)
 path="$compat:$(dirname "$sdl2")"
-if LD_LIBRARY_PATH="$path" ldd "$sdl2" | grep -q 'not found'; then
+if LD_LIBRARY_PATH="$path" ldd "$sdl2" | grep 'not found' > /dev/null; then
     echo "sdl12-compat.sh: SDL2 still lacks libraries:" >&2
     LD_LIBRARY_PATH="$path" ldd "$sdl2" | grep 'not found' >&2
     exit 1

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "img/blit.h"
@@ -131,4 +132,94 @@ void DemoRenderScreen(IMG* target, const TXTSCR* screen, const FONT* font) {
                        kCellStep, font->cellWidth, font->cellHeight);
         }
     }
+}
+
+namespace {
+// Writes into a cleared band the cell whose pixels start at (sx, sy) of the font image: the
+// w × h pixels at dst, row stride `stride`. What a blit onto black leaves there: the glyph
+// pixel where the font image has one, black elsewhere. No pixel of dst is read.
+void putCell(const IMG* glyphs, std::int64_t sx, std::int64_t sy, std::uint32_t* dst,
+             std::size_t stride, std::int32_t w, std::int32_t h) {
+    const std::int64_t fontWidth = glyphs->width, fontHeight = glyphs->height;
+    const auto sourceStride = static_cast<std::size_t>(fontWidth);
+    if (w == kCellStep && sx >= 0 && sy >= 0 && sx + kCellStep <= fontWidth &&
+        sy + h <= fontHeight) {
+        // The demo's every cell: whole rows, 32 bytes each.
+        const std::uint32_t* src = glyphs->pixels + static_cast<std::size_t>(sy) * sourceStride +
+                                   static_cast<std::size_t>(sx);
+        for (std::int32_t j = 0; j < h; ++j, src += sourceStride, dst += stride)
+            std::memcpy(dst, src, kCellStep * sizeof(std::uint32_t));
+        return;
+    }
+    // Partly or wholly outside the font image: the part inside is copied, the rest cleared.
+    const std::int64_t first = std::clamp<std::int64_t>(-sx, 0, w);
+    const std::int64_t last = std::clamp<std::int64_t>(fontWidth - sx, first, w);
+    for (std::int32_t j = 0; j < h; ++j, dst += stride) {
+        const std::int64_t y = sy + j;
+        if (y < 0 || y >= fontHeight || first == last) {
+            std::memset(dst, 0, static_cast<std::size_t>(w) * sizeof(std::uint32_t));
+            continue;
+        }
+        const std::uint32_t* src = glyphs->pixels + static_cast<std::size_t>(y) * sourceStride +
+                                   static_cast<std::size_t>(sx + first);
+        std::memset(dst, 0, static_cast<std::size_t>(first) * sizeof(std::uint32_t));
+        std::memcpy(dst + first, src,
+                    static_cast<std::size_t>(last - first) * sizeof(std::uint32_t));
+        std::memset(dst + last, 0, static_cast<std::size_t>(w - last) * sizeof(std::uint32_t));
+    }
+}
+}  // namespace
+
+void DemoRenderScreenCleared(IMG* target, const TXTSCR* screen, const FONT* font) {
+    // The one pass needs sound pieces, the demo's 8 × 8 cells (each then covers pixels of its
+    // own), and a font image apart from the target, so that nothing drawn is read back.
+    // Everything else takes the pair it stands for.
+    if (screen == nullptr ||
+        (screen->cells == nullptr && screen->width > 0 && screen->height > 0) || font == nullptr ||
+        !hasPixels(font->image) || font->image->width <= 0 || font->image->height <= 0 ||
+        !hasPixels(target) || target->width <= 0 || target->height <= 0 ||
+        font->cellWidth != kCellStep || font->cellHeight != kCellStep ||
+        IMGSharePixels(font->image, target)) {
+        IMGClear(target);
+        DemoRenderScreen(target, screen, font);
+        return;
+    }
+    const std::int32_t width = target->width, height = target->height;
+    const auto stride = static_cast<std::size_t>(width);
+    // Cells that reach the target: the rest are clipped away entirely.
+    const std::int32_t columns =
+        std::clamp<std::int32_t>(screen->width, 0, (width - 1) / kCellStep + 1);
+    const std::int32_t rows =
+        std::clamp<std::int32_t>(screen->height, 0, (height - 1) / kCellStep + 1);
+    const CellOrigins& originOf = CellOrigins::of(font);
+    IMGBLITFROM from[kPiece];
+    for (std::int32_t row = 0; row < rows; ++row) {
+        const std::int32_t y = row * kCellStep;
+        const std::int32_t h = std::min(kCellStep, height - y);
+        std::uint32_t* band = target->pixels + static_cast<std::size_t>(y) * stride;
+        const std::int32_t* cells =
+            screen->cells + static_cast<std::size_t>(row) * static_cast<std::size_t>(screen->width);
+        for (std::int32_t first = 0; first < columns; first += kPiece) {
+            const std::int32_t count = std::min(kPiece, columns - first);
+            originOf.fill(cells + first, count, from);
+            for (std::int32_t i = 0; i < count; ++i) {
+                const std::int32_t x = (first + i) * kCellStep;
+                putCell(font->image, from[i].sx, from[i].sy, band + x, stride,
+                        std::min(kCellStep, width - x), h);
+            }
+        }
+        // Right of the last cell.
+        const auto covered = static_cast<std::int32_t>(
+            std::min<std::int64_t>(std::int64_t{columns} * kCellStep, width));
+        if (covered < width) {
+            for (std::int32_t j = 0; j < h; ++j)
+                std::memset(band + j * stride + static_cast<std::size_t>(covered), 0,
+                            static_cast<std::size_t>(width - covered) * sizeof(std::uint32_t));
+        }
+    }
+    // Below the last row of cells.
+    const auto coveredRows =
+        static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{rows} * kCellStep, height));
+    std::memset(target->pixels + static_cast<std::size_t>(coveredRows) * stride, 0,
+                static_cast<std::size_t>(height - coveredRows) * stride * sizeof(std::uint32_t));
 }

@@ -10,3 +10,7 @@
 // the target is not cleared. Bad fonts and targets are reported by FONTDrawChar and IMGBlit;
 // a null screen draws nothing.
 void DemoRenderScreen(IMG* target, const TXTSCR* screen, const FONT* font);
+
+// One pass with the result of IMGClear(target) followed by DemoRenderScreen(target, screen,
+// font), reports included; for the demo's frame, which is cleared before every render.
+void DemoRenderScreenCleared(IMG* target, const TXTSCR* screen, const FONT* font);

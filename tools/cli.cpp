@@ -289,6 +289,26 @@ int Output::Commit() {
     return kExitOk;
 }
 
+std::optional<int> Answer(const Parsed& parsed, std::string_view usage, void (*help)(),
+                          bool takesOperands) {
+    switch (parsed.ask) {
+        case Parsed::Ask::Help:
+            help();
+            return WriteStdout("");
+        case Parsed::Ask::Version:
+            PrintVersion(stdout);
+            return WriteStdout("");
+        case Parsed::Ask::Usage:
+            return UsageError(parsed.problem, usage);
+        case Parsed::Ask::Run:
+            break;
+    }
+    if (!takesOperands && !parsed.operands.empty()) {
+        return UsageError("unexpected argument '" + std::string(parsed.operands[0]) + "'", usage);
+    }
+    return std::nullopt;
+}
+
 int WriteStdout(std::string_view bytes) {
     errno = 0;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();

@@ -72,6 +72,13 @@ template <class Settings>
 Parsed ParseArguments(std::span<char* const> argv, std::span<const Option<Settings>> table,
                       Settings& settings);
 
+// What a program answers before it runs: --help through `help` and --version, both on
+// standard output (kExitOk, or kExitFailed when standard output cannot take them), bad usage
+// with `usage` (kExitUsage), and so are operands when the program takes none. Empty when the
+// program goes on to run.
+std::optional<int> Answer(const Parsed& parsed, std::string_view usage, void (*help)(),
+                          bool takesOperands);
+
 // The table as help lines: "  --frame N     number of ...".
 template <class Settings>
 std::string OptionHelp(std::span<const Option<Settings>> table);

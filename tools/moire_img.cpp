@@ -323,18 +323,7 @@ int main(int argc, char** argv) {
     const cli::Parsed parsed =
         cli::ParseArguments(std::span<char* const>(argv, static_cast<std::size_t>(argc)),
                             std::span<const cli::Option<Settings>>(kOptions), settings);
-    switch (parsed.ask) {
-        case cli::Parsed::Ask::Help:
-            printHelp();
-            return cli::WriteStdout("");
-        case cli::Parsed::Ask::Version:
-            cli::PrintVersion(stdout);
-            return cli::WriteStdout("");
-        case cli::Parsed::Ask::Usage:
-            return cli::UsageError(parsed.problem, kUsage);
-        case cli::Parsed::Ask::Run:
-            break;
-    }
+    if (const auto answer = cli::Answer(parsed, kUsage, printHelp, true)) return *answer;
     if (parsed.operands.empty()) return cli::UsageError("no command given (see --help)", kUsage);
     const std::string_view name = parsed.operands[0];
     const Args args = Args(parsed.operands).subspan(1);

@@ -81,6 +81,11 @@ constexpr cli::Option<Options> kOptions[] = {
      }},
 };
 
+void printHelp() {
+    std::printf("Usage: %s\n%s\nOptions:\n%s\n%s", kUsage, kAbout,
+                cli::OptionHelp(std::span<const cli::Option<Options>>(kOptions)).c_str(), kMore);
+}
+
 // The font image when none is named: where the demo reads it (the working directory), then
 // beside the program (the build folder holds a copy), then in the installed data folder.
 std::optional<std::string> FindFont() {
@@ -144,24 +149,7 @@ int main(int argc, char** argv) {
     const cli::Parsed parsed =
         cli::ParseArguments(std::span<char* const>(argv, static_cast<std::size_t>(argc)),
                             std::span<const cli::Option<Options>>(kOptions), options);
-    switch (parsed.ask) {
-        case cli::Parsed::Ask::Help:
-            std::printf("Usage: %s\n%s\nOptions:\n%s\n%s", kUsage, kAbout,
-                        cli::OptionHelp(std::span<const cli::Option<Options>>(kOptions)).c_str(),
-                        kMore);
-            return cli::WriteStdout("");
-        case cli::Parsed::Ask::Version:
-            cli::PrintVersion(stdout);
-            return cli::WriteStdout("");
-        case cli::Parsed::Ask::Usage:
-            return cli::UsageError(parsed.problem, kUsage);
-        case cli::Parsed::Ask::Run:
-            break;
-    }
-    if (!parsed.operands.empty()) {
-        return cli::UsageError("unexpected argument '" + std::string(parsed.operands[0]) + "'",
-                               kUsage);
-    }
+    if (const auto answer = cli::Answer(parsed, kUsage, printHelp, false)) return *answer;
     for (const auto& [missing, name] :
          {std::pair{options.frame < 0, "--frame"}, std::pair{options.palette < 0, "--palette"},
           std::pair{options.out == nullptr, "--out"}}) {

@@ -124,6 +124,11 @@ constexpr cli::Option<Soak> kOptions[] = {
      }},
 };
 
+void printHelp() {
+    std::printf("Usage: %s\n%s\nOptions:\n%s\n%s", kUsage, kAbout,
+                cli::OptionHelp(std::span<const cli::Option<Soak>>(kOptions)).c_str(), kMore);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,23 +137,7 @@ int main(int argc, char** argv) {
     const std::span<const cli::Option<Soak>> options(kOptions);
     const cli::Parsed parsed = cli::ParseArguments(
         std::span<char* const>(argv, static_cast<std::size_t>(argc)), options, soak);
-    switch (parsed.ask) {
-        case cli::Parsed::Ask::Help:
-            std::printf("Usage: %s\n%s\nOptions:\n%s\n%s", kUsage, kAbout,
-                        cli::OptionHelp(options).c_str(), kMore);
-            return cli::WriteStdout("");
-        case cli::Parsed::Ask::Version:
-            cli::PrintVersion(stdout);
-            return cli::WriteStdout("");
-        case cli::Parsed::Ask::Usage:
-            return cli::UsageError(parsed.problem, kUsage);
-        case cli::Parsed::Ask::Run:
-            break;
-    }
-    if (!parsed.operands.empty()) {
-        return cli::UsageError("unexpected argument '" + std::string(parsed.operands[0]) + "'",
-                               kUsage);
-    }
+    if (const auto answer = cli::Answer(parsed, kUsage, printHelp, false)) return *answer;
 
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     if (SDL_Init(SDL_INIT_NOPARACHUTE) < 0) {

@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "demo/motion.h"
+#include "img/img.h"
+#include "img/img_owner.h"
 #include "tests/support/capture.h"
 #include "tests/support/owners.h"
 #include "tests/support/picture.h"
+#include "text/render.h"
 #include "text/txtscr.h"
 
 namespace {
@@ -322,6 +325,25 @@ TEST(Scene, FreeingTheSceneLeavesNoReleasedScreenCurrent) {
     EXPECT_EQ(TXTSCRCurrent(), nullptr);
     TXTSCRFree(&later);
     TXTSCRFree(nullptr);
+}
+
+// The frame over a run of composed screens, on a frame still holding the last one: the text
+// screen drawn through the font onto black, as clearing and then rendering cell by cell gives.
+TEST(Scene, RenderedFramesAreTheScreenThroughTheFontOnBlack) {
+    ScenePtr scene = MakeScene(2);
+    ASSERT_TRUE(scene);
+    ASSERT_NE(scene->font->image, nullptr);
+    IMGOwner frame(IMGNew()), expected(IMGNew());
+    IMGSetSize(frame.get(), 640, 400);
+    IMGSetSize(expected.get(), 640, 400);
+    for (std::int32_t n = 0; n < 40; ++n) {
+        SCOPED_TRACE("frame " + std::to_string(n));
+        ComposeFrame(scene.get(), n == 0 ? 0 : 3);
+        SCENERender(scene.get(), frame.get());
+        IMGClear(expected.get());
+        DemoRenderScreen(expected.get(), scene->screen, scene->font);
+        ASSERT_TRUE(SameImage(frame.get(), expected.get()));
+    }
 }
 
 TEST(Scene, AMissingFontImageIsReportedOnceAndLeavesTheFrameBlack) {

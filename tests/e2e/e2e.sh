@@ -60,22 +60,11 @@ fail() {
 
 # ---- the X server ----
 
-# start_xvfb NAME: an X server for the demo's 640 x 400 mode; -displayfd lets it pick a free
-# display and say which once it accepts clients. Sets xvfb and xdisplay.
-start_xvfb() {
-    Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 640x400x24 \
-        3> "$work/$1.display" 2> "$work/$1.log" &
-    xvfb=$!
-    for _ in $(seq 100); do
-        [ -s "$work/$1.display" ] && break
-        kill -0 "$xvfb" 2> /dev/null || break
-        sleep 0.1
-    done
-    [ -s "$work/$1.display" ] || { note "Xvfb did not start; log in $work/$1.log"; return 1; }
-    xdisplay=":$(tr -d '[:space:]' < "$work/$1.display")"
-}
+# An X server for the demo's 640 x 400 mode (scripts/xvfb.sh): sets xvfb and xdisplay.
+# shellcheck source=scripts/xvfb.sh
+. "$root/scripts/xvfb.sh"
 
-start_xvfb xvfb || exit 1
+start_xvfb "$work" xvfb || { note "Xvfb did not start; log in $work/xvfb.log"; exit 1; }
 xvfb_pid=$xvfb
 DISPLAY=$xdisplay
 export DISPLAY
@@ -322,7 +311,7 @@ case_sigterm() {
 # The X server goes away under the running demo: it ends with status 1 and one line.
 case_x_server_lost() {
     local status
-    start_xvfb lost || { fail "no second X server"; return; }
+    start_xvfb "$work" lost || { fail "no second X server"; return; }
     lost_xvfb_pid=$xvfb
     start lost "$root/data" DISPLAY="$xdisplay"
     sleep 1.5

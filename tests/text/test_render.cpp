@@ -4,11 +4,14 @@
 
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "img/img.h"
 #include "img/img_owner.h"
+#include "img/pnm.h"
 #include "tests/support/capture.h"
 #include "tests/support/owners.h"
 #include "tests/support/picture.h"
@@ -243,6 +246,188 @@ TEST(DemoRenderScreen, ABadTargetIsReportedByEveryCellThatBlits) {
     std::string perCell;
     for (std::int32_t i = 0; i < 19; ++i) perCell += "IMG error\n";
     EXPECT_EQ(StdoutOf([&] { DemoRenderScreen(nullptr, screen.get(), font.get()); }), perCell);
+}
+
+// What the fused clear-and-render is checked on: a font, a screen and a target, built afresh
+// for each of the two renders so that neither sees the other's pixels.
+struct ClearedCase {
+    const char* name;
+    Font font;
+    Screen screen;
+    Image target;  // owned target, or null when `shared` is the target
+    IMG shared{};  // a record pointing into the font image's pixels
+    bool useShared = false;
+    bool nullTarget = false;
+
+    IMG* Target() { return nullTarget ? nullptr : useShared ? &shared : target.get(); }
+};
+
+// A font whose every pixel but a few is lit and differs from its neighbours, so that any
+// misplaced or missing copy shows.
+Font PatternFont(std::int32_t cellWidth, std::int32_t cellHeight, std::int32_t imageWidth,
+                 std::int32_t imageHeight) {
+    Font font(FONTNew());
+    font->cellWidth = cellWidth;
+    font->cellHeight = cellHeight;
+    font->image = IMGNew();
+    IMGSetSize(font->image, imageWidth, imageHeight);
+    for (std::int32_t y = 0; y < imageHeight; ++y)
+        for (std::int32_t x = 0; x < imageWidth; ++x)
+            IMGPutPixel(font->image, x, y, (x * 7 + y * 13) % 29 == 0 ? 0 : 0x10000 + y * 977 + x);
+    return font;
+}
+
+Font RealFont() {
+    Font font(FONTNew());
+    font->cellWidth = 8;
+    font->cellHeight = 8;
+    font->image = IMGLoadPNM(MOIRE_SOURCE_DIR "/data/font8x8.ppm");
+    return font;
+}
+
+// A screen of mixed codes drawn from `codes`, in an order without short repeats.
+Screen MixedScreen(std::int32_t width, std::int32_t height, std::vector<std::int32_t> codes) {
+    Screen screen(TXTSCRNew());
+    TXTSCRSetSize(screen.get(), width, height);
+    std::uint32_t state = 12345;
+    for (std::int32_t y = 0; y < height; ++y)
+        for (std::int32_t x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            TXTSCRPutValue(screen.get(), x, y, codes[(state >> 8) % codes.size()]);
+        }
+    return screen;
+}
+
+std::vector<std::int32_t> Printable() {
+    std::vector<std::int32_t> codes;
+    for (std::int32_t c = 32; c < 127; ++c) codes.push_back(c);
+    return codes;
+}
+
+// Every code 0 … 127 and codes without a cell in the image: negative, 128 and up, the extremes.
+std::vector<std::int32_t> AllSorts() {
+    std::vector<std::int32_t> codes;
+    for (std::int32_t c = 0; c < 128; ++c) codes.push_back(c);
+    for (std::int32_t c :
+         {-1, -3, -8, -9, -127, -128, 128, 200, 255, 256, 1000, 1 << 20,
+          std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()})
+        codes.push_back(c);
+    return codes;
+}
+
+// A target full of non-black pixels, so that a pixel the clear misses shows.
+Image DirtyTarget(std::int32_t width, std::int32_t height) {
+    Image image(IMGNew());
+    IMGSetSize(image.get(), width, height);
+    for (std::int32_t i = 0; i < width * height; ++i) image->pixels[i] = 0xABC000u + i;
+    return image;
+}
+
+ClearedCase MakeClearedCase(int which) {
+    switch (which) {
+        case 0:
+            return {"real font, demo screen", RealFont(), MixedScreen(80, 50, Printable()),
+                    DirtyTarget(640, 400)};
+        case 1:
+            return {"real font, every sort of code", RealFont(), MixedScreen(80, 50, AllSorts()),
+                    DirtyTarget(640, 400)};
+        case 2:
+            return {"screen larger than the target", RealFont(), MixedScreen(101, 63, AllSorts()),
+                    DirtyTarget(640, 400)};
+        case 3:
+            return {"screen smaller than the target", PatternFont(8, 8, 128, 64),
+                    MixedScreen(5, 4, AllSorts()), DirtyTarget(41, 37)};
+        case 4:
+            return {"target sizes no multiple of a cell or a vector", PatternFont(8, 8, 128, 64),
+                    MixedScreen(80, 50, AllSorts()), DirtyTarget(637, 397)};
+        case 5:
+            return {"image width no multiple of the cell: cells cut by the image edge",
+                    PatternFont(8, 8, 100, 63), MixedScreen(30, 20, AllSorts()),
+                    DirtyTarget(243, 157)};
+        case 6:
+            return {"image narrower than a cell", PatternFont(8, 8, 5, 300),
+                    MixedScreen(12, 9, AllSorts()), DirtyTarget(96, 70)};
+        case 7:
+            return {"small cells", PatternFont(6, 6, 96, 48), MixedScreen(20, 12, AllSorts()),
+                    DirtyTarget(160, 96)};
+        case 8:
+            return {"large cells", PatternFont(12, 12, 192, 96), MixedScreen(20, 12, AllSorts()),
+                    DirtyTarget(165, 99)};
+        case 9:
+            return {"negative cells", PatternFont(-3, -5, 96, 48), MixedScreen(20, 12, AllSorts()),
+                    DirtyTarget(160, 96)};
+        case 10:
+            return {"zero cells", PatternFont(0, 8, 96, 48), MixedScreen(20, 12, AllSorts()),
+                    DirtyTarget(160, 96)};
+        case 11: {
+            Font font(FONTNew());
+            font->cellWidth = 8;
+            font->cellHeight = 8;
+            return {"font without image", std::move(font), MixedScreen(10, 5, Printable()),
+                    DirtyTarget(80, 40)};
+        }
+        case 12:
+            return {"no font", nullptr, MixedScreen(10, 5, Printable()), DirtyTarget(80, 40)};
+        case 13:
+            return {"no screen", RealFont(), nullptr, DirtyTarget(80, 40)};
+        case 14: {
+            Screen screen(TXTSCRNew());
+            TXTSCRSetSize(screen.get(), 0, 0);
+            return {"empty screen", RealFont(), std::move(screen), DirtyTarget(80, 40)};
+        }
+        case 15: {
+            ClearedCase c{"no target", RealFont(), MixedScreen(10, 5, Printable()), nullptr};
+            c.nullTarget = true;
+            return c;
+        }
+        case 16: {
+            // The target is the lower half of the font image itself: what is drawn is read again.
+            ClearedCase c{"target sharing the font's pixels", PatternFont(8, 8, 128, 128),
+                          MixedScreen(16, 8, AllSorts()), nullptr};
+            c.shared = IMG{128, 64, c.font->image->pixels + 128 * 40};
+            c.useShared = true;
+            return c;
+        }
+        default:
+            return {nullptr, nullptr, nullptr, nullptr};
+    }
+}
+
+// The one pass must leave exactly what clearing and then rendering leaves, and report the same.
+TEST(DemoRenderScreenCleared, EqualsClearThenRender) {
+    for (int which = 0;; ++which) {
+        ClearedCase expected = MakeClearedCase(which);
+        if (expected.name == nullptr) break;
+        ClearedCase actual = MakeClearedCase(which);
+        SCOPED_TRACE(expected.name);
+        ASSERT_TRUE(expected.nullTarget || expected.Target() != nullptr);
+        const std::string expectedReport = StdoutOf([&] {
+            IMGClear(expected.Target());
+            DemoRenderScreen(expected.Target(), expected.screen.get(), expected.font.get());
+        });
+        const std::string actualReport = StdoutOf([&] {
+            DemoRenderScreenCleared(actual.Target(), actual.screen.get(), actual.font.get());
+        });
+        EXPECT_EQ(actualReport, expectedReport);
+        if (!expected.nullTarget) {
+            EXPECT_TRUE(SameImage(actual.Target(), expected.Target()));
+        }
+        if (expected.font && expected.font->image) {
+            EXPECT_TRUE(SameImage(actual.font->image, expected.font->image));
+        }
+    }
+}
+
+// A frame rendered again with other text keeps nothing of the last one.
+TEST(DemoRenderScreenCleared, LeavesNothingOfTheLastFrame) {
+    Font font = RealFont();
+    Image expected = DirtyTarget(640, 400), actual = DirtyTarget(640, 400);
+    Screen first = MixedScreen(80, 50, AllSorts()), second = MixedScreen(70, 40, Printable());
+    DemoRenderScreenCleared(actual.get(), first.get(), font.get());
+    DemoRenderScreenCleared(actual.get(), second.get(), font.get());
+    IMGClear(expected.get());
+    DemoRenderScreen(expected.get(), second.get(), font.get());
+    EXPECT_TRUE(SameImage(actual.get(), expected.get()));
 }
 
 }  // namespace
