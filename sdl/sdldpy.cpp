@@ -64,6 +64,13 @@ void dropOverlay() {
     gOverlay = Overlay{};
 }
 
+// The video driver's name, or "" before the video is up. Held until the next call.
+const char* driverName() {
+    static char name[32];
+    if (SDL_VideoDriverName(name, sizeof name) == nullptr) name[0] = '\0';
+    return name;
+}
+
 #if !defined(__EMSCRIPTEN__)
 // sdl12-compat, SDL 1.2's API over SDL2, reports 1.2.50 or later; classic SDL 1.2 ends at 1.2.15.
 bool overSdl2() {
@@ -71,18 +78,11 @@ bool overSdl2() {
     return linked != nullptr && linked->major == 1 && linked->minor == 2 && linked->patch >= 50;
 }
 
-// The video driver's name, or "" before the video is up.
-std::string_view driverName() {
-    static char name[32];
-    if (SDL_VideoDriverName(name, sizeof name) == nullptr) return {};
-    return name;
-}
-
 // Whether SDL_Flip and SDL_UpdateRect take the picture from the screen surface's pixel memory,
 // so that memory lent to the surface reaches the screen. Not so on sdl12-compat (the picture
 // comes from SDL2's own surface behind it) nor on classic SDL's X11 driver (from its X image).
 bool presentsFromSurfaceMemory() {
-    return !overSdl2() && driverName() != "x11";
+    return !overSdl2() && std::string_view(driverName()) != "x11";
 }
 #else
 bool presentsFromSurfaceMemory() {
@@ -119,7 +119,7 @@ int onDisplayConnectionLost(void* /*xDisplay*/) {
 // through the copy SDL loaded, so nothing here links against it.
 void watchDisplayConnection() {
 #if !defined(__EMSCRIPTEN__)
-    if (gLostHandler == nullptr || driverName() != "x11") return;
+    if (gLostHandler == nullptr || std::string_view(driverName()) != "x11") return;
     void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
     if (xlib == nullptr) return;
     using Handler = int (*)(void*);
@@ -237,11 +237,8 @@ bool SDLDPYSwapLends() {
 }
 
 const char* SDLDPYStartVideo() {
-    static char name[32];
-    name[0] = '\0';
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) return name;
-    if (SDL_VideoDriverName(name, sizeof name) == nullptr) name[0] = '\0';
-    return name;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) return "";
+    return driverName();
 }
 
 void SDLDPYStopVideo() {
@@ -293,8 +290,10 @@ Rows rowsFor(const SDL_PixelFormat* format) {
 // One row of 0x00RRGGBB pixels into a 16-bit screen row: each channel's top bits at its place.
 // Compiled twice, the processor picking the AVX2 form where it has it (SSE2 has no unsigned
 // pack from 32 to 16 bits).
-__attribute__((target_clones("avx2", "default"))) void packRow16(std::uint16_t* to, const std::uint32_t* from, std::int32_t w,
-               const SDL_PixelFormat& format) {
+__attribute__((target_clones("avx2", "default"))) void packRow16(std::uint16_t* to,
+                                                                 const std::uint32_t* from,
+                                                                 std::int32_t w,
+                                                                 const SDL_PixelFormat& format) {
     const unsigned rLoss = format.Rloss, gLoss = format.Gloss, bLoss = format.Bloss;
     const unsigned rShift = format.Rshift, gShift = format.Gshift, bShift = format.Bshift;
     const auto pack = [&](std::uint32_t p) {
