@@ -11,8 +11,8 @@
 
 #include <unistd.h>
 
-#include "img/img.h"
-#include "img/pnm.h"
+#include "moire/img/img.h"
+#include "moire/img/pnm.h"
 
 // Static, so that no other file's copy of stb_image can clash with this one; with only the PNM
 // reader built, the declarations of the rest go unused.

@@ -18,14 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "img/blit.h"
-#include "img/img.h"
-#include "img/img_owner.h"
-#include "img/pnm.h"
-#include "sdl/sdldpy.h"
-#include "text/font.h"
-#include "text/render.h"
-#include "text/txtscr.h"
+#include "moire/img/blit.h"
+#include "moire/img/img.h"
+#include "moire/img/img_owner.h"
+#include "moire/img/pnm.h"
+#include "moire/sdl/sdldpy.h"
+#include "moire/text/font.h"
+#include "moire/text/render.h"
+#include "moire/text/txtscr.h"
 
 namespace {
 

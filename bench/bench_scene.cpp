@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "demo/scene.h"
-#include "img/img.h"
+#include "moire/demo/scene.h"
+#include "moire/img/img.h"
 
 namespace {
 

@@ -4,8 +4,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/MoireInstall.cmake)
 
 # moire_library(<name> [DEPS <targets>...] [EXCLUDE <files>...])
 # One static library per source folder, made of every .cpp in it (minus EXCLUDE).
-# Inside the project the repository root is the include root: code includes "img/img.h".
-# Users of the library, in a build tree as when installed, include <moire/img/img.h>.
+# The repository root is the one include root: the library's own sources, the tools and tests,
+# and users of the installed package all include "moire/img/img.h".
 function(moire_library name)
     cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)

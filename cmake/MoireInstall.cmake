@@ -6,7 +6,7 @@
 #   bin/moire                   launcher: starts the demo in share/moire, where its font is
 #   bin/moire-img, moire-shot   the command-line programs
 #   libexec/moire/moire         the demo program itself
-#   include/moire/<folder>/*.h  the headers, included as <moire/img/img.h>
+#   include/moire/<folder>/*.h  the headers, included as <moire/img/img.h>, as in the sources
 #   lib/libmoire_*.a            the libraries
 #   lib/cmake/moire/            the CMake package
 #   lib/pkgconfig/moire-*.pc    the pkg-config files
@@ -17,8 +17,6 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(MOIRE_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
-# The headers as users see them, made from the sources at build time.
-set(MOIRE_HEADER_ROOT ${PROJECT_BINARY_DIR}/include)
 set(MOIRE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/moire)
 
 # The relative path from one install folder to another (both relative to the prefix), for
@@ -33,8 +31,9 @@ function(moire_relative_path out from to)
 endfunction()
 
 # moire_package_library(<library> <deps>...)
-# Called by moire_library for every library: its public headers under build/include/moire/,
-# its install rules and its pkg-config file.
+# Called by moire_library for every library: its public headers as a header file set (used in
+# place from the source tree, installed below include/moire/<folder>/), its install rules and
+# its pkg-config file.
 function(moire_package_library name)
     get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
     get_target_property(type ${name} TYPE)
@@ -45,29 +44,16 @@ function(moire_package_library name)
     endif()
 
     file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-    set(outputs)
-    foreach(header IN LISTS headers)
-        get_filename_component(file ${header} NAME)
-        set(out ${MOIRE_HEADER_ROOT}/moire/${folder}/${file})
-        add_custom_command(OUTPUT ${out}
-            COMMAND ${CMAKE_COMMAND} -DIN=${header} -DOUT=${out}
-                    -P ${MOIRE_CMAKE_DIR}/PublicHeader.cmake
-            DEPENDS ${header} ${MOIRE_CMAKE_DIR}/PublicHeader.cmake VERBATIM)
-        list(APPEND outputs ${out})
-    endforeach()
-    add_custom_target(${name}_headers DEPENDS ${outputs})
-    add_dependencies(${name} ${name}_headers)
-    target_include_directories(${name} ${scope} $<BUILD_INTERFACE:${MOIRE_HEADER_ROOT}>
-                                                $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+    target_sources(${name} ${scope} FILE_SET HEADERS BASE_DIRS ${PROJECT_SOURCE_DIR}
+                   FILES ${headers})
     target_compile_features(${name} ${scope} cxx_std_20)
 
     if(NOT MOIRE_INSTALL)
         return()
     endif()
     install(TARGETS ${name} EXPORT moireTargets
-            ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
-    install(FILES ${outputs} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/moire/${folder}
-            COMPONENT development)
+            ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+            FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 
     # pkg-config: the file lies in <libdir>/pkgconfig and finds the prefix from there.
     set(requires)

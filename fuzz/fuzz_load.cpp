@@ -15,9 +15,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "img/img.h"
-#include "img/pnm.h"
-#include "util/budget.h"
+#include "moire/img/img.h"
+#include "moire/img/pnm.h"
+#include "moire/util/budget.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "img/img.h"
-#include "img/pnm.h"
-#include "util/budget.h"
+#include "moire/img/img.h"
+#include "moire/img/pnm.h"
+#include "moire/util/budget.h"
 
 namespace {
 

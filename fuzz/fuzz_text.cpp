@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "img/img.h"
-#include "img/writers.h"
-#include "util/budget.h"
+#include "moire/img/img.h"
+#include "moire/img/writers.h"
+#include "moire/util/budget.h"
 
 namespace {
 

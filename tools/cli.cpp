@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "moire/util/owners.h"
 #include "moire_version.h"
-#include "util/owners.h"
 
 namespace cli {
 namespace {

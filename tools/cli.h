@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "img/pnm.h"
+#include "moire/img/pnm.h"
 
 namespace cli {
 

@@ -20,15 +20,15 @@
 
 #include <sys/stat.h>
 
-#include "img/geometry.h"
-#include "img/img.h"
-#include "img/img_owner.h"
-#include "img/pnm.h"
-#include "img/writers.h"
+#include "moire/img/geometry.h"
+#include "moire/img/img.h"
+#include "moire/img/img_owner.h"
+#include "moire/img/pnm.h"
+#include "moire/img/writers.h"
+#include "moire/util/budget.h"
+#include "moire/util/fio.h"
+#include "moire/util/owners.h"
 #include "tools/cli.h"
-#include "util/budget.h"
-#include "util/fio.h"
-#include "util/owners.h"
 
 namespace {
 

@@ -19,12 +19,12 @@
 #include <system_error>
 #include <utility>
 
-#include "demo/scene.h"
-#include "img/img.h"
-#include "img/img_owner.h"
-#include "img/writers.h"
+#include "moire/demo/scene.h"
+#include "moire/img/img.h"
+#include "moire/img/img_owner.h"
+#include "moire/img/writers.h"
+#include "moire/util/budget.h"
 #include "tools/cli.h"
-#include "util/budget.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 
 #include <sys/resource.h>
 
-#include "demo/demo.h"
+#include "moire/demo/demo.h"
 #include "tools/cli.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// The page's entry: the web counterpart of demo/entry.cpp. A page must give the browser back
+// The page's entry: the web counterpart of moire/demo/entry.cpp. A page must give the browser back
 // control after every frame, so where the desktop runs DemoMain's loop the browser calls
 // DemoStep once per animation frame; set-up, the frames, the keys and tear-down are the
 // demo's own. The page learns of the end through Module.moireEnded(status) and can read the
@@ -19,8 +19,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "demo/demo.h"
-#include "demo/scene.h"
+#include "moire/demo/demo.h"
+#include "moire/demo/scene.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "demo/demo.h"
-#include "demo/scene.h"
+#include "moire/demo/demo.h"
+#include "moire/demo/scene.h"
 #include "tests/sdl/sdl_session.h"
 #include "tests/support/capture.h"
 #include "tests/support/scratch.h"

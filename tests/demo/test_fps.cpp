@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "demo/demo.h"
+#include "moire/demo/demo.h"
 #include "tests/sdl/sdl_session.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "demo/demo.h"
-#include "demo/scene.h"
-#include "img/img_owner.h"
-#include "img/pnm.h"
+#include "moire/demo/demo.h"
+#include "moire/demo/scene.h"
+#include "moire/img/img_owner.h"
+#include "moire/img/pnm.h"
 #include "tests/sdl/sdl_session.h"
 #include "tests/support/picture.h"
 #include "tests/support/scratch.h"

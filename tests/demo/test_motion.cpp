@@ -1,4 +1,4 @@
-#include "demo/motion.h"
+#include "moire/demo/motion.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <numeric>
 #include <vector>
 
-#include "fx/seq.h"
+#include "moire/fx/seq.h"
 #include "tests/support/owners.h"
 
 namespace {

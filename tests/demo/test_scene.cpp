@@ -1,6 +1,6 @@
 // The moiré scene on its own, without a display: set-up, the composed text screen against a
 // model built straight from the motion tables, the logo's path, the palettes and the stacking.
-#include "demo/scene.h"
+#include "moire/demo/scene.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "demo/motion.h"
-#include "img/img.h"
-#include "img/img_owner.h"
+#include "moire/demo/motion.h"
+#include "moire/img/img.h"
+#include "moire/img/img_owner.h"
+#include "moire/text/render.h"
+#include "moire/text/txtscr.h"
 #include "tests/support/capture.h"
 #include "tests/support/owners.h"
 #include "tests/support/picture.h"
-#include "text/render.h"
-#include "text/txtscr.h"
 
 namespace {
 

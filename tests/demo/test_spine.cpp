@@ -1,4 +1,4 @@
-#include "demo/demo.h"
+#include "moire/demo/demo.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sdl/sdldpy.h"
+#include "moire/sdl/sdldpy.h"
 #include "tests/sdl/sdl_session.h"
 #include "tests/support/capture.h"
 

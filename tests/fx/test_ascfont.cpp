@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fx/ascfont.h"
+#include "moire/fx/ascfont.h"
 #include "tests/support/owners.h"
 #include "tests/support/picture.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "fx/checker.h"
-#include "fx/seq.h"
+#include "moire/fx/checker.h"
+#include "moire/fx/seq.h"
 #include "tests/support/owners.h"
 #include "tests/support/picture.h"
 

@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "fx/ascfont.h"
-#include "fx/checker.h"
-#include "fx/scroll.h"
-#include "fx/seq.h"
+#include "moire/fx/ascfont.h"
+#include "moire/fx/checker.h"
+#include "moire/fx/scroll.h"
+#include "moire/fx/seq.h"
 #include "tests/support/owners.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "fx/ascfont.h"
-#include "fx/scroll.h"
-#include "fx/seq.h"
+#include "moire/fx/ascfont.h"
+#include "moire/fx/scroll.h"
+#include "moire/fx/seq.h"
 #include "tests/support/owners.h"
 #include "tests/support/picture.h"
 

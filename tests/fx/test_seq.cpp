@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-#include "fx/seq.h"
+#include "moire/fx/seq.h"
 #include "tests/support/owners.h"
 
 namespace {

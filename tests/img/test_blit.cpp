@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "img/blit.h"
-#include "img/img_owner.h"
+#include "moire/img/blit.h"
+#include "moire/img/img_owner.h"
 #include "tests/support/capture.h"
 #include "tests/support/picture.h"
 

@@ -1,6 +1,6 @@
 // The pixel budget: every image allocation asks it, and above it an operation fails exactly as
 // a failed allocation does, with one report and a reason, before any memory is spent.
-#include "util/budget.h"
+#include "moire/util/budget.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +9,13 @@
 #include <functional>
 #include <string>
 
-#include "img/geometry.h"
-#include "img/img.h"
-#include "img/img_owner.h"
-#include "img/pnm.h"
-#include "img/writers.h"
+#include "moire/img/geometry.h"
+#include "moire/img/img.h"
+#include "moire/img/img_owner.h"
+#include "moire/img/pnm.h"
+#include "moire/img/writers.h"
+#include "moire/util/owners.h"
 #include "tests/support/capture.h"
-#include "util/owners.h"
 
 namespace {
 

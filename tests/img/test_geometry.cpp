@@ -1,12 +1,12 @@
-#include "img/geometry.h"
-#include "img/img_owner.h"
+#include "moire/img/geometry.h"
+#include "moire/img/img_owner.h"
 #include "tests/support/capture.h"
 #include "tests/support/owners.h"
 #include "tests/support/picture.h"
 
 #include <gtest/gtest.h>
 
-#include "util/owners.h"
+#include "moire/util/owners.h"
 
 #include <algorithm>
 #include <climits>

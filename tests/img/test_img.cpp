@@ -1,5 +1,5 @@
-#include "img/img.h"
-#include "img/img_owner.h"
+#include "moire/img/img.h"
+#include "moire/img/img_owner.h"
 #include "tests/support/capture.h"
 #include "tests/support/picture.h"
 

@@ -1,5 +1,5 @@
-#include "img/img_owner.h"
-#include "img/pnm.h"
+#include "moire/img/img_owner.h"
+#include "moire/img/pnm.h"
 #include "tests/support/capture.h"
 #include "tests/support/scratch.h"
 

@@ -1,9 +1,9 @@
-#include "img/img_owner.h"
-#include "img/writers.h"
+#include "moire/img/img_owner.h"
+#include "moire/img/writers.h"
 
 #include <gtest/gtest.h>
 
-#include "util/owners.h"
+#include "moire/util/owners.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "img/pnm.h"
+#include "moire/img/pnm.h"
 #include "tests/support/capture.h"
 #include "tests/support/owners.h"
 #include "tests/support/picture.h"

@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "img/img.h"
-#include "sdl/sdldpy.h"
-#include "sdl/sdlkbd.h"
+#include "moire/img/img.h"
+#include "moire/sdl/sdldpy.h"
+#include "moire/sdl/sdlkbd.h"
 
 namespace sdltest {
 

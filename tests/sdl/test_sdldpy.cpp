@@ -1,4 +1,4 @@
-#include "sdl/sdldpy.h"
+#include "moire/sdl/sdldpy.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "img/img.h"
-#include "img/img_owner.h"
+#include "moire/img/img.h"
+#include "moire/img/img_owner.h"
 #include "tests/sdl/sdl_session.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "sdl/sdlkbd.h"
+#include "moire/sdl/sdlkbd.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "sdl/sdldpy.h"
+#include "moire/sdl/sdldpy.h"
 #include "tests/sdl/sdl_session.h"
 #include "tests/support/owners.h"
 

@@ -6,12 +6,12 @@
 #include <functional>
 #include <string>
 
-#include "img/img.h"
-#include "sdl/sdldpy.h"
-#include "sdl/sdlkbd.h"
+#include "moire/img/img.h"
+#include "moire/sdl/sdldpy.h"
+#include "moire/sdl/sdlkbd.h"
+#include "moire/text/font.h"
 #include "tests/sdl/sdl_session.h"
 #include "tests/support/capture.h"
-#include "text/font.h"
 
 namespace {
 

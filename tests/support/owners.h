@@ -1,18 +1,18 @@
 // Owning handles for the records the tests make, each released through its module's own Free,
-// whichever way a test leaves. (IMG has its owner beside its API: img/img_owner.h; memory to be
-// released with free() and open streams have theirs in util/owners.h.)
+// whichever way a test leaves. (IMG has its owner beside its API: moire/img/img_owner.h; memory to
+// be released with free() and open streams have theirs in moire/util/owners.h.)
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
-#include "fx/ascfont.h"
-#include "fx/checker.h"
-#include "fx/scroll.h"
-#include "fx/seq.h"
+#include "moire/fx/ascfont.h"
+#include "moire/fx/checker.h"
+#include "moire/fx/scroll.h"
+#include "moire/fx/seq.h"
+#include "moire/text/font.h"
+#include "moire/text/txtscr.h"
 #include "tests/support/scratch.h"
-#include "text/font.h"
-#include "text/txtscr.h"
 
 // For a Free that takes the record: std::unique_ptr<SEQ, FreeWith<SEQFree>>.
 template <auto Free>

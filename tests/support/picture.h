@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "img/img.h"
-#include "img/img_owner.h"
-#include "text/txtscr.h"
+#include "moire/img/img.h"
+#include "moire/img/img_owner.h"
+#include "moire/text/txtscr.h"
 
 // The cell at column x, row y (both on the screen).
 std::int32_t Cell(const TXTSCR* screen, std::int32_t x, std::int32_t y);

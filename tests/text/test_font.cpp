@@ -1,4 +1,4 @@
-#include "text/font.h"
+#include "moire/text/font.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "img/img.h"
-#include "img/img_owner.h"
+#include "moire/img/img.h"
+#include "moire/img/img_owner.h"
 #include "tests/support/capture.h"
 #include "tests/support/owners.h"
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "img/img.h"
-#include "img/img_owner.h"
-#include "img/pnm.h"
+#include "moire/img/img.h"
+#include "moire/img/img_owner.h"
+#include "moire/img/pnm.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "text/render.h"
+#include "moire/text/render.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "img/img.h"
-#include "img/img_owner.h"
-#include "img/pnm.h"
+#include "moire/img/img.h"
+#include "moire/img/img_owner.h"
+#include "moire/img/pnm.h"
+#include "moire/text/font.h"
+#include "moire/text/txtscr.h"
 #include "tests/support/capture.h"
 #include "tests/support/owners.h"
 #include "tests/support/picture.h"
-#include "text/font.h"
-#include "text/txtscr.h"
 
 namespace {
 

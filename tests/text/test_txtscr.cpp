@@ -1,5 +1,5 @@
-#include "text/txtscr.h"
-#include "util/budget.h"
+#include "moire/text/txtscr.h"
+#include "moire/util/budget.h"
 
 #include <gtest/gtest.h>
 

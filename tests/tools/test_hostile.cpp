@@ -22,13 +22,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "img/img.h"
-#include "img/img_owner.h"
-#include "img/pnm.h"
-#include "img/writers.h"
+#include "moire/img/img.h"
+#include "moire/img/img_owner.h"
+#include "moire/img/pnm.h"
+#include "moire/img/writers.h"
+#include "moire/util/fio.h"
+#include "moire/util/owners.h"
 #include "tests/support/scratch.h"
-#include "util/fio.h"
-#include "util/owners.h"
 
 namespace {
 

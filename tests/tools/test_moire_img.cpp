@@ -11,11 +11,11 @@
 
 #include <sys/wait.h>
 
-#include "img/geometry.h"
-#include "img/img.h"
-#include "img/img_owner.h"
-#include "img/pnm.h"
-#include "img/writers.h"
+#include "moire/img/geometry.h"
+#include "moire/img/img.h"
+#include "moire/img/img_owner.h"
+#include "moire/img/pnm.h"
+#include "moire/img/writers.h"
 #include "tests/support/scratch.h"
 
 namespace {

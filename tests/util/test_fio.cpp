@@ -1,10 +1,10 @@
+#include "moire/util/fio.h"
 #include "tests/support/owners.h"
 #include "tests/support/scratch.h"
-#include "util/fio.h"
 
 #include <gtest/gtest.h>
 
-#include "util/owners.h"
+#include "moire/util/owners.h"
 
 #include <cstdio>
 #include <filesystem>

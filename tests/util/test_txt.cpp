@@ -1,4 +1,4 @@
-#include "util/txt.h"
+#include "moire/util/txt.h"
 
 #include <gtest/gtest.h>
 

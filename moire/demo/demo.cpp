@@ -1,0 +1,207 @@
+#include "moire/demo/demo.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "moire/demo/scene.h"
+#include "moire/sdl/sdlsys.h"
+
+namespace {
+constexpr std::int32_t kDisplayWidth = kSceneDisplayWidth;
+constexpr std::int32_t kDisplayHeight = kSceneDisplayHeight;
+
+constexpr std::int8_t kKeyEscape = 27;
+constexpr std::int8_t kKeyUpperQ = 81;
+constexpr std::int8_t kKeyLowerQ = 113;
+constexpr std::int8_t kKeySpace = 32;
+
+constexpr std::int8_t kRun = 0;
+constexpr std::int8_t kQuit = 1;
+constexpr std::int8_t kEndPass = 2;
+static_assert((kQuit & 1) == 1 && (kEndPass & 1) == 0, "only a quit ends the program");
+
+// Everything the demo owns from set-up to tear-down.
+struct Demo {
+    SDLDPY* display = nullptr;
+    SDLKBD* keyboard = nullptr;
+    IMG* frame = nullptr;
+    SCENE* scene = nullptr;  // font, text screen, layers, scroller, logo indices
+    std::int8_t quit = kRun;
+    bool ready = false;  // set-up made a visible display and a keyboard
+
+    std::int32_t passes = 0;
+    bool inPass = false;  // a pass of the frame loop has begun and not yet ended
+    DemoTestFrameHook frameHook = nullptr;
+    void* frameHookContext = nullptr;
+};
+
+Demo demo;
+
+// Releases the platform objects that set-up made before it had to stop.
+void abandonSetUp() {
+    if (demo.keyboard != nullptr) SDLKBDFree(&demo.keyboard);
+    if (demo.display != nullptr) SDLDPYFree(&demo.display);
+}
+}  // namespace
+
+int DemoMain(int /*argc*/, char** /*argv*/) {
+    DemoInit();
+    if (!demo.ready) return 1;
+    DemoRunPasses();
+    DemoDone();
+    return 0;
+}
+
+void DemoInit() {
+    // A run starts from the program-start state, also when one process holds several runs.
+    demo.quit = kRun;
+    demo.passes = 0;
+    demo.inPass = false;
+    demo.ready = false;
+
+    demo.display = SDLDPYNew();
+    demo.keyboard = SDLKBDNew();
+    SDLDPYSetMode(demo.display, kDisplayWidth, kDisplayHeight);
+    // Without a screen nothing is seen and no key arrives, so the loop could never be ended:
+    // stop here with SDL's reason instead.
+    if (!SDLDPYHasScreen(demo.display)) {
+        std::fprintf(stderr, "moire: cannot set the %dx%d video mode: %s\n", kDisplayWidth,
+                     kDisplayHeight, SDLSYSReason());
+        abandonSetUp();
+        return;
+    }
+    if (demo.keyboard == nullptr) {
+        std::fprintf(stderr, "moire: cannot make the keyboard\n");
+        abandonSetUp();
+        return;
+    }
+    demo.frame = IMGNew();
+    IMGSetSize(demo.frame, demo.display->width, demo.display->height);
+
+    demo.scene = SCENENew();
+    // A missing font image is reported by the reader and leaves every frame black; the
+    // demo still runs and its keys still work.
+    SCENEMakeFont(demo.scene, kSceneFontFile);
+
+    std::srand(SDLSYSTicks());
+
+    SCENEBuild(demo.scene);
+    SCENESetPalette(demo.scene, std::rand());
+
+    demo.ready = true;
+}
+
+void DemoRunPasses() {
+    while (DemoStep()) {
+    }
+}
+
+void DemoLoop() {
+    while (DemoLoopStep()) {
+    }
+}
+
+bool DemoStep() {
+    if (DemoLoopStep()) return true;
+    if ((demo.quit & kQuit) != 0) return false;
+    demo.quit = kRun;
+    return true;
+}
+
+bool DemoLoopStep() {
+    if (!demo.inPass) {
+        demo.inPass = true;
+        ++demo.passes;
+        SCENEBeginPass(demo.scene);
+    }
+    if (demo.frameHook != nullptr) demo.frameHook(demo.frameHookContext);
+    // The frame shown is the one composed before the advance, so the first frame shows every
+    // motion at its first element.
+    SCENECompose(demo.scene);
+    SCENEAdvance(demo.scene);
+    DemoShowFrame();
+    if (demo.quit == kRun) return true;
+    demo.inPass = false;
+    return false;
+}
+
+void DemoDone() {
+    demo.ready = false;
+    IMGFree(&demo.frame);
+    if (demo.scene != nullptr) FONTFree(&demo.scene->font);
+    SDLKBDFree(&demo.keyboard);
+    SDLDPYFree(&demo.display);
+    // The rest of the scene too, so that a process that runs the demo more than once (the
+    // tests do) loses nothing between runs.
+    SCENEFree(&demo.scene);
+}
+
+bool DemoReady() {
+    return demo.ready;
+}
+
+void DemoShowFrame() {
+    SCENERender(demo.scene, demo.frame);
+    SDLDPYShowIMG(demo.display, demo.frame);
+    SDLKBDGetKey(demo.keyboard);
+    if (demo.keyboard == nullptr) return;
+    DemoHandleKey(static_cast<std::int8_t>(demo.keyboard->keyBuffer[0]));
+    demo.keyboard->keyBuffer[0] = 0;
+}
+
+void DemoHandleKey(std::int8_t key) {
+    switch (key) {
+        case kKeyEscape:
+        case kKeyUpperQ:
+        case kKeyLowerQ:
+            demo.quit = kQuit;
+            break;
+        case kKeySpace:
+            demo.quit = kEndPass;
+            break;
+        default:
+            break;
+    }
+}
+
+std::int32_t DemoFramesPerSecond() {
+    static std::int32_t calls = 0;
+    // Unsigned, so a run long enough to pass INT32_MAX calls wraps instead of overflowing.
+    calls = static_cast<std::int32_t>(static_cast<std::uint32_t>(calls) + 1u);
+    const std::uint32_t seconds = SDLSYSTicks() / 1000u;
+    return calls / static_cast<std::int32_t>(seconds + 1u);
+}
+
+std::int8_t DemoTestQuitFlag() {
+    return demo.quit;
+}
+
+void DemoTestSetQuitFlag(std::int8_t flag) {
+    demo.quit = flag;
+}
+
+SDLDPY* DemoTestDisplay() {
+    return demo.display;
+}
+
+SDLKBD* DemoTestKeyboard() {
+    return demo.keyboard;
+}
+
+IMG* DemoTestFrameImage() {
+    return demo.frame;
+}
+
+SCENE* DemoTestScene() {
+    return demo.scene;
+}
+
+std::int32_t DemoTestPassCount() {
+    return demo.passes;
+}
+
+void DemoTestSetFrameHook(DemoTestFrameHook hook, void* context) {
+    demo.frameHook = hook;
+    demo.frameHookContext = context;
+}

@@ -1,0 +1,89 @@
+// The demo's spine: set-up, the frame loop with its quit and pass protocol, the per-frame
+// presentation and key dispatch, and tear-down.
+//
+// Quit flag: 0 keeps running; Escape, "Q" or "q" set it to 1 and the program ends after the
+// frame; space sets it to 2, which ends only the current pass of the frame loop: a new pass
+// starts at once with nothing reset. Every other key code does nothing.
+//
+// All state (display, keyboard, frame image, quit flag, and the scene's objects) is private to
+// the module; the DemoTest* functions at the end read or steer it for tests only.
+#pragma once
+
+#include <cstdint>
+
+#include "moire/demo/scene.h"
+#include "moire/img/img.h"
+#include "moire/sdl/sdldpy.h"
+#include "moire/sdl/sdlkbd.h"
+
+// The program's main, run once SDL is initialised with no subsystem started: set-up, passes
+// of the frame loop until a quit key, tear-down. Returns the exit status: 0, or 1 after one
+// line on standard error when set-up cannot make a visible display with a keyboard. The
+// executable (moire/demo/entry.cpp) initialises SDL and calls it; tests call it directly.
+int DemoMain(int argc, char** argv);
+
+// Makes, in order: the display, the keyboard, the 640 × 400 mode, the frame image of the
+// mode's size, and the scene. When the mode cannot be set it writes one line on standard
+// error naming SDL's reason, releases what it made and stops; DemoMain then returns 1.
+void DemoInit();
+
+// Runs passes of the frame loop until the quit flag's bit 0 is set, clearing the flag between
+// passes. These are DemoMain's steps between DemoInit and DemoDone: DemoStep until it is false.
+void DemoRunPasses();
+
+// One pass of the frame loop: frames are composed and shown, with no delay, until a frame's
+// key handling leaves the quit flag non-zero. DemoLoopStep until it is false.
+void DemoLoop();
+
+// One frame of the program, for a caller that must return to its host between frames (the web
+// page): DemoLoopStep, and after a frame that ended its pass, the end of the program when the
+// quit flag's bit 0 is set, else the flag cleared for the next pass. False once the program
+// has ended; the caller then calls DemoDone.
+bool DemoStep();
+
+// One frame of the frame loop: begins a pass when none is running (the logo's base position),
+// then composes, advances and shows the frame. False when the frame's key handling left the
+// quit flag non-zero, which ends the pass; the next call begins a new one.
+bool DemoLoopStep();
+
+// Releases the frame image, the font, the keyboard and the display, then the rest of the
+// scene (text screen, layers, scroller).
+void DemoDone();
+
+// True from a DemoInit that made a visible display with a keyboard until DemoDone: the frame
+// steps may run.
+bool DemoReady();
+
+// Clears the frame image, renders the text screen into it, presents it, polls the keyboard,
+// hands the key code to DemoHandleKey and sets the key code back to 0.
+void DemoShowFrame();
+
+// Sets the quit flag to 1 for 27, 81 and 113 and to 2 for 32; every other code does nothing.
+void DemoHandleKey(std::int8_t key);
+
+// Average number of its own calls per second since SDL started, the elapsed time counted one
+// second high: during the first second, the number of calls so far.
+std::int32_t DemoFramesPerSecond();
+
+// ---- Test seams: not used by the program itself. ----
+
+// The quit flag, and a way to set it (as if a key had been handled).
+std::int8_t DemoTestQuitFlag();
+void DemoTestSetQuitFlag(std::int8_t flag);
+
+// The objects DemoInit made, or null before it and after DemoDone.
+SDLDPY* DemoTestDisplay();
+SDLKBD* DemoTestKeyboard();
+IMG* DemoTestFrameImage();
+
+// The scene DemoInit made (font, text screen, layers, scroller, logo indices), or null before
+// it and after DemoDone. A test may steer it, e.g. force a palette with SCENESetPalette.
+SCENE* DemoTestScene();
+
+// Number of passes of the frame loop begun since DemoInit.
+std::int32_t DemoTestPassCount();
+
+// Calls hook(context) at the start of every frame, before anything is composed or polled, so
+// that a test can push the events for that frame; null removes it.
+using DemoTestFrameHook = void (*)(void* context);
+void DemoTestSetFrameHook(DemoTestFrameHook hook, void* context);

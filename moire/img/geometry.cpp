@@ -1,0 +1,258 @@
+#include "moire/img/geometry.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <numbers>
+
+#include "moire/img/img_internal.h"
+#include "moire/util/budget.h"
+#include "moire/util/owners.h"
+#include "moire/util/trig.h"
+
+using namespace img_internal;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Sine table
+
+constexpr std::int32_t kSineCount = 1024;
+
+constexpr std::int16_t roundQ15(double v) {
+    return static_cast<std::int16_t>(v < 0 ? -static_cast<std::int32_t>(-v + 0.5)
+                                           : static_cast<std::int32_t>(v + 0.5));
+}
+
+constexpr IMGSINETABLE makeSineTable() {
+    IMGSINETABLE table{};
+    table.count = kSineCount;
+    for (std::int32_t i = 0; i < kSineCount; ++i) {
+        const double turn = i <= kSineCount / 2 ? i : i - kSineCount;
+        table.entries[i] = roundQ15(32767.0 * TRIGSin(2.0 * std::numbers::pi * turn / kSineCount));
+    }
+    // The table the rotation was tuned against keeps its peak one short of full scale and
+    // rounds these eight entries away from zero; its pictures depend on them.
+    table.entries[256] = 32766;
+    table.entries[768] = -32766;
+    for (std::int32_t i : {129, 383}) table.entries[i] = 23312;
+    for (std::int32_t i : {183, 329}) table.entries[i] = 29535;
+    for (std::int32_t i : {641, 895}) table.entries[i] = -23312;
+    for (std::int32_t i : {695, 841}) table.entries[i] = -29535;
+    return table;
+}
+
+constexpr IMGSINETABLE kSine = makeSineTable();
+
+constexpr bool sineIsSymmetric() {
+    for (std::int32_t i = 0; i < kSineCount; ++i) {
+        const std::int32_t mirrored = ((kSineCount / 2 - i) % kSineCount + kSineCount) % kSineCount;
+        if (kSine.entries[mirrored] != kSine.entries[i]) return false;
+        if (kSine.entries[(kSineCount - i) % kSineCount] != -kSine.entries[i]) return false;
+    }
+    return true;
+}
+
+constexpr std::int32_t sineLargest() {
+    std::int32_t largest = kSine.entries[0];
+    for (std::int16_t v : kSine.entries) largest = std::max<std::int32_t>(largest, v);
+    return largest;
+}
+
+static_assert(kSine.count == 1024);
+static_assert(sineIsSymmetric(), "T[512 - i] = T[i] and T[(1024 - i) mod 1024] = -T[i]");
+static_assert(sineLargest() == 32766);
+static_assert(kSine.entries[0] == 0 && kSine.entries[512] == 0);
+static_assert(kSine.entries[256] == 32766 && kSine.entries[768] == -32766);
+static_assert(kSine.entries[129] == 23312 && kSine.entries[383] == 23312);
+static_assert(kSine.entries[183] == 29535 && kSine.entries[329] == 29535);
+static_assert(kSine.entries[641] == -23312 && kSine.entries[895] == -23312);
+static_assert(kSine.entries[695] == -29535 && kSine.entries[841] == -29535);
+// Neighbours of the exceptions keep the plain rounding, near-ties included (171: 28410.504).
+static_assert(kSine.entries[128] == 23170 && kSine.entries[130] == 23452);
+static_assert(kSine.entries[1] == 201 && kSine.entries[255] == 32766);
+static_assert(kSine.entries[171] == 28411 && kSine.entries[64] == 12539);
+
+// ---------------------------------------------------------------------------------------------
+// Shared helpers of the allocating operations
+
+using Counts = Malloced<std::int32_t[]>;
+
+std::int64_t magnitude(std::int32_t v) {
+    return v < 0 ? -static_cast<std::int64_t>(v) : v;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scale
+
+// Source index of each result index along one axis, from the spread of the new size over the
+// old one. Growing (or keeping) the axis repeats source index k spread[k] times from the start;
+// shrinking walks back from the last source index, stepping spread[j] for result index j; a
+// shrinking row axis whose columns do not shrink walks forward from row 0 instead.
+enum class AxisWalk { Repeat, StepBack, StepForward };
+
+bool fillAxisMap(std::int32_t* map, std::int32_t newSize, std::int32_t oldSize, AxisWalk walk) {
+    Counts spread(IMGSpread(newSize, oldSize));
+    if (!spread) return false;
+    switch (walk) {
+        case AxisWalk::Repeat: {
+            std::int32_t i = 0;
+            for (std::int32_t k = 0; k < oldSize && i < newSize; ++k)
+                for (std::int32_t n = 0; n < spread[k] && i < newSize; ++n) map[i++] = k;
+            break;
+        }
+        case AxisWalk::StepBack: {
+            std::int64_t pos = oldSize - 1;
+            for (std::int32_t j = newSize - 1; j >= 0; --j) {
+                map[j] = static_cast<std::int32_t>(pos);
+                pos -= spread[j];
+            }
+            break;
+        }
+        case AxisWalk::StepForward: {
+            std::int64_t pos = 0;
+            for (std::int32_t j = 0; j < newSize; ++j) {
+                map[j] = static_cast<std::int32_t>(pos);
+                pos += spread[j];
+            }
+            break;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+const IMGSINETABLE IMGSineTable = kSine;
+
+std::int32_t* IMGSpread(std::int32_t a, std::int32_t b) {
+    const std::int64_t big = std::max(magnitude(a), magnitude(b));
+    const std::int64_t small = std::min(magnitude(a), magnitude(b));
+    // Count 0 is the largest: ⌈big / small⌉, or big + 1 when small is 0. Refuse what a signed
+    // 32-bit count or length cannot hold rather than wrap.
+    const std::int64_t largest = small == 0 ? big + 1 : (big + small - 1) / small;
+    if (small + 1 > INT32_MAX || largest > INT32_MAX) return nullptr;
+    auto* counts = static_cast<std::int32_t*>(BUDGETAlloc(small + 1, sizeof(std::int32_t)));
+    if (counts == nullptr) return nullptr;
+    if (small == 0) {
+        counts[0] = static_cast<std::int32_t>(big + 1);
+        return counts;
+    }
+    // t × small / big reaches k first at t = ⌈k × big / small⌉, so count k is the distance to
+    // where it reaches k + 1 (the last count ends at big). In closed form, so that a long axis
+    // costs no more than its small + 1 counts.
+    const auto firstReaching = [big, small](std::int64_t k) {
+        return std::min((k * big + small - 1) / small, big + 1);
+    };
+    for (std::int64_t k = 0; k <= small; ++k) {
+        counts[k] = static_cast<std::int32_t>(firstReaching(k + 1) - firstReaching(k));
+    }
+    return counts;
+}
+
+IMG* IMGScale(const IMG* source, std::int32_t newWidth, std::int32_t newHeight) {
+    if (source == nullptr || source->pixels == nullptr) {
+        return failed<IMG*>(nullptr, "no image or no pixels to scale");
+    }
+    if (newWidth < 0 || newHeight < 0) {
+        return failed<IMG*>(nullptr, "negative size %d x %d", newWidth, newHeight);
+    }
+    IMG* result = newBlackImage(newWidth, newHeight);
+    if (result == nullptr) return nullptr;
+    const std::int32_t width = source->width, height = source->height;
+    if (width <= 0 || height <= 0 || newWidth == 0 || newHeight == 0) return result;
+
+    const bool narrower = newWidth < width;
+    const AxisWalk columnWalk = narrower ? AxisWalk::StepBack : AxisWalk::Repeat;
+    const AxisWalk rowWalk = newHeight >= height ? AxisWalk::Repeat
+                             : narrower          ? AxisWalk::StepBack
+                                                 : AxisWalk::StepForward;
+    Counts columns(static_cast<std::int32_t*>(BUDGETAlloc(newWidth, sizeof(std::int32_t))));
+    Counts rows(static_cast<std::int32_t*>(BUDGETAlloc(newHeight, sizeof(std::int32_t))));
+    if (!columns || !rows || !fillAxisMap(columns.get(), newWidth, width, columnWalk) ||
+        !fillAxisMap(rows.get(), newHeight, height, rowWalk)) {
+        IMGFree(&result);
+        return failed<IMG*>(nullptr, "out of memory for the scale's maps");
+    }
+    std::uint32_t* out = result->pixels;
+    for (std::int32_t j = 0; j < newHeight; ++j) {
+        const std::uint32_t* from = source->pixels + RowMajorIndex(0, rows[j], width);
+        for (std::int32_t i = 0; i < newWidth; ++i) *out++ = from[columns[i]];
+    }
+    return result;
+}
+
+IMG* IMGRotate(const IMG* source, std::int32_t angle) {
+    if (source == nullptr || source->pixels == nullptr) {
+        return failed<IMG*>(nullptr, "no image or no pixels to rotate");
+    }
+    // 92667 / 65536 is just under √2. Sizes whose product would leave 32 bits are taken at
+    // their true value, and refused when the result no longer fits a signed 32-bit size.
+    constexpr std::int64_t kGrowth = 92667;
+    const std::int64_t rw = (static_cast<std::int64_t>(source->width) * kGrowth) >> 16;
+    const std::int64_t rh = (static_cast<std::int64_t>(source->height) * kGrowth) >> 16;
+    if (rw < 0 || rh < 0 || rw > INT32_MAX || rh > INT32_MAX) {
+        return failed<IMG*>(nullptr, "the turned image of %d x %d pixels is too large",
+                            source->width, source->height);
+    }
+    IMG* result = newBlackImage(static_cast<std::int32_t>(rw), static_cast<std::int32_t>(rh));
+    if (result == nullptr) return nullptr;
+
+    const std::int32_t a = (angle % kSineCount + kSineCount) % kSineCount;
+    const std::int64_t p = kSine.entries[(kSineCount - a) % kSineCount];
+    const std::int64_t q =
+        kSine.entries[(kSineCount - (a + kSineCount / 4) % kSineCount) % kSineCount];
+    const std::int64_t sw = source->width, sh = source->height;
+    const std::int64_t scx = sw / 2, scy = sh / 2;
+    const std::int64_t rcx = rw / 2, rcy = rh / 2;
+    std::uint32_t* out = result->pixels;
+    for (std::int64_t y = 0; y < rh; ++y) {
+        const std::int64_t ey = y - rcy;
+        for (std::int64_t x = 0; x < rw; ++x) {
+            const std::int64_t ex = x - rcx;
+            // Each product is shifted on its own: >> on a signed value floors.
+            const std::int64_t u = scx + ((ex * q) >> 15) - ((ey * p) >> 15);
+            const std::int64_t v = scy + ((ex * p) >> 15) + ((ey * q) >> 15);
+            if (u >= 0 && u < sw && v >= 0 && v < sh)
+                *out = source->pixels[static_cast<std::size_t>(v * sw + u)];
+            ++out;
+        }
+    }
+    return result;
+}
+
+std::int32_t* IMGLinePoints(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+    const std::int64_t dx = static_cast<std::int64_t>(x1) - x0;
+    const std::int64_t dy = static_cast<std::int64_t>(y1) - y0;
+    const std::int64_t stepX = dx < 0 ? -1 : 1, stepY = dy < 0 ? -1 : 1;
+    const std::int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+    const bool xMajor = adx > ady;
+    const std::int64_t major = xMajor ? adx : ady, minor = xMajor ? ady : adx;
+    // Element 0 holds 2 × major + 2 as a signed 32-bit value.
+    // The pixel budget counts the array's values, as it counts an image's pixels.
+    if (major > (INT32_MAX - 2) / 2) return nullptr;
+    auto* points = static_cast<std::int32_t*>(BUDGETAlloc(2 * major + 3, sizeof(std::int32_t)));
+    if (points == nullptr) return nullptr;
+    points[0] = static_cast<std::int32_t>(2 * major + 2);
+    // The walk steps once past the end point, which may lie outside 32 bits: keep 64.
+    std::int64_t x = x0, y = y0;
+    std::int64_t& along = xMajor ? x : y;
+    std::int64_t& across = xMajor ? y : x;
+    const std::int64_t alongStep = xMajor ? stepX : stepY;
+    const std::int64_t acrossStep = xMajor ? stepY : stepX;
+    std::int64_t e = major >> 1;
+    std::int32_t* out = points + 1;
+    for (std::int64_t i = 0; i <= major; ++i) {
+        *out++ = static_cast<std::int32_t>(x);
+        *out++ = static_cast<std::int32_t>(y);
+        along += alongStep;
+        e -= minor;
+        // The minor coordinate steps on e ≤ 0, not e < 0.
+        if (e <= 0 && minor != 0) {
+            e += major;
+            across += acrossStep;
+        }
+    }
+    return points;
+}

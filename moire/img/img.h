@@ -1,0 +1,66 @@
+// IMG: the system's one pixel image, a true-colour raster of 32-bit pixels 0x00RRGGBB.
+//
+// The record owns its pixel array: `width` × `height` entries, row-major (pixel (x, y) is
+// entry y × width + x), zero-filled (black) whenever it is made. Black (0) is the transparent
+// value of IMGBlit. The array is null only after an allocation failed; an image with a width
+// or height of 0 still has an (empty) array. A size whose element or byte count cannot be
+// represented, or that exceeds the pixel budget of moire/util/budget.h (by default 2^28 pixels),
+// counts as a failed allocation: the array is never smaller than the size.
+//
+// Failures are reported by IMGError, which prints "IMG error\n" on standard output once per
+// failure, before the neutral result (null, 0, false, nothing) is returned. Positions
+// outside the image and images of different sizes are not failures and print nothing.
+//
+// Further operations of the module: moire/img/pnm.h (PNM reading), moire/img/blit.h (the blit),
+// moire/img/geometry.h (scale, rotate, lines), moire/img/writers.h (P6 writing and the IMG text
+// format).
+#pragma once
+
+#include <cstdint>
+
+struct IMG {
+    std::int32_t width;
+    std::int32_t height;
+    std::uint32_t* pixels;  // owned; width × height entries, or null after a failed allocation
+};
+
+// A new 16 × 16 black image, or null (reported) when it cannot be allocated.
+IMG* IMGNew();
+
+// Frees *image with its pixel array and sets *image to null. A null address or a null
+// *image is reported and changes nothing.
+void IMGFree(IMG** image);
+
+// Replaces the pixel array by a black one of w × h pixels; the old content is lost even
+// when the size is unchanged. Reports a null image. If the array cannot be allocated (or
+// w × h is negative, not representable or beyond the pixel budget) width and height still
+// take the requested values and the image is left without an array, unreported here.
+void IMGSetSize(IMG* image, std::int32_t w, std::int32_t h);
+
+// Sets every pixel to 0. Reports a null image or one without a pixel array.
+void IMGClear(IMG* image);
+
+// Stores value at (x, y) when the position lies in the image; elsewhere does nothing,
+// silently. Reports a null image or one without a pixel array.
+void IMGPutPixel(IMG* image, std::int32_t x, std::int32_t y, std::uint32_t value);
+
+// The pixel at (x, y); 0, silently, for a position outside the image. Reports and returns
+// 0 for a null image, or an inside position of an image without a pixel array.
+std::uint32_t IMGGetPixel(const IMG* image, std::int32_t x, std::int32_t y);
+
+// True when a and b have the same size and the same pixel values. Reports and returns false
+// when either is null, or when their shared non-zero size lacks a pixel array.
+bool IMGEqual(const IMG* a, const IMG* b);
+
+// A new image of the source's size and pixels, owning its own array; null (reported) for a
+// null source, a source without its pixel array, or when the copy cannot be allocated.
+IMG* IMGCopy(const IMG* source);
+
+// Prints "IMG error\n" on standard output. The module's own failures then record their reason
+// for IMGLastError; a call from outside the module leaves none.
+void IMGError();
+
+// The reason of the failure reported last, in words, for a program that tells its user more
+// than "IMG error" (for example "image of 46340 x 46340 pixels exceeds the pixel budget of
+// 268435456"); "" when the last report gave none or before any. Valid until the next report.
+const char* IMGLastError();

@@ -1,0 +1,589 @@
+#include "moire/img/pnm.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+
+#include <sys/stat.h>
+
+#include "moire/img/img_internal.h"
+#include "moire/util/budget.h"
+#include "moire/util/owners.h"
+
+using namespace img_internal;
+
+namespace {
+
+constexpr int kEnd = -1;  // what a byte source yields once its data is exhausted
+
+constexpr unsigned kMagicSeen = 1;
+constexpr unsigned kWidthSeen = 2;
+constexpr unsigned kHeightSeen = 4;
+constexpr unsigned kMaxSeen = 8;  // or not needed: bitmaps carry no maximum value
+constexpr unsigned kHeaderDone = kMagicSeen | kWidthSeen | kHeightSeen | kMaxSeen;
+
+// Block size of the file reader: big enough that a large raster costs few reads, small
+// enough to be the reader's only memory besides the image. The fuzz build makes it tiny, so
+// that inputs of a few hundred bytes already split pixels and tokens across refills.
+#ifndef MOIRE_PNM_BLOCK_SIZE
+#define MOIRE_PNM_BLOCK_SIZE 65536
+#endif
+constexpr std::size_t kBlockSize = MOIRE_PNM_BLOCK_SIZE;
+static_assert(kBlockSize > 0);
+
+// Header white space: control characters, space, DEL and every byte with the top bit set.
+constexpr bool isHeaderSpace(int c) {
+    return c != kEnd && (c <= 0x20 || c >= 0x7F);
+}
+
+static_assert(isHeaderSpace(0x00) && isHeaderSpace(' ') && isHeaderSpace(0x7F) &&
+              isHeaderSpace(0xFF) && !isHeaderSpace('!') && !isHeaderSpace('~') &&
+              !isHeaderSpace(kEnd));
+
+constexpr bool isBitmap(int magic) {
+    return magic == '1' || magic == '4';
+}
+
+// Pixel builders over rgb (moire/img/img_internal.h): samples are not masked.
+constexpr std::uint32_t grey(std::int32_t v) {
+    return rgb(v, v, v);
+}
+constexpr std::uint32_t kWhite = 0x00FFFFFF;
+
+static_assert(grey(256) == 0x01010100u);
+static_assert(grey(15) == 0x000F0F0Fu);
+static_assert(grey(-1) == 0xFFFFFFFFu);
+
+// A buffered byte stream over an open file: peek/advance like a pointer, -1 at the end.
+class FileBytes {
+  public:
+    explicit FileBytes(std::FILE* file) : file_(file) {}
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+
+    int peek() {
+        if (pos_ == end_ && !refill()) return kEnd;
+        return block_[pos_];
+    }
+    void advance() {
+        if (pos_ < end_) ++pos_;
+    }
+    int get() {
+        int c = peek();
+        advance();
+        return c;
+    }
+    // True once every byte of the file has been handed out.
+    bool exhausted() { return peek() == kEnd; }
+
+    // Bytes handed out so far.
+    std::int64_t offset() const { return before_ + static_cast<std::int64_t>(pos_); }
+
+    // Bytes already in the block, for the raw raster loops.
+    const unsigned char* buffered() const { return block_ + pos_; }
+    std::size_t bufferedCount() const { return end_ - pos_; }
+    void skip(std::size_t n) { pos_ += n; }
+
+  private:
+    bool refill() {
+        if (atEnd_) return false;
+        before_ += static_cast<std::int64_t>(end_);
+        end_ = std::fread(block_, 1, kBlockSize, file_);
+        pos_ = 0;
+        if (end_ == 0) atEnd_ = true;
+        return end_ != 0;
+    }
+
+    std::FILE* file_;
+    std::int64_t before_ = 0;  // bytes of the blocks before this one
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    bool atEnd_ = false;
+    unsigned char block_[kBlockSize];
+};
+
+// A byte stream over memory. The text ends at `length` and, for the memory grammar, at the
+// first NUL byte, which is never passed.
+class MemoryBytes {
+  public:
+    MemoryBytes(const unsigned char* data, std::size_t length, bool nulEnds)
+        : data_(data), length_(length), nulEnds_(nulEnds) {}
+
+    int peek() const {
+        if (pos_ >= length_) return kEnd;
+        int c = data_[pos_];
+        return (c == 0 && nulEnds_) ? kEnd : c;
+    }
+    void advance() {
+        if (peek() != kEnd) ++pos_;
+    }
+    std::int64_t offset() const { return static_cast<std::int64_t>(pos_); }
+
+  private:
+    const unsigned char* data_;
+    std::size_t length_;
+    bool nulEnds_;
+    std::size_t pos_ = 0;
+};
+
+struct Header {
+    int magic = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    bool sizeOverflow = false;  // width, height or rounded width beyond INT32_MAX
+    int badMagic = 0;           // the byte after a 'P' that is no magic number
+};
+
+enum class HeaderFault { none, empty, ended, noMagic, badMagic, tooLong, strayByte };
+
+// The reason of a header fault, in words, into reason (for IMGLastError).
+void describe(HeaderFault fault, const Header& header, char (&reason)[96]) {
+    const char* text = "";
+    switch (fault) {
+        case HeaderFault::empty:
+            text = "the data is empty";
+            break;
+        case HeaderFault::ended:
+            text = "the data ends inside the PNM header";
+            break;
+        case HeaderFault::noMagic:
+            text = "not a PNM image: no magic number P1 to P6";
+            break;
+        case HeaderFault::badMagic:
+            if (header.badMagic > 0x20 && header.badMagic < 0x7F) {
+                std::snprintf(reason, sizeof reason,
+                              "not a PNM image the reader knows: P%c (it reads P1 to P6)",
+                              header.badMagic);
+                return;
+            }
+            text = "not a PNM image: 'P' is not followed by a digit 1 to 6";
+            break;
+        case HeaderFault::tooLong:
+            text = "no complete PNM header in the first 1 MiB";
+            break;
+        case HeaderFault::strayByte:
+            text = "not a PNM image: a stray byte where the magic number P1 to P6 should be";
+            break;
+        case HeaderFault::none:
+            break;
+    }
+    std::snprintf(reason, sizeof reason, "%s", text);
+}
+
+// Reports a header fault with its reason; null.
+IMG* headerFailed(HeaderFault fault, const Header& header) {
+    char reason[96];
+    describe(fault, header, reason);
+    return failed<IMG*>(nullptr, "%s", reason);
+}
+
+// The header grammar of both readers. With inFile, the byte that ends a number is consumed
+// (a file reader reads it and drops it); otherwise it stays to start the next token, and the
+// width of a bitmap is rounded up to a multiple of 8 when the magic came first. Leaves the
+// source just after the last header token. Names the fault when the header is invalid,
+// incomplete or longer than kPNMMaxHeaderBytes.
+template <typename Bytes>
+HeaderFault readHeader(Bytes& in, bool inFile, Header& header) {
+    unsigned seen = 0;
+    // Every loop below consumes at least one byte per turn, so asking here and in the loops
+    // that run over many bytes bounds the whole header.
+    const auto tooLong = [&in] { return in.offset() > kPNMMaxHeaderBytes; };
+    while (seen != kHeaderDone) {
+        int c = in.peek();
+        while (isHeaderSpace(c)) {
+            if (tooLong()) return HeaderFault::tooLong;
+            in.advance();
+            c = in.peek();
+        }
+        if (c == kEnd) {
+            if (in.offset() == 0) return HeaderFault::empty;
+            const bool numbersOnly = seen == (kWidthSeen | kHeightSeen | kMaxSeen);
+            return numbersOnly ? HeaderFault::noMagic : HeaderFault::ended;
+        }
+        if (tooLong()) return HeaderFault::tooLong;
+
+        if (c == 'P' && !(seen & kMagicSeen)) {
+            in.advance();
+            int magic = in.peek();
+            if (magic < '1' || magic > '6') {
+                header.badMagic = magic;
+                return HeaderFault::badMagic;
+            }
+            in.advance();
+            header.magic = magic;
+            seen |= kMagicSeen;
+            if (isBitmap(magic)) seen |= kMaxSeen;
+            continue;
+        }
+        if (c == '#') {
+            while (c != kEnd && c != '\n') {
+                if (tooLong()) return HeaderFault::tooLong;
+                in.advance();
+                c = in.peek();
+            }
+            if (c == kEnd) return HeaderFault::ended;
+            in.advance();
+            continue;
+        }
+        // In memory a non-digit is left in place, so with nothing left to fill it would be
+        // met again forever.
+        if (!inFile && seen == (kWidthSeen | kHeightSeen | kMaxSeen) && !isDigit(c)) {
+            return HeaderFault::strayByte;
+        }
+
+        Decimal number;
+        while (isDigit(c)) {
+            if (tooLong()) return HeaderFault::tooLong;
+            number.push(c - '0');
+            in.advance();
+            c = in.peek();
+        }
+        if (inFile) in.advance();
+
+        if (!(seen & kWidthSeen)) {
+            std::int64_t width = number.value;
+            if (!inFile && (seen & kMagicSeen) && isBitmap(header.magic)) {
+                width = (width + 7) / 8 * 8;
+            }
+            header.sizeOverflow |= number.saturated || width > INT32_MAX;
+            header.width = static_cast<std::int32_t>(std::min<std::int64_t>(width, INT32_MAX));
+            seen |= kWidthSeen;
+        } else if (!(seen & kHeightSeen)) {
+            header.height = number.value;
+            header.sizeOverflow |= number.saturated;
+            seen |= kHeightSeen;
+        } else if (!(seen & kMaxSeen)) {
+            seen |= kMaxSeen;  // the maximum value is read and never used
+        }
+    }
+    return HeaderFault::none;
+}
+
+// The memory reader's raster starts one byte after the last header token, unless that byte
+// is the text's NUL, which is never passed.
+void skipSeparator(MemoryBytes& in) {
+    in.advance();
+}
+
+// The pixel count when the reader accepts the size; empty (the reader fails) otherwise.
+std::optional<std::int32_t> acceptedCount(const Header& header) {
+    if (header.width == 0 || header.height == 0 || header.sizeOverflow) return std::nullopt;
+    auto count = CheckedCount(header.width, header.height, sizeof(std::uint32_t));
+    if (!count || !BUDGETAllows(*count)) return std::nullopt;
+    return count;
+}
+
+// Raster bytes from the header's size: exactly those of a raw raster, or the fewest a plain
+// one can take (a digit and a separator a sample, less the last separator; a digit a pixel for
+// P1 in memory).
+std::int64_t rawBytes(int magic, std::int64_t width, std::int64_t height, bool inFile) {
+    const std::int64_t count = width * height;
+    switch (magic) {
+        case '6':
+            return count * 3;
+        case '5':
+            return count;
+        case '4':
+            return inFile ? (width + 7) / 8 * height : (count + 7) / 8;
+        default:
+            return 0;
+    }
+}
+
+std::int64_t leastBytes(int magic, std::int64_t width, std::int64_t height, bool inFile) {
+    const std::int64_t count = width * height;
+    switch (magic) {
+        case '3':
+            return 6 * count - 1;
+        case '2':
+            return 2 * count - 1;
+        case '1':
+            return inFile ? 2 * count - 1 : count;
+        default:
+            return rawBytes(magic, width, height, inFile);
+    }
+}
+
+// A black image of the header's size, or null after exactly one report with its reason.
+// `remaining` is the number of bytes after the header when the reader knows it, or -1.
+IMG* makeImage(const Header& header, bool inFile, std::int64_t remaining) {
+    if (header.width == 0 || header.height == 0) {
+        return failed<IMG*>(nullptr, "the image has a width or height of 0");
+    }
+    if (header.sizeOverflow) {
+        return failed<IMG*>(nullptr, "the PNM header gives a width or height beyond 2147483647");
+    }
+    const std::int64_t count = std::int64_t{header.width} * header.height;
+    if (!BUDGETAllows(count)) {
+        return failed<IMG*>(nullptr, "image of %d x %d pixels exceeds the pixel budget of %lld",
+                            header.width, header.height, static_cast<long long>(BUDGETPixels()));
+    }
+    if (remaining >= 0) {
+        const std::int64_t need = leastBytes(header.magic, header.width, header.height, inFile);
+        if (IMGPNMFarTooShort(need, remaining)) {
+            return failed<IMG*>(nullptr,
+                                "the data holds %lld bytes of a %d x %d raster that needs %lld",
+                                static_cast<long long>(remaining), header.width, header.height,
+                                static_cast<long long>(need));
+        }
+    }
+    return newBlackImage(header.width, header.height);
+}
+
+// ---- file raster ----
+
+// A text sample from a file: bytes up to the first digit are passed over, the digits
+// accumulate, and the byte that ends them is consumed. 0 when the file ends first.
+std::int32_t fileSample(FileBytes& in) {
+    int c = in.get();
+    while (c != kEnd && !isDigit(c)) c = in.get();
+    Decimal number;
+    while (isDigit(c)) {
+        number.push(c - '0');
+        c = in.get();
+    }
+    return number.value;
+}
+
+void fileRawPixmap(FileBytes& in, std::uint32_t* out, std::size_t count) {
+    while (count > 0) {
+        std::size_t whole = std::min(in.bufferedCount() / 3, count);
+        if (whole == 0) {
+            // Fewer than three bytes left in the block: this pixel straddles two blocks or
+            // the end of the file.
+            if (in.exhausted()) {
+                std::fill_n(out, count, rgb(kEnd, kEnd, kEnd));
+                return;
+            }
+            int r = in.get();
+            int g = in.get();
+            int b = in.get();
+            *out++ = rgb(r, g, b);
+            --count;
+            continue;
+        }
+        const unsigned char* p = in.buffered();
+        for (std::size_t i = 0; i < whole; ++i, p += 3) out[i] = rgb(p[0], p[1], p[2]);
+        in.skip(whole * 3);
+        out += whole;
+        count -= whole;
+    }
+}
+
+void fileRawGreymap(FileBytes& in, std::uint32_t* out, std::size_t count) {
+    while (count > 0) {
+        if (in.exhausted()) {
+            std::fill_n(out, count, grey(kEnd));
+            return;
+        }
+        std::size_t whole = std::min(in.bufferedCount(), count);
+        const unsigned char* p = in.buffered();
+        for (std::size_t i = 0; i < whole; ++i) out[i] = grey(p[i]);
+        in.skip(whole);
+        out += whole;
+        count -= whole;
+    }
+}
+
+// Each row starts on a fresh byte; the unused bits of a row's last byte are skipped.
+void fileRawBitmap(FileBytes& in, IMG* image) {
+    std::uint32_t* out = image->pixels;
+    for (std::int32_t y = 0; y < image->height; ++y) {
+        int byte = 0;
+        for (std::int32_t x = 0; x < image->width; ++x) {
+            if (x % 8 == 0) byte = in.get();
+            if (byte & (1 << (7 - x % 8))) *out = kWhite;
+            ++out;
+        }
+    }
+}
+
+// Plain rasters: once the file is exhausted every further sample is 0 and the pixels are
+// already black, so the loop may stop there.
+void filePlain(FileBytes& in, IMG* image, int magic) {
+    const std::size_t count = pixelCount(image);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (magic == '3') {
+            std::int32_t r = fileSample(in);
+            std::int32_t g = fileSample(in);
+            std::int32_t b = fileSample(in);
+            image->pixels[i] = rgb(r, g, b);
+        } else {
+            std::int32_t v = fileSample(in);
+            image->pixels[i] = magic == '2' ? grey(v) : (v != 0 ? kWhite : 0);
+        }
+        if (in.exhausted()) return;
+    }
+}
+
+void readFileRaster(FileBytes& in, IMG* image, int magic) {
+    switch (magic) {
+        case '6':
+            fileRawPixmap(in, image->pixels, pixelCount(image));
+            break;
+        case '5':
+            fileRawGreymap(in, image->pixels, pixelCount(image));
+            break;
+        case '4':
+            fileRawBitmap(in, image);
+            break;
+        default:
+            filePlain(in, image, magic);
+            break;
+    }
+}
+
+// ---- memory raster ----
+
+// A text sample in memory: like the file's, but the byte that ends it stays in place.
+std::int32_t memorySample(MemoryBytes& in) {
+    int c = in.peek();
+    while (c != kEnd && !isDigit(c)) {
+        in.advance();
+        c = in.peek();
+    }
+    Decimal number;
+    while (isDigit(c)) {
+        number.push(c - '0');
+        in.advance();
+        c = in.peek();
+    }
+    return number.value;
+}
+
+void memoryPlain(MemoryBytes& in, IMG* image, int magic) {
+    const std::size_t count = pixelCount(image);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (magic == '1') {
+            int c = in.peek();
+            while (c != kEnd && !isDigit(c)) {
+                in.advance();
+                c = in.peek();
+            }
+            if (c == kEnd) return;
+            if (c != '0') image->pixels[i] = kWhite;
+            in.advance();
+        } else if (magic == '2') {
+            image->pixels[i] = grey(memorySample(in));
+        } else {
+            std::int32_t r = memorySample(in);
+            std::int32_t g = memorySample(in);
+            std::int32_t b = memorySample(in);
+            image->pixels[i] = rgb(r, g, b);
+        }
+        if (in.peek() == kEnd) return;
+    }
+}
+
+// A raw raster in memory, of which `available` bytes are there (SIZE_MAX: the caller supplies
+// all of it). Bytes past the available ones read as -1, as past the end of a file: pixels
+// built from them have every bit set that their shifts reach, P4 pixels turn white.
+void memoryRaw(const unsigned char* p, std::size_t available, IMG* image, int magic) {
+    std::uint32_t* out = image->pixels;
+    const std::size_t count = pixelCount(image);
+    const auto byte = [p, available](std::size_t i) { return i < available ? int{p[i]} : kEnd; };
+    if (magic == '6') {
+        const std::size_t whole = std::min(count, available / 3);
+        for (std::size_t i = 0; i < whole; ++i) out[i] = rgb(p[3 * i], p[3 * i + 1], p[3 * i + 2]);
+        if (whole < count) {
+            // At most one pixel has some of its bytes; every later one has none.
+            out[whole] = rgb(byte(3 * whole), byte(3 * whole + 1), byte(3 * whole + 2));
+            std::fill(out + whole + 1, out + count, rgb(kEnd, kEnd, kEnd));
+        }
+    } else if (magic == '5') {
+        const std::size_t whole = std::min(count, available);
+        for (std::size_t i = 0; i < whole; ++i) out[i] = grey(p[i]);
+        std::fill(out + whole, out + count, grey(kEnd));
+    } else {
+        // One bit stream over the whole raster; rows begin on a fresh byte only when the
+        // width is a multiple of 8.
+        for (std::size_t i = 0; i < count; ++i) {
+            if (byte(i / 8) & (0x80 >> (i % 8))) out[i] = kWhite;
+        }
+    }
+}
+
+// The memory reader over `length` bytes, of which the caller vouches for every raw raster
+// byte when `sized` is false.
+IMG* parseMemory(const unsigned char* data, std::size_t length, bool sized) {
+    if (data == nullptr) return failed<IMG*>(nullptr, "no data");
+    MemoryBytes in(data, length, true);
+    Header header;
+    if (HeaderFault fault = readHeader(in, false, header); fault != HeaderFault::none) {
+        if (fault == HeaderFault::empty && length > 0 && data[0] == 0) {
+            return failed<IMG*>(nullptr,
+                                "the data begins with a NUL byte, which ends it in memory");
+        }
+        return headerFailed(fault, header);
+    }
+    skipSeparator(in);
+    const std::size_t start = static_cast<std::size_t>(in.offset());
+    const std::size_t available = sized ? length - start : SIZE_MAX;
+    IMG* image = makeImage(header, false, sized ? static_cast<std::int64_t>(available) : -1);
+    if (image == nullptr) return nullptr;
+    if (header.magic >= '4') {
+        memoryRaw(data + start, available, image, header.magic);
+    } else {
+        memoryPlain(in, image, header.magic);
+    }
+    return image;
+}
+
+// Bytes of a regular file from `offset` to its end, or -1 when the file is not a regular one
+// (a pipe, a device) or cannot be sized.
+std::int64_t remainingInFile(std::FILE* file, std::int64_t offset) {
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+    return std::max<std::int64_t>(static_cast<std::int64_t>(info.st_size) - offset, 0);
+}
+
+}  // namespace
+
+IMG* IMGLoadPNM(const char* fileName) {
+    if (fileName == nullptr) return failed<IMG*>(nullptr, "no file name");
+    FileOwner file(std::fopen(fileName, "rb"));
+    if (!file) return failed<IMG*>(nullptr, "cannot open the file: %s", std::strerror(errno));
+    // The reader reads whole blocks itself; a second buffer inside the stream would only
+    // copy every byte once more.
+    std::setvbuf(file.get(), nullptr, _IONBF, 0);
+    std::unique_ptr<FileBytes> in(new (std::nothrow) FileBytes(file.get()));
+    if (!in) return failed<IMG*>(nullptr, "out of memory for the read buffer");
+
+    Header header;
+    if (HeaderFault fault = readHeader(*in, true, header); fault != HeaderFault::none) {
+        return headerFailed(fault, header);
+    }
+    IMG* image = makeImage(header, true, remainingInFile(file.get(), in->offset()));
+    if (image == nullptr) return nullptr;
+    readFileRaster(*in, image, header.magic);
+    return image;
+}
+
+IMG* IMGParsePNM(const unsigned char* data) {
+    return parseMemory(data, SIZE_MAX, false);
+}
+
+IMG* IMGParsePNMSized(const unsigned char* data, std::size_t length) {
+    return parseMemory(data, length, true);
+}
+
+bool IMGParsePNMHeader(const unsigned char* data, std::size_t length, bool asFile,
+                       IMGPNMHeader* out) {
+    if (data == nullptr || out == nullptr) return false;
+    MemoryBytes in(data, length, !asFile);
+    Header header;
+    if (readHeader(in, asFile, header) != HeaderFault::none) return false;
+    if (!asFile) skipSeparator(in);
+    if (!acceptedCount(header)) return false;
+    out->magic = header.magic;
+    out->width = header.width;
+    out->height = header.height;
+    out->rasterStart = in.offset();
+    out->rasterBytes = rawBytes(header.magic, header.width, header.height, asFile);
+    out->leastRasterBytes = leastBytes(header.magic, header.width, header.height, asFile);
+    return true;
+}

@@ -1,0 +1,103 @@
+// PNM reading: Netpbm P1 to P6 (plain and raw bitmap, greymap, pixmap) into a new IMG.
+//
+// Two readers share one header grammar: IMGLoadPNM reads a file, IMGParsePNM a buffer in
+// memory. Both read the maximum value and ignore it, take raw samples as single bytes, map a
+// bitmap's 1 to white (the reverse of the usual Netpbm reading) and never mask a sample, so
+// a text sample above 255 runs into the neighbouring channel. They differ on purpose:
+//   - the byte that ends a header number: the file reader consumes it, the memory reader
+//     looks at it again as the start of the next token (so "5#" starts a comment only in
+//     memory);
+//   - the memory reader rounds a bitmap's width up to a multiple of 8 when the magic came
+//     before the width, for P1 as for P4; the file reader never rounds;
+//   - the raster starts, in a file, at the next unread byte, and in memory one byte after the
+//     last header token;
+//   - a P1 raster in a file is runs of digits, one pixel per run (the run's whole value
+//     decides it); in memory it is one pixel per digit character.
+// A raster cut short is not a failure: in a file every byte read past the end is -1, so raw
+// pixels past the end are 0xFFFFFFFF (P5, P6) or white (P4); missing text samples are 0.
+//
+// Text numbers saturate at INT32_MAX instead of wrapping, so a long run of digits with any
+// non-zero digit in it stays non-zero. A width or height beyond INT32_MAX, a rounded width
+// beyond it, or a size whose pixel array cannot be represented or allocated is a failure.
+//
+// Hostile data is bounded before anything is allocated:
+//   - a header (comments and white space included) longer than kPNMMaxHeaderBytes is a
+//     failure, so an endless comment, /dev/zero or a stream of white space ends at once;
+//   - an image beyond the pixel budget (moire/util/budget.h) is a failure, as for every image;
+//   - a raster that the data cannot hold: when the reader knows how many bytes remain (a
+//     regular file, or the length given to IMGParsePNMSized), a raster of which less than
+//     half is there, with more than kPNMShortSlack bytes of it missing, is refused, since such
+//     data would cost memory out of all proportion to its size (a 19-byte file declaring a
+//     46340 × 46340 raw pixmap, an 18 MB file declaring a 144 MB raster). A file that is merely
+//     short (cut in its second half, or missing less than the slack) still reads by the rule
+//     above. For a plain raster the fewest bytes it can take count (a digit and a separator a
+//     sample), so a plain header over an empty body is refused the same way.
+//
+// Every failure prints "IMG error\n" once on standard output and returns null; IMGLastError
+// then tells the reason.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "moire/img/img.h"
+
+// Longest header the readers accept: far beyond any real header with its comments, short
+// enough that a header that never ends is refused within milliseconds.
+constexpr std::int64_t kPNMMaxHeaderBytes = std::int64_t{1} << 20;
+
+// Missing raster bytes that never make data "far too short" on their own (see above): a test
+// file or a small image cut anywhere still reads with its missing bytes as -1.
+constexpr std::int64_t kPNMShortSlack = std::int64_t{1} << 16;
+
+// True when a raster needing `need` bytes is refused in data that holds `have` of them: less
+// than half is there and more than kPNMShortSlack bytes are missing.
+constexpr bool IMGPNMFarTooShort(std::int64_t need, std::int64_t have) {
+    return need - have > kPNMShortSlack && have < need - need / 2;
+}
+static_assert(!IMGPNMFarTooShort(6, 1) && !IMGPNMFarTooShort(kPNMShortSlack, 0));
+static_assert(IMGPNMFarTooShort(144000000, 18000000) && !IMGPNMFarTooShort(144000000, 72000000));
+
+// Reads the PNM file at fileName (opened "rb", closed on every return). Null, reported, for a
+// null name, a file that cannot be opened, a bad or incomplete header, a width or height of 0
+// or an image that cannot be made.
+IMG* IMGLoadPNM(const char* fileName);
+
+// Reads PNM data from memory. The header and a plain raster (P1 to P3) are text that ends at
+// the first NUL byte; nothing past that NUL is read for them. A raw raster (P4 to P6) is taken
+// byte by byte after the header and may hold NUL bytes, so the parser cannot see where it
+// ends: the caller must supply all of it, width × height × 3 bytes for P6, width × height for
+// P5, and for P4 one bit a pixel (whole bytes, with the rounded width). IMGParsePNMHeader
+// tells how far that is. Null, reported, for null data and for the header failures of
+// IMGLoadPNM, and for a byte that can start no token while only the magic is missing.
+IMG* IMGParsePNM(const unsigned char* data);
+
+// IMGParsePNM over the first `length` bytes of data, never reading past them: the header and a
+// plain raster end at the first NUL byte or at the length; a raw raster cut short by the
+// length reads like one cut short in a file (missing bytes are -1), and one that the length
+// holds less than half of is refused (IMGPNMFarTooShort). Where the length holds the whole
+// raster the image equals IMGParsePNM's. Null, reported, for null data and the failures of
+// IMGParsePNM.
+IMG* IMGParsePNMSized(const unsigned char* data, std::size_t length);
+
+// What IMGParsePNM (or, with asFile, IMGLoadPNM) makes of the header of a PNM text, for a
+// caller that must size a buffer or refuse a large image before reading it.
+struct IMGPNMHeader {
+    std::int32_t magic;  // '1' … '6'
+    std::int32_t width;  // as the reader sizes the image: rounded for bitmaps in memory
+    std::int32_t height;
+    std::int64_t rasterStart;       // offset of the first raster byte
+    std::int64_t rasterBytes;       // bytes a raw raster takes from rasterStart on; 0 for plain
+    std::int64_t leastRasterBytes;  // fewest bytes a whole raster can take: rasterBytes for
+                                    // raw; for plain two a sample (a digit and a separator,
+                                    // less the last), one a pixel for P1 in memory
+};
+
+// Reads the header of the first `length` bytes of data the way the chosen reader does (the
+// memory grammar also stops at a NUL byte) and fills *header. False, silently, when the
+// header is incomplete, invalid or longer than kPNMMaxHeaderBytes, or the reader would refuse
+// its size (0, not representable as a pixel array, or beyond the pixel budget); *header is then
+// unspecified. Whether the data holds enough of the raster is the caller's to ask
+// (IMGPNMFarTooShort of leastRasterBytes and what follows rasterStart).
+bool IMGParsePNMHeader(const unsigned char* data, std::size_t length, bool asFile,
+                       IMGPNMHeader* header);

@@ -1,0 +1,172 @@
+#include "moire/img/writers.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "moire/img/img_internal.h"
+#include "moire/util/owners.h"
+
+using namespace img_internal;
+
+namespace {
+
+// The file header up to the size line is "P6\n" and the size; these lines follow it.
+constexpr std::string_view kPpmCommentsAndMax =
+    "# Velmarin,\n"
+    "# 20081111,\n"
+    "# Free to copy, use and share.\n"
+    "255\n";
+
+// Raster bytes gathered before each write: a whole number of pixels.
+constexpr std::size_t kWriteBlock = 3 * 4096;
+static_assert(kWriteBlock % 3 == 0);
+
+// "%3d " of every sample value, so that a pixel is three table copies.
+using SampleText = std::array<char, 4>;
+constexpr std::array<SampleText, 256> kSampleText = [] {
+    std::array<SampleText, 256> table{};
+    for (int v = 0; v < 256; ++v) {
+        table[v] = {v >= 100 ? static_cast<char>('0' + v / 100) : ' ',
+                    v >= 10 ? static_cast<char>('0' + v / 10 % 10) : ' ',
+                    static_cast<char>('0' + v % 10), ' '};
+    }
+    return table;
+}();
+static_assert(std::string_view(kSampleText[0].data(), 4) == "  0 ");
+static_assert(std::string_view(kSampleText[10].data(), 4) == " 10 ");
+static_assert(std::string_view(kSampleText[255].data(), 4) == "255 ");
+
+constexpr std::size_t kPixelTextSize = 3 * sizeof(SampleText);
+static_assert(kPixelTextSize == 12, "a pixel takes exactly 12 characters");
+
+constexpr char kEmptyText[] = "IMG{}";
+
+// A decimal number at p, digits accumulated with saturation at INT32_MAX; p is left on the
+// first non-digit.
+Decimal readDigits(const char*& p) {
+    Decimal number;
+    for (; isDigit(*p); ++p) number.push(*p - '0');
+    return number;
+}
+
+// One sample of the pixel text: characters up to the next digit are passed over, stopping
+// at the NUL (then the sample is 0).
+std::int32_t readSample(const char*& p) {
+    while (*p != '\0' && !isDigit(*p)) ++p;
+    return readDigits(p).value;
+}
+
+// Passes the one separator character of the header, but never the text's NUL.
+void skipSeparator(const char*& p) {
+    if (*p != '\0') ++p;
+}
+
+}  // namespace
+
+bool IMGSavePPM(const IMG* image, const char* fileName) {
+    if (image == nullptr || image->pixels == nullptr) return failed(false, "no image or no pixels");
+    if (fileName == nullptr) return failed(false, "no file name");
+    if (image->width <= 0 || image->height <= 0) return failed(false, "an image with no pixels");
+    std::FILE* raw = std::fopen(fileName, "wb");
+    if (raw == nullptr) return failed(false, "cannot create the file: %s", std::strerror(errno));
+    FileOwner file(raw);
+
+    bool written = std::fprintf(raw, "P6\n%d %d\n", image->width, image->height) > 0 &&
+                   std::fwrite(kPpmCommentsAndMax.data(), 1, kPpmCommentsAndMax.size(), raw) ==
+                       kPpmCommentsAndMax.size();
+
+    unsigned char block[kWriteBlock];
+    const std::size_t count = pixelCount(image);
+    for (std::size_t i = 0; written && i < count;) {
+        std::size_t used = 0;
+        for (; i < count && used < kWriteBlock; ++i, used += 3) {
+            const std::uint32_t pixel = image->pixels[i];
+            block[used] = static_cast<unsigned char>(pixel >> 16);
+            block[used + 1] = static_cast<unsigned char>(pixel >> 8);
+            block[used + 2] = static_cast<unsigned char>(pixel);
+        }
+        written = std::fwrite(block, 1, used, raw) == used;
+    }
+    // A full disk often shows only when the last block is flushed at close.
+    written = std::fclose(file.release()) == 0 && written;
+    if (!written) return failed(false, "cannot write the file: %s", std::strerror(errno));
+    return true;
+}
+
+char* IMGToASCII(const IMG* image) {
+    if (image == nullptr || image->pixels == nullptr) {
+        return failed<char*>(nullptr, "no image or no pixels");
+    }
+    if (image->width <= 0 || image->height <= 0) {
+        auto* text = static_cast<char*>(std::malloc(sizeof kEmptyText));
+        if (text == nullptr) return failed<char*>(nullptr, "out of memory for the text");
+        std::memcpy(text, kEmptyText, sizeof kEmptyText);
+        return text;
+    }
+
+    const std::int64_t n = static_cast<std::int64_t>(image->width) * image->height;
+    const std::int64_t size = 12 * n + n / 6 + 29;
+    char* text = size > INT32_MAX
+                     ? nullptr
+                     : static_cast<char*>(std::calloc(static_cast<std::size_t>(size), 1));
+    if (text == nullptr) return failed<char*>(nullptr, "out of memory for the text");
+
+    char* out = text + std::snprintf(text, static_cast<std::size_t>(size), "IMG{\nP3\n%d %d\n255\n",
+                                     image->width, image->height);
+    for (std::int64_t i = 0; i < n; ++i) {
+        const std::uint32_t pixel = image->pixels[i];
+        std::memcpy(out, kSampleText[(pixel >> 16) & 0xFF].data(), 4);
+        std::memcpy(out + 4, kSampleText[(pixel >> 8) & 0xFF].data(), 4);
+        std::memcpy(out + 8, kSampleText[pixel & 0xFF].data(), 4);
+        out += kPixelTextSize;
+        if ((i + 1) % 6 == 0) out[-1] = '\n';
+    }
+    out[-1] = '\n';
+    std::memcpy(out, "}\n", 2);
+    return text;
+}
+
+IMG* IMGFromASCII(const char* text) {
+    if (text == nullptr) return failed<IMG*>(nullptr, "no text");
+    const char* p = text;
+    for (const char* mark : {"IMG", "{", "P3\n"}) {
+        const std::int32_t past = IMGFindText(p, mark);
+        if (past == 0) return failed<IMG*>(nullptr, "no \"%s\" in the IMG text", mark);
+        p += past;
+    }
+
+    const Decimal width = readDigits(p);
+    skipSeparator(p);
+    const Decimal height = readDigits(p);
+    skipSeparator(p);
+    readDigits(p);  // the maximum value, ignored
+    skipSeparator(p);
+    if (width.saturated || height.saturated) {
+        return failed<IMG*>(nullptr, "the IMG text gives a width or height beyond 2147483647");
+    }
+
+    IMG* image = newBlackImage(width.value, height.value);
+    if (image == nullptr) return nullptr;
+    const std::size_t count = pixelCount(image);
+    // Once the text has ended every further sample is 0 and the pixels are already black.
+    for (std::size_t i = 0; i < count && *p != '\0'; ++i) {
+        const std::int32_t r = readSample(p);
+        const std::int32_t g = readSample(p);
+        const std::int32_t b = readSample(p);
+        image->pixels[i] = rgb(r, g, b);
+    }
+    return image;
+}
+
+std::int32_t IMGFindText(const char* text, const char* pattern) {
+    if (text == nullptr || pattern == nullptr) return failed(0, "no text or no pattern");
+    if (*pattern == '\0') return 0;
+    const char* found = std::strstr(text, pattern);
+    if (found == nullptr) return 0;
+    const std::size_t past = static_cast<std::size_t>(found - text) + std::strlen(pattern);
+    return past > INT32_MAX ? 0 : static_cast<std::int32_t>(past);
+}
