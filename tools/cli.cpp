@@ -1,57 +1,24 @@
 #include "tools/cli.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "moire/img/writers.h"
 #include "moire/util/owners.h"
 #include "moire_version.h"
+#include "tools/os.h"
 
 namespace cli {
 namespace {
 
 const char* gProgram = "moire";
 
-using File = FileOwner;
-
 void Say(std::string_view file, std::string_view reason) {
     std::fprintf(stderr, "%s: %.*s: %.*s\n", gProgram, static_cast<int>(file.size()), file.data(),
                  static_cast<int>(reason.size()), reason.data());
-}
-
-// A new empty file in $TMPDIR (or /tmp), its name in *path; -1 with errno when none can be made.
-int MakeTemporary(std::string* path) {
-    const char* dir = std::getenv("TMPDIR");
-    std::string name =
-        std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/" + gProgram + ".XXXXXX";
-    std::vector<char> buffer(name.begin(), name.end());
-    buffer.push_back('\0');
-    const int fd = ::mkstemp(buffer.data());
-    if (fd >= 0) *path = buffer.data();
-    return fd;
-}
-
-// Copies everything from in to out in blocks. 0, or the errno of the first failure; *inFailed
-// tells which side it was.
-int Copy(std::FILE* in, std::FILE* out, bool* inFailed) {
-    static char block[1 << 16];
-    std::size_t got;
-    while ((got = std::fread(block, 1, sizeof block, in)) > 0) {
-        if (std::fwrite(block, 1, got, out) != got) {
-            *inFailed = false;
-            return errno != 0 ? errno : EIO;
-        }
-    }
-    if (std::ferror(in)) {
-        *inFailed = true;
-        return errno != 0 ? errno : EIO;
-    }
-    return 0;
 }
 
 // Copies of in what the PNM file reader can read (see Input) to out. 0, or the errno of the
@@ -182,56 +149,45 @@ std::string OutputName(std::string_view arg) {
 }
 
 Input::~Input() {
-    if (temporary_) ::unlink(path_.c_str());
+    if (owned_) std::fclose(file_);
 }
 
 bool Input::Open(const char* arg, Reader reader) {
     name_ = InputName(arg);
     if (std::strcmp(arg, "-") != 0) {
-        path_ = arg;
-        struct stat info;
-        if (::stat(arg, &info) != 0) {
+        // A FIFO blocks here until its writer comes; it is opened once, so no trial open can
+        // end that writer first.
+        file_ = std::fopen(arg, "rb");
+        if (file_ == nullptr) {
             FailErrno(name_, errno);
             return false;
         }
-        if (S_ISDIR(info.st_mode)) {
+        owned_ = true;
+        if (os::KindOfStream(file_) == os::Kind::Directory) {
             FailErrno(name_, EISDIR);
             return false;
         }
-        // A FIFO is not opened to try it: closing that trial end could end its writer (SIGPIPE)
-        // before the reader opens it for real, which would then wait for a writer for ever.
-        if (!S_ISREG(info.st_mode)) {
-            if (::access(arg, R_OK) != 0) {
-                FailErrno(name_, errno);
-                return false;
-            }
-            return true;
-        }
-        File file(std::fopen(arg, "rb"));
-        if (!file) {
-            FailErrno(name_, errno);
-            return false;
-        }
+        std::setvbuf(file_, nullptr, _IONBF, 0);
         return true;
     }
-    const int fd = MakeTemporary(&path_);
-    if (fd < 0) {
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
+    if (reader == Reader::Direct || os::IsRegularFile(stdin)) {
+        file_ = stdin;
+        return true;
+    }
+    file_ = os::UnnamedTemporary();
+    if (file_ == nullptr) {
         Fail(name_, std::string("cannot make a temporary copy: ") + std::strerror(errno));
         return false;
     }
-    temporary_ = true;
-    File copy(::fdopen(fd, "wb"));
-    if (!copy) {
-        ::close(fd);
-        Fail(name_, std::string("cannot make a temporary copy: ") + std::strerror(errno));
-        return false;
-    }
+    owned_ = true;
     bool inFailed = false;
     bool tooLong = false;
     errno = 0;
-    int error = reader == Reader::PnmFile ? CopyForReader(stdin, copy.get(), &inFailed, &tooLong)
-                                          : Copy(stdin, copy.get(), &inFailed);
-    if (std::fclose(copy.release()) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+    int error = CopyForReader(stdin, file_, &inFailed, &tooLong);
+    if (error == 0 && (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0)) {
+        error = errno != 0 ? errno : EIO;
+    }
     if (error != 0) {
         if (inFailed) {
             FailErrno(name_, error);
@@ -248,44 +204,103 @@ bool Input::Open(const char* arg, Reader reader) {
 }
 
 Output::~Output() {
-    if (!path_.empty()) ::unlink(path_.c_str());
+    if (fd_ >= 0) os::Close(fd_);
+    if (!temp_.empty()) os::Remove(temp_);
 }
 
 bool Output::Open(const char* arg) {
-    arg_ = arg;
     name_ = OutputName(arg);
-    const int fd = MakeTemporary(&path_);
-    if (fd < 0) {
-        path_.clear();
-        Fail(name_, std::string("cannot make a temporary file: ") + std::strerror(errno));
-        return false;
+    if (std::strcmp(arg, "-") == 0) {
+        toStdout_ = true;
+        return true;
     }
-    ::close(fd);
+    switch (os::KindOf(arg)) {
+        case os::Kind::Directory:
+            FailErrno(name_, EISDIR);
+            return false;
+        case os::Kind::Other:
+            // A device or a FIFO cannot be replaced; it takes the bytes as they come.
+            fd_ = os::OpenForWriting(arg);
+            if (fd_ < 0) {
+                FailErrno(name_, errno);
+                return false;
+            }
+            break;
+        case os::Kind::Missing:
+        case os::Kind::Regular:
+            target_ = os::ReplacementTarget(arg);
+            fd_ = os::CreateBeside(target_, &temp_);
+            if (fd_ < 0) {
+                FailErrno(name_, errno);
+                return false;
+            }
+            break;
+    }
+    buffer_.reserve(kWriteBlock);
     return true;
 }
 
+bool Output::Flush() {
+    if (error_ == 0 && !buffer_.empty() && !os::WriteAll(fd_, buffer_.data(), buffer_.size())) {
+        error_ = errno != 0 ? errno : EIO;
+    }
+    buffer_.clear();
+    return error_ == 0;
+}
+
+bool Output::Write(const void* data, std::size_t size) {
+    if (error_ != 0) return false;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    buffer_.insert(buffer_.end(), bytes, bytes + size);
+    return toStdout_ || buffer_.size() < kWriteBlock || Flush();
+}
+
+bool Output::WriteP6Header(std::int32_t width, std::int32_t height) {
+    char header[kPPMHeaderRoom];
+    return Write(header, IMGPPMHeader(width, height, header, sizeof header));
+}
+
+bool Output::WriteP6Pixels(const std::uint32_t* pixels, std::size_t count) {
+    if (error_ != 0) return false;
+    const std::size_t at = buffer_.size();
+    buffer_.resize(at + 3 * count);
+    IMGPackRGB(pixels, count, buffer_.data() + at);
+    return toStdout_ || buffer_.size() < kWriteBlock || Flush();
+}
+
+bool Output::WriteP6(const IMG* image) {
+    const auto width = static_cast<std::size_t>(image->width);
+    if (toStdout_) buffer_.reserve(kPPMHeaderRoom + 3 * width * std::size_t(image->height));
+    bool written = WriteP6Header(image->width, image->height);
+    for (std::int32_t y = 0; written && y < image->height; ++y) {
+        written = WriteP6Pixels(image->pixels + width * static_cast<std::size_t>(y), width);
+    }
+    return written;
+}
+
 int Output::Commit() {
-    File made(std::fopen(path_.c_str(), "rb"));
-    if (!made)
-        return Fail(name_,
-                    std::string("cannot read back the temporary file: ") + std::strerror(errno));
-    const bool toStdout = arg_ == "-";
-    File file(toStdout ? nullptr : std::fopen(arg_.c_str(), "wb"));
-    if (!toStdout && !file) return FailErrno(name_, errno);
-    std::FILE* out = toStdout ? stdout : file.get();
-    bool inFailed = false;
-    errno = 0;
-    int error = Copy(made.get(), out, &inFailed);
-    if (error == 0) {
+    if (toStdout_) {
         errno = 0;
-        const int closed = toStdout ? std::fflush(out) : std::fclose(file.release());
-        if (closed != 0) error = errno != 0 ? errno : EIO;
+        if (std::fflush(stdout) != 0 || !os::WriteStdout(buffer_.data(), buffer_.size())) {
+            return FailErrno(name_, errno != 0 ? errno : EIO);
+        }
+        buffer_.clear();
+        return kExitOk;
     }
-    if (error != 0 && inFailed) {
-        return Fail(name_,
-                    std::string("cannot read back the temporary file: ") + std::strerror(error));
+    Flush();
+    const int fd = fd_;
+    fd_ = -1;
+    if (!os::Close(fd) && error_ == 0) error_ = errno != 0 ? errno : EIO;
+    if (error_ != 0) return FailErrno(name_, error_);
+    if (!temp_.empty()) {
+        if (!os::Replace(temp_, target_)) {
+            const int error = errno;
+            os::Remove(temp_);
+            temp_.clear();
+            return FailErrno(name_, error);
+        }
+        temp_.clear();
     }
-    if (error != 0) return FailErrno(name_, error);
     return kExitOk;
 }
 

@@ -18,17 +18,15 @@
 #include <string_view>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include "moire/img/geometry.h"
 #include "moire/img/img.h"
 #include "moire/img/img_owner.h"
 #include "moire/img/pnm.h"
 #include "moire/img/writers.h"
 #include "moire/util/budget.h"
-#include "moire/util/fio.h"
 #include "moire/util/owners.h"
 #include "tools/cli.h"
+#include "tools/os.h"
 
 namespace {
 
@@ -63,23 +61,20 @@ struct BadUsage {
 
 // The image read from IN by the file reader, or null after the reason was given.
 Image load(const cli::Input& in) {
-    Image image(IMGLoadPNM(in.Path()));
+    Image image(IMGReadPNM(in.File()));
     if (!image) cli::Fail(in.Name(), IMGLastError());
     return image;
 }
 
-// Writes image as P6 to OUT; the exit status.
-int save(const Image& image, const char* out) {
-    cli::Output output;
-    if (!output.Open(out)) return kExitFailed;
+// Writes image as P6 to the output, opened before the input so that a program stopped while it
+// reads leaves nothing behind either; the exit status.
+int save(const Image& image, cli::Output& output) {
     if (image->width == 0 || image->height == 0) {
         return cli::Fail(output.Name(), "cannot write an image of " + std::to_string(image->width) +
                                             " x " + std::to_string(image->height) +
                                             " pixels as P6");
     }
-    if (!IMGSavePPM(image.get(), output.Path())) {
-        return cli::Fail(output.Name(), "cannot write the P6 file");
-    }
+    output.WriteP6(image.get());
     return output.Commit();
 }
 
@@ -114,10 +109,9 @@ std::string readForParse(std::FILE* file, std::vector<unsigned char>& bytes) {
     if (!complete) return "";
     if (header.rasterBytes > 0) {
         // Room for what a regular file can give at once, rather than doubling up to it.
-        struct stat info;
-        if (::fstat(::fileno(file), &info) == 0 && S_ISREG(info.st_mode)) {
+        if (const long long size = os::FileSize(file); size >= 0) {
             bytes.reserve(static_cast<std::size_t>(
-                std::min<std::int64_t>(header.rasterStart + header.rasterBytes, info.st_size)));
+                std::min<std::int64_t>(header.rasterStart + header.rasterBytes, size)));
         }
         readUpTo(header.rasterStart + header.rasterBytes, false);
         // The parser reads a raw raster cut short as -1 bytes; a merely short file gets zero
@@ -138,58 +132,104 @@ std::string readForParse(std::FILE* file, std::vector<unsigned char>& bytes) {
 }
 
 int loadCommand(Args args, const Settings&) {
+    cli::Output output;
+    if (!output.Open(args[1])) return kExitFailed;
     cli::Input in;
     if (!in.Open(args[0])) return kExitFailed;
     Image image = load(in);
     if (!image) return kExitFailed;
-    return save(image, args[1]);
+    return save(image, output);
 }
 
 int parseCommand(Args args, const Settings&) {
     // Standard input is read as it comes: the read is bounded, and needs no copy.
-    const bool piped = std::strcmp(args[0], "-") == 0;
-    const std::string name = cli::InputName(args[0]);
+    cli::Output output;
+    if (!output.Open(args[1])) return kExitFailed;
     cli::Input in;
-    if (!piped && !in.Open(args[0])) return kExitFailed;
-    FileOwner opened(piped ? nullptr : std::fopen(in.Path(), "rb"));
-    if (!piped && !opened) return cli::FailErrno(name, errno);
+    if (!in.Open(args[0], cli::Input::Reader::Direct)) return kExitFailed;
     std::vector<unsigned char> data;
     try {
-        const std::string why = readForParse(piped ? stdin : opened.get(), data);
-        if (!why.empty()) return cli::Fail(name, why);
+        const std::string why = readForParse(in.File(), data);
+        if (!why.empty()) return cli::Fail(in.Name(), why);
     } catch (const std::bad_alloc&) {
-        return cli::Fail(name, "the image is too large to hold in memory");
+        return cli::Fail(in.Name(), "the image is too large to hold in memory");
     }
     Image image(IMGParsePNMSized(data.data(), data.size()));
-    if (!image) return cli::Fail(name, IMGLastError());
-    return save(image, args[1]);
+    if (!image) return cli::Fail(in.Name(), IMGLastError());
+    return save(image, output);
 }
 
 int toTextCommand(Args args, const Settings&) {
+    cli::Output output;
+    if (!output.Open(args[1])) return kExitFailed;
     cli::Input in;
     if (!in.Open(args[0])) return kExitFailed;
     Image image = load(in);
     if (!image) return kExitFailed;
     Malloced<char[]> text(IMGToASCII(image.get()));
     if (!text) return cli::Fail(in.Name(), "the image is too large for IMG text");
-    cli::Output output;
-    if (!output.Open(args[1])) return kExitFailed;
-    FileOwner out(std::fopen(output.Path(), "wb"));
-    if (!out) return cli::FailErrno(output.Name(), errno);
-    const std::size_t length = std::strlen(text.get());
-    const bool written = std::fwrite(text.get(), 1, length, out.get()) == length;
-    if (std::fclose(out.release()) != 0 || !written) return cli::FailErrno(output.Name(), errno);
+    output.Write(text.get(), std::strlen(text.get()));
     return output.Commit();
 }
 
+// Reads what IMGFromASCII can use of the IMG text in file into text, NUL-terminated: the
+// header (within kPNMMaxHeaderBytes, as a PNM header), then at most kPlainBytesPerSample bytes
+// for each sample the size declares, and nothing past a NUL byte, where the text ends. So an
+// endless stream ends at once. Empty when the text is fine to read; otherwise why not.
+std::string readText(std::FILE* file, std::vector<char>& text) {
+    constexpr std::size_t kBlock = std::size_t{1} << 20;
+    std::int64_t limit = kPNMMaxHeaderBytes;  // until the header is known
+    bool headerKnown = false;
+    if (const long long size = os::FileSize(file); size >= 0) {
+        text.reserve(static_cast<std::size_t>(size) + 1);
+    }
+    for (;;) {
+        const std::size_t at = text.size();
+        text.resize(at + kBlock);
+        const std::size_t got = std::fread(text.data() + at, 1, kBlock, file);
+        text.resize(at + got);
+        const bool ended = got == 0 || std::memchr(text.data() + at, 0, got) != nullptr;
+        if (!headerKnown) {
+            text.push_back('\0');
+            IMGTEXTHEADER header;
+            headerKnown = IMGParseTextHeader(text.data(), &header);
+            text.pop_back();
+            if (headerKnown) {
+                // The pixel count is checked by the reader; past the budget it refuses the
+                // size, and nothing after the header matters.
+                const std::int64_t samples = 3 * std::int64_t{header.width} * header.height;
+                if (!BUDGETAllows(std::int64_t{header.width} * header.height)) break;
+                limit = samples > (INT64_MAX - header.pixelStart) / cli::kPlainBytesPerSample
+                            ? INT64_MAX
+                            : header.pixelStart + cli::kPlainBytesPerSample * samples;
+            }
+        }
+        if (ended) break;
+        if (std::int64_t(text.size()) > limit) {
+            if (!headerKnown) return "no IMG text header in its first 1 MiB; not IMG text";
+            return "IMG text longer than 16 bytes a sample; not IMG text";
+        }
+    }
+    if (std::ferror(file)) return std::strerror(errno);
+    text.push_back('\0');
+    return "";
+}
+
 int fromTextCommand(Args args, const Settings&) {
+    cli::Output output;
+    if (!output.Open(args[1])) return kExitFailed;
     cli::Input in;
-    if (!in.Open(args[0], cli::Input::Reader::Other)) return kExitFailed;
-    Malloced<char[]> text(FIORead(in.Path()));
-    if (!text) return cli::Fail(in.Name(), "cannot read the file into memory");
-    Image image(IMGFromASCII(text.get()));
+    if (!in.Open(args[0], cli::Input::Reader::Direct)) return kExitFailed;
+    std::vector<char> text;
+    try {
+        const std::string why = readText(in.File(), text);
+        if (!why.empty()) return cli::Fail(in.Name(), why);
+    } catch (const std::bad_alloc&) {
+        return cli::Fail(in.Name(), "the text is too large to hold in memory");
+    }
+    Image image(IMGFromASCII(text.data()));
     if (!image) return cli::Fail(in.Name(), IMGLastError());
-    return save(image, args[1]);
+    return save(image, output);
 }
 
 // A whole decimal argument in the signed 32-bit range; anything else is bad usage.
@@ -202,6 +242,8 @@ std::int32_t number(const char* text) {
 int scaleCommand(Args args, const Settings&) {
     const std::int32_t width = number(args[0]);
     const std::int32_t height = number(args[1]);
+    cli::Output output;
+    if (!output.Open(args[3])) return kExitFailed;
     cli::Input in;
     if (!in.Open(args[2])) return kExitFailed;
     Image image = load(in);
@@ -211,18 +253,20 @@ int scaleCommand(Args args, const Settings&) {
         return cli::Fail(in.Name(), "cannot scale the image to " + std::to_string(width) + " x " +
                                         std::to_string(height) + " pixels: " + IMGLastError());
     }
-    return save(scaled, args[3]);
+    return save(scaled, output);
 }
 
 int rotateCommand(Args args, const Settings&) {
     const std::int32_t angle = number(args[0]);
+    cli::Output output;
+    if (!output.Open(args[2])) return kExitFailed;
     cli::Input in;
     if (!in.Open(args[1])) return kExitFailed;
     Image image = load(in);
     if (!image) return kExitFailed;
     Image rotated(IMGRotate(image.get(), angle));
     if (!rotated) return cli::Fail(in.Name(), std::string("cannot turn it: ") + IMGLastError());
-    return save(rotated, args[2]);
+    return save(rotated, output);
 }
 
 int lineCommand(Args args, const Settings&) {
@@ -271,7 +315,9 @@ constexpr const char kUsage[] = "moire-img [OPTION]... COMMAND ARGUMENT...";
 constexpr const char kAbout[] =
     "The moire image toolkit on the command line: each command reads one image with the\n"
     "toolkit's readers and writes what it makes of it. IN or OUT '-' is standard input or\n"
-    "standard output; standard input is read as a file would be, also from a pipe.\n";
+    "standard output; standard input is read as a file would be, also from a pipe. OUT is\n"
+    "written to a new file beside it and put in its place only when whole, so a failed or\n"
+    "interrupted run leaves OUT as it was; standard output gets a whole image or nothing.\n";
 
 constexpr const char kReaders[] =
     "Reading:\n"

@@ -135,9 +135,7 @@ int Shoot(const Options& options) {
     SCENECompose(scene.get());
     IMGSetSize(frame.get(), kSceneDisplayWidth, kSceneDisplayHeight);
     SCENERender(scene.get(), frame.get());
-    if (!IMGSavePPM(frame.get(), output.Path())) {
-        return cli::Fail(output.Name(), "cannot write the P6 file");
-    }
+    output.WriteP6(frame.get());
     return output.Commit();
 }
 

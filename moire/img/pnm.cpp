@@ -550,14 +550,22 @@ IMG* IMGLoadPNM(const char* fileName) {
     // The reader reads whole blocks itself; a second buffer inside the stream would only
     // copy every byte once more.
     std::setvbuf(file.get(), nullptr, _IONBF, 0);
-    std::unique_ptr<FileBytes> in(new (std::nothrow) FileBytes(file.get()));
+    return IMGReadPNM(file.get());
+}
+
+IMG* IMGReadPNM(std::FILE* file) {
+    if (file == nullptr) return failed<IMG*>(nullptr, "no file");
+    // Where the data starts in the file, for the bytes that remain after the header.
+    const long start = std::ftell(file);
+    std::unique_ptr<FileBytes> in(new (std::nothrow) FileBytes(file));
     if (!in) return failed<IMG*>(nullptr, "out of memory for the read buffer");
 
     Header header;
     if (HeaderFault fault = readHeader(*in, true, header); fault != HeaderFault::none) {
         return headerFailed(fault, header);
     }
-    IMG* image = makeImage(header, true, remainingInFile(file.get(), in->offset()));
+    const std::int64_t offset = (start > 0 ? std::int64_t{start} : 0) + in->offset();
+    IMG* image = makeImage(header, true, remainingInFile(file, offset));
     if (image == nullptr) return nullptr;
     readFileRaster(*in, image, header.magic);
     return image;

@@ -39,6 +39,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "moire/img/img.h"
 
@@ -62,6 +63,12 @@ static_assert(IMGPNMFarTooShort(144000000, 18000000) && !IMGPNMFarTooShort(14400
 // null name, a file that cannot be opened, a bad or incomplete header, a width or height of 0
 // or an image that cannot be made.
 IMG* IMGLoadPNM(const char* fileName);
+
+// IMGLoadPNM over a stream the caller opened for reading bytes and still owns (it stays open),
+// read from its current position; for a program that checks a file and reads it on the same
+// open. A stream without a buffer of its own (setvbuf _IONBF before its first read) saves a
+// copy of every byte. Null, reported, for a null stream and the failures of IMGLoadPNM.
+IMG* IMGReadPNM(std::FILE* file);
 
 // Reads PNM data from memory. The header and a plain raster (P1 to P3) are text that ends at
 // the first NUL byte; nothing past that NUL is read for them. A raw raster (P4 to P6) is taken

@@ -1,5 +1,6 @@
 #include "moire/img/writers.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -60,12 +61,70 @@ std::int32_t readSample(const char*& p) {
     return readDigits(p).value;
 }
 
-// Passes the one separator character of the header, but never the text's NUL.
-void skipSeparator(const char*& p) {
-    if (*p != '\0') ++p;
+// Passes the one separator character of the header, but never the text's NUL; false at the NUL.
+bool skipSeparator(const char*& p) {
+    if (*p == '\0') return false;
+    ++p;
+    return true;
+}
+
+// The header grammar of the IMG text: "IMG", "{" and "P3\n" searched in turn, then the width at
+// once, one separator, the height, one separator, the maximum value (ignored), one separator.
+// Returns where the pixels start; header.missing names a mark that is not there, header.whole
+// tells whether all three separators were (the text did not end inside the header).
+struct TextHeader {
+    Decimal width, height;
+    const char* missing = nullptr;
+    bool whole = false;
+};
+
+const char* readTextHeader(const char* p, TextHeader& header) {
+    for (const char* mark : {"IMG", "{", "P3\n"}) {
+        const std::int32_t past = IMGFindText(p, mark);
+        if (past == 0) {
+            header.missing = mark;
+            return p;
+        }
+        p += past;
+    }
+    header.width = readDigits(p);
+    bool whole = skipSeparator(p);
+    header.height = readDigits(p);
+    whole = skipSeparator(p) && whole;
+    readDigits(p);  // the maximum value, ignored
+    header.whole = skipSeparator(p) && whole;
+    return p;
 }
 
 }  // namespace
+
+std::size_t IMGPPMHeader(std::int32_t width, std::int32_t height, char* out, std::size_t room) {
+    const int size = std::snprintf(out, room, "P6\n%d %d\n", width, height);
+    if (size < 0 || static_cast<std::size_t>(size) + kPpmCommentsAndMax.size() >= room) return 0;
+    std::memcpy(out + size, kPpmCommentsAndMax.data(), kPpmCommentsAndMax.size());
+    return static_cast<std::size_t>(size) + kPpmCommentsAndMax.size();
+}
+
+void IMGPackRGB(const std::uint32_t* pixels, std::size_t count, unsigned char* out) {
+    for (std::size_t i = 0; i < count; ++i, out += 3) {
+        const std::uint32_t pixel = pixels[i];
+        out[0] = static_cast<unsigned char>(pixel >> 16);
+        out[1] = static_cast<unsigned char>(pixel >> 8);
+        out[2] = static_cast<unsigned char>(pixel);
+    }
+}
+
+bool IMGParseTextHeader(const char* text, IMGTEXTHEADER* out) {
+    if (text == nullptr || out == nullptr) return false;
+    TextHeader header;
+    const char* p = readTextHeader(text, header);
+    if (header.missing != nullptr || !header.whole) return false;
+    if (header.width.saturated || header.height.saturated) return false;
+    out->width = header.width.value;
+    out->height = header.height.value;
+    out->pixelStart = p - text;
+    return true;
+}
 
 bool IMGSavePPM(const IMG* image, const char* fileName) {
     if (image == nullptr || image->pixels == nullptr) return failed(false, "no image or no pixels");
@@ -75,21 +134,17 @@ bool IMGSavePPM(const IMG* image, const char* fileName) {
     if (raw == nullptr) return failed(false, "cannot create the file: %s", std::strerror(errno));
     FileOwner file(raw);
 
-    bool written = std::fprintf(raw, "P6\n%d %d\n", image->width, image->height) > 0 &&
-                   std::fwrite(kPpmCommentsAndMax.data(), 1, kPpmCommentsAndMax.size(), raw) ==
-                       kPpmCommentsAndMax.size();
+    char header[kPPMHeaderRoom];
+    const std::size_t headerSize = IMGPPMHeader(image->width, image->height, header, sizeof header);
+    bool written = std::fwrite(header, 1, headerSize, raw) == headerSize;
 
     unsigned char block[kWriteBlock];
     const std::size_t count = pixelCount(image);
     for (std::size_t i = 0; written && i < count;) {
-        std::size_t used = 0;
-        for (; i < count && used < kWriteBlock; ++i, used += 3) {
-            const std::uint32_t pixel = image->pixels[i];
-            block[used] = static_cast<unsigned char>(pixel >> 16);
-            block[used + 1] = static_cast<unsigned char>(pixel >> 8);
-            block[used + 2] = static_cast<unsigned char>(pixel);
-        }
-        written = std::fwrite(block, 1, used, raw) == used;
+        const std::size_t take = std::min(count - i, kWriteBlock / 3);
+        IMGPackRGB(image->pixels + i, take, block);
+        i += take;
+        written = std::fwrite(block, 1, 3 * take, raw) == 3 * take;
     }
     // A full disk often shows only when the last block is flushed at close.
     written = std::fclose(file.release()) == 0 && written;
@@ -132,19 +187,12 @@ char* IMGToASCII(const IMG* image) {
 
 IMG* IMGFromASCII(const char* text) {
     if (text == nullptr) return failed<IMG*>(nullptr, "no text");
-    const char* p = text;
-    for (const char* mark : {"IMG", "{", "P3\n"}) {
-        const std::int32_t past = IMGFindText(p, mark);
-        if (past == 0) return failed<IMG*>(nullptr, "no \"%s\" in the IMG text", mark);
-        p += past;
+    TextHeader header;
+    const char* p = readTextHeader(text, header);
+    if (header.missing != nullptr) {
+        return failed<IMG*>(nullptr, "no \"%s\" in the IMG text", header.missing);
     }
-
-    const Decimal width = readDigits(p);
-    skipSeparator(p);
-    const Decimal height = readDigits(p);
-    skipSeparator(p);
-    readDigits(p);  // the maximum value, ignored
-    skipSeparator(p);
+    const Decimal width = header.width, height = header.height;
     if (width.saturated || height.saturated) {
         return failed<IMG*>(nullptr, "the IMG text gives a width or height beyond 2147483647");
     }

@@ -9,6 +9,7 @@
 // Every failure prints "IMG error\n" once on standard output and returns the neutral result.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "moire/img/img.h"
@@ -18,6 +19,16 @@
 // was written; false, reported, for a null image, no pixel array, a null name, a width or
 // height of 0, a file that cannot be created, or a write that fails (the partial file stays).
 bool IMGSavePPM(const IMG* image, const char* fileName);
+
+// The header IMGSavePPM writes for a width × height image (size line, comments, maximum
+// value), into out, which has room for `room` bytes; its length, or 0 when it does not fit.
+// kPPMHeaderRoom bytes are always enough.
+constexpr std::size_t kPPMHeaderRoom = 128;
+std::size_t IMGPPMHeader(std::int32_t width, std::int32_t height, char* out, std::size_t room);
+
+// The raster bytes of count pixels as IMGSavePPM writes them (red, green, blue; the top byte
+// dropped), 3 × count bytes into out. For writers that hand out an image a row at a time.
+void IMGPackRGB(const std::uint32_t* pixels, std::size_t count, unsigned char* out);
 
 // The image in the IMG text format, as a new NUL-terminated string that the caller releases
 // with free(). Null, reported, for a null image, no pixel array, or a text too large for a
@@ -31,6 +42,19 @@ char* IMGToASCII(const IMG* image);
 // Null, reported, for null text, a missing "IMG", "{" or "P3\n", a width or height beyond
 // INT32_MAX, or an image that cannot be made.
 IMG* IMGFromASCII(const char* text);
+
+// What IMGFromASCII makes of the header of an IMG text, for a caller that reads the text in
+// pieces and must know how far the pixels can reach before holding all of it.
+struct IMGTEXTHEADER {
+    std::int32_t width;
+    std::int32_t height;
+    std::int64_t pixelStart;  // offset of the first character after the header
+};
+
+// Reads the header of the NUL-terminated text as IMGFromASCII does and fills *header. False,
+// silently, when "IMG", "{" or "P3\n" is missing, the text ends before the separator after the
+// maximum value (more of the header may follow), or the width or height is beyond INT32_MAX.
+bool IMGParseTextHeader(const char* text, IMGTEXTHEADER* header);
 
 // Index just past the first occurrence of pattern in text, or 0 when it does not occur, the
 // pattern is empty, or the index would not fit in 32 bits. Reports a null argument (0).

@@ -1,0 +1,101 @@
+// The pieces of the readers and writers for programs that read from an open stream or hand out
+// their output in pieces: the file reader over a stream, the IMG text header on its own, and
+// the P6 header and raster bytes of the writer.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "moire/img/img.h"
+#include "moire/img/img_owner.h"
+#include "moire/img/pnm.h"
+#include "moire/img/writers.h"
+#include "moire/util/owners.h"
+#include "tests/support/capture.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+using Image = IMGOwner;
+
+class Streams : public ScratchTest {};
+
+// The stream reader starts where the stream stands, and counts the bytes left from there when
+// it asks whether the raster can be there at all.
+TEST_F(Streams, ReadPnmStartsAtTheStreamsPosition) {
+    const std::string prefix = "ignored bytes before the image\n";
+    const std::string file = write("in.bin", prefix + "P5 3 1 255\n\x01\x02\x03");
+    FileOwner stream(std::fopen(file.c_str(), "rb"));
+    ASSERT_TRUE(stream);
+    ASSERT_EQ(std::fseek(stream.get(), long(prefix.size()), SEEK_SET), 0);
+    Image image(IMGReadPNM(stream.get()));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->width, 3);
+    EXPECT_EQ(image->pixels[2], 0x00030303u);
+    EXPECT_NE(std::fgetc(stream.get()), 0) << "the stream stays open for its owner";
+
+    // 200000 bytes of raster are missing at the end: far too short only when the prefix is
+    // not counted as raster.
+    std::string big = "P5 1000 300 255\n";
+    const std::string file2 = write("short.bin", prefix + big + std::string(100000, '\x05'));
+    FileOwner second(std::fopen(file2.c_str(), "rb"));
+    ASSERT_EQ(std::fseek(second.get(), long(prefix.size()), SEEK_SET), 0);
+    IMG* refused = nullptr;
+    EXPECT_EQ(StdoutOf([&] { refused = IMGReadPNM(second.get()); }), "IMG error\n");
+    EXPECT_EQ(refused, nullptr);
+
+    EXPECT_EQ(StdoutOf([&] { refused = IMGReadPNM(nullptr); }), "IMG error\n");
+    EXPECT_EQ(refused, nullptr);
+}
+
+// The header alone answers only once all of it is there, and places the pixels where
+// IMGFromASCII starts reading them.
+TEST_F(Streams, TextHeaderIsKnownOnlyWhenWhole) {
+    const struct {
+        const char* name;
+        std::string text;
+        bool known;
+        std::int32_t width, height;
+        std::int64_t start;
+    } rows[] = {
+        {"as written", "IMG{\nP3\n7 5\n255\n  1", true, 7, 5, 16},
+        {"text before the marks", "xx IMG {\nP3\n2 1\n255\n", true, 2, 1, 20},
+        {"ends after the maximum value", "IMG{\nP3\n7 5\n255", false, 0, 0, 0},
+        {"ends inside the width", "IMG{\nP3\n7", false, 0, 0, 0},
+        {"no P3 line", "IMG{ 7 5 255\n", false, 0, 0, 0},
+        {"no IMG", "y\ny\ny\n", false, 0, 0, 0},
+        {"width beyond 32 bits", "IMG{\nP3\n99999999999 1\n255\n", false, 0, 0, 0},
+        {"space before the width reads width 0", "IMG{\nP3\n 7 5\n", true, 0, 7, 13},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        IMGTEXTHEADER header{};
+        EXPECT_EQ(IMGParseTextHeader(row.text.c_str(), &header), row.known);
+        if (!row.known) continue;
+        EXPECT_EQ(header.width, row.width);
+        EXPECT_EQ(header.height, row.height);
+        EXPECT_EQ(header.pixelStart, row.start);
+    }
+    EXPECT_FALSE(IMGParseTextHeader(nullptr, nullptr));
+}
+
+// Header and packed raster give the bytes IMGSavePPM writes.
+TEST_F(Streams, PpmPiecesMakeTheSavedFile) {
+    Image image(IMGNew());
+    IMGSetSize(image.get(), 3, 2);
+    for (std::uint32_t i = 0; i < 6; ++i) image->pixels[i] = 0xAB000000u | (i * 0x102030u);
+    ASSERT_TRUE(IMGSavePPM(image.get(), path("saved.ppm").c_str()));
+
+    char header[kPPMHeaderRoom];
+    const std::size_t size = IMGPPMHeader(3, 2, header, sizeof header);
+    ASSERT_GT(size, 0u);
+    std::vector<unsigned char> raster(18);
+    IMGPackRGB(image->pixels, 6, raster.data());
+    EXPECT_EQ(std::string(header, size) + std::string(raster.begin(), raster.end()),
+              bytesOf(path("saved.ppm")));
+    EXPECT_EQ(IMGPPMHeader(3, 2, header, 8), 0u) << "a header that does not fit is not cut";
+}
+
+}  // namespace
