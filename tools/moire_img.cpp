@@ -239,6 +239,28 @@ std::int32_t number(const char* text) {
     return static_cast<std::int32_t>(*value);
 }
 
+// Writes a width × height image as P6 to the output, its rows made one at a time by
+// row(y, pixels), so that the whole image is never held; the exit status.
+template <typename MakeRow>
+int writeRows(cli::Output& output, std::int32_t width, std::int32_t height, MakeRow row) {
+    if (width == 0 || height == 0) {
+        return cli::Fail(output.Name(), "cannot write an image of " + std::to_string(width) +
+                                            " x " + std::to_string(height) + " pixels as P6");
+    }
+    std::unique_ptr<std::uint32_t[]> pixels(new (std::nothrow) std::uint32_t[std::size_t(width)]);
+    if (!pixels) return cli::Fail(output.Name(), "out of memory for a row of the image");
+    bool written = output.WriteP6Header(width, height);
+    for (std::int32_t y = 0; written && y < height; ++y) {
+        row(y, pixels.get());
+        written = output.WriteP6Pixels(pixels.get(), std::size_t(width));
+    }
+    return output.Commit();
+}
+
+struct ScalePlanFree {
+    void operator()(IMGSCALEPLAN* plan) const { IMGScalePlanFree(&plan); }
+};
+
 int scaleCommand(Args args, const Settings&) {
     const std::int32_t width = number(args[0]);
     const std::int32_t height = number(args[1]);
@@ -248,12 +270,15 @@ int scaleCommand(Args args, const Settings&) {
     if (!in.Open(args[2])) return kExitFailed;
     Image image = load(in);
     if (!image) return kExitFailed;
-    Image scaled(IMGScale(image.get(), width, height));
-    if (!scaled) {
+    // The rows IMGScale would fill, handed out as they are made.
+    std::unique_ptr<IMGSCALEPLAN, ScalePlanFree> plan(IMGScalePlanNew(image.get(), width, height));
+    if (!plan) {
         return cli::Fail(in.Name(), "cannot scale the image to " + std::to_string(width) + " x " +
                                         std::to_string(height) + " pixels: " + IMGLastError());
     }
-    return save(scaled, output);
+    return writeRows(output, width, height, [&plan](std::int32_t y, std::uint32_t* pixels) {
+        IMGScalePlanRow(plan.get(), y, pixels);
+    });
 }
 
 int rotateCommand(Args args, const Settings&) {
@@ -264,9 +289,13 @@ int rotateCommand(Args args, const Settings&) {
     if (!in.Open(args[1])) return kExitFailed;
     Image image = load(in);
     if (!image) return kExitFailed;
-    Image rotated(IMGRotate(image.get(), angle));
-    if (!rotated) return cli::Fail(in.Name(), std::string("cannot turn it: ") + IMGLastError());
-    return save(rotated, output);
+    std::int32_t width = 0, height = 0;
+    if (!IMGRotateSize(image.get(), &width, &height)) {
+        return cli::Fail(in.Name(), std::string("cannot turn it: ") + IMGLastError());
+    }
+    return writeRows(output, width, height, [&image, angle](std::int32_t y, std::uint32_t* pixels) {
+        IMGRotateRow(image.get(), angle, y, pixels);
+    });
 }
 
 int lineCommand(Args args, const Settings&) {

@@ -38,16 +38,21 @@ void img_internal::recordReason(const char* format, ...) {
     va_end(args);
 }
 
-IMG* img_internal::newBlackImage(std::int32_t w, std::int32_t h) {
-    if (w < 0 || h < 0) return failed<IMG*>(nullptr, "negative image size %d x %d", w, h);
+bool img_internal::imageSizeAccepted(std::int32_t w, std::int32_t h) {
+    if (w < 0 || h < 0) return failed(false, "negative image size %d x %d", w, h);
     const std::int64_t count = std::int64_t{w} * h;
     if (!CheckedCount(w, h, sizeof(std::uint32_t))) {
-        return failed<IMG*>(nullptr, "image of %d x %d pixels is too large to represent", w, h);
+        return failed(false, "image of %d x %d pixels is too large to represent", w, h);
     }
     if (!BUDGETAllows(count)) {
-        return failed<IMG*>(nullptr, "image of %d x %d pixels exceeds the pixel budget of %lld", w,
-                            h, static_cast<long long>(BUDGETPixels()));
+        return failed(false, "image of %d x %d pixels exceeds the pixel budget of %lld", w, h,
+                      static_cast<long long>(BUDGETPixels()));
     }
+    return true;
+}
+
+IMG* img_internal::newBlackImage(std::int32_t w, std::int32_t h) {
+    if (!imageSizeAccepted(w, h)) return nullptr;
     IMG* image = IMGNew();
     if (image == nullptr) return nullptr;
     IMGSetSize(image, w, h);

@@ -30,6 +30,11 @@ void failedVoid(const char* format, Args... args) {
     recordReason(format, args...);
 }
 
+// True when an image of w × h pixels may be made; otherwise false after exactly one report
+// naming the reason (a negative size, a count that is not representable or beyond the pixel
+// budget). For a caller that hands out an image's rows without making the image.
+bool imageSizeAccepted(std::int32_t w, std::int32_t h);
+
 // A new black image of w × h pixels (IMGNew, then IMGSetSize), or null after exactly one
 // report: a negative size, a count that is not representable or beyond the pixel budget, and
 // a failed allocation each name their reason.
