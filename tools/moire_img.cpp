@@ -240,19 +240,26 @@ std::int32_t number(const char* text) {
 }
 
 // Writes a width × height image as P6 to the output, its rows made one at a time by
-// row(y, pixels), so that the whole image is never held; the exit status.
-template <typename MakeRow>
-int writeRows(cli::Output& output, std::int32_t width, std::int32_t height, MakeRow row) {
+// row(y, pixels), so that the whole image is never held; a row for which repeats(y) holds is
+// the row above once more, and is not made again. The exit status.
+template <typename MakeRow, typename Repeats>
+int writeRows(cli::Output& output, std::int32_t width, std::int32_t height, MakeRow row,
+              Repeats repeats) {
     if (width == 0 || height == 0) {
         return cli::Fail(output.Name(), "cannot write an image of " + std::to_string(width) +
                                             " x " + std::to_string(height) + " pixels as P6");
     }
-    std::unique_ptr<std::uint32_t[]> pixels(new (std::nothrow) std::uint32_t[std::size_t(width)]);
-    if (!pixels) return cli::Fail(output.Name(), "out of memory for a row of the image");
+    const auto count = static_cast<std::size_t>(width);
+    std::unique_ptr<std::uint32_t[]> pixels(new (std::nothrow) std::uint32_t[count]);
+    std::unique_ptr<unsigned char[]> packed(new (std::nothrow) unsigned char[3 * count]);
+    if (!pixels || !packed) return cli::Fail(output.Name(), "out of memory for a row of the image");
     bool written = output.WriteP6Header(width, height);
     for (std::int32_t y = 0; written && y < height; ++y) {
-        row(y, pixels.get());
-        written = output.WriteP6Pixels(pixels.get(), std::size_t(width));
+        if (y == 0 || !repeats(y)) {
+            row(y, pixels.get());
+            IMGPackRGB(pixels.get(), count, packed.get());
+        }
+        written = output.Write(packed.get(), 3 * count);
     }
     return output.Commit();
 }
@@ -276,9 +283,14 @@ int scaleCommand(Args args, const Settings&) {
         return cli::Fail(in.Name(), "cannot scale the image to " + std::to_string(width) + " x " +
                                         std::to_string(height) + " pixels: " + IMGLastError());
     }
-    return writeRows(output, width, height, [&plan](std::int32_t y, std::uint32_t* pixels) {
-        IMGScalePlanRow(plan.get(), y, pixels);
-    });
+    const IMGSCALEPLAN* rows = plan.get();
+    return writeRows(
+        output, width, height,
+        [rows](std::int32_t y, std::uint32_t* pixels) { IMGScalePlanRow(rows, y, pixels); },
+        // A taller result takes some source rows more than once, one after the other.
+        [rows](std::int32_t y) {
+            return rows->rows == nullptr || rows->rows[y] == rows->rows[y - 1];
+        });
 }
 
 int rotateCommand(Args args, const Settings&) {
@@ -293,9 +305,12 @@ int rotateCommand(Args args, const Settings&) {
     if (!IMGRotateSize(image.get(), &width, &height)) {
         return cli::Fail(in.Name(), std::string("cannot turn it: ") + IMGLastError());
     }
-    return writeRows(output, width, height, [&image, angle](std::int32_t y, std::uint32_t* pixels) {
-        IMGRotateRow(image.get(), angle, y, pixels);
-    });
+    return writeRows(
+        output, width, height,
+        [&image, angle](std::int32_t y, std::uint32_t* pixels) {
+            IMGRotateRow(image.get(), angle, y, pixels);
+        },
+        [](std::int32_t) { return false; });
 }
 
 int lineCommand(Args args, const Settings&) {
