@@ -1,9 +1,15 @@
 // PNM reading: Netpbm P1 to P6 (plain and raw bitmap, greymap, pixmap) into a new IMG.
 //
 // Two readers share one header grammar: IMGLoadPNM reads a file, IMGParsePNM a buffer in
-// memory. Both read the maximum value and ignore it, take raw samples as single bytes, map a
-// bitmap's 1 to white (the reverse of the usual Netpbm reading) and never mask a sample, so
-// a text sample above 255 runs into the neighbouring channel. They differ on purpose:
+// memory. Both map a bitmap's 1 to white (the reverse of the usual Netpbm reading). The
+// maximum value decides how samples are read:
+//   - 255 or less: it is ignored; a raw sample is one byte, and samples are used as they
+//     stand, never masked, so a text sample above 255 runs into the neighbouring channel;
+//   - 256 to 65535: a raw sample is two bytes, most significant first, and every sample, raw
+//     or text, is scaled to 0–255 rounded to nearest, (v × 255 + max / 2) / max, as netpbm's
+//     `pamdepth 255` does; a sample above the maximum value gives 255;
+//   - above 65535 (more than two bytes hold): a failure.
+// They differ on purpose:
 //   - the byte that ends a header number: the file reader consumes it, the memory reader
 //     looks at it again as the start of the next token (so "5#" starts a comment only in
 //     memory);
@@ -14,7 +20,8 @@
 //   - a P1 raster in a file is runs of digits, one pixel per run (the run's whole value
 //     decides it); in memory it is one pixel per digit character.
 // A raster cut short is not a failure: in a file every byte read past the end is -1, so raw
-// pixels past the end are 0xFFFFFFFF (P5, P6) or white (P4); missing text samples are 0.
+// pixels past the end are 0xFFFFFFFF (P5, P6: any pixel one of whose bytes is missing, with
+// one-byte or two-byte samples) or white (P4); missing text samples are 0.
 //
 // Text numbers saturate at INT32_MAX instead of wrapping, so a long run of digits with any
 // non-zero digit in it stays non-zero. A width or height beyond INT32_MAX, a rounded width
@@ -67,7 +74,8 @@ IMG* IMGLoadPNM(const char* fileName);
 // the first NUL byte; nothing past that NUL is read for them. A raw raster (P4 to P6) is taken
 // byte by byte after the header and may hold NUL bytes, so the parser cannot see where it
 // ends: the caller must supply all of it, width × height × 3 bytes for P6, width × height for
-// P5, and for P4 one bit a pixel (whole bytes, with the rounded width). IMGParsePNMHeader
+// P5 (twice that with a maximum value above 255), and for P4 one bit a pixel (whole bytes,
+// with the rounded width). IMGParsePNMHeader
 // tells how far that is. Null, reported, for null data and for the header failures of
 // IMGLoadPNM, and for a byte that can start no token while only the magic is missing.
 IMG* IMGParsePNM(const unsigned char* data);
@@ -87,7 +95,8 @@ struct IMGPNMHeader {
     std::int32_t width;  // as the reader sizes the image: rounded for bitmaps in memory
     std::int32_t height;
     std::int64_t rasterStart;       // offset of the first raster byte
-    std::int64_t rasterBytes;       // bytes a raw raster takes from rasterStart on; 0 for plain
+    std::int64_t rasterBytes;       // bytes a raw raster takes from rasterStart on (two a
+                                    // sample above maximum value 255); 0 for plain
     std::int64_t leastRasterBytes;  // fewest bytes a whole raster can take: rasterBytes for
                                     // raw; for plain two a sample (a digit and a separator,
                                     // less the last), one a pixel for P1 in memory
@@ -96,7 +105,8 @@ struct IMGPNMHeader {
 // Reads the header of the first `length` bytes of data the way the chosen reader does (the
 // memory grammar also stops at a NUL byte) and fills *header. False, silently, when the
 // header is incomplete, invalid or longer than kPNMMaxHeaderBytes, or the reader would refuse
-// its size (0, not representable as a pixel array, or beyond the pixel budget); *header is then
+// its size (0, not representable as a pixel array, or beyond the pixel budget) or its maximum
+// value (beyond 65535); *header is then
 // unspecified. Whether the data holds enough of the raster is the caller's to ask
 // (IMGPNMFarTooShort of leastRasterBytes and what follows rasterStart).
 bool IMGParsePNMHeader(const unsigned char* data, std::size_t length, bool asFile,

@@ -97,7 +97,6 @@ TEST_F(Pnm, HeaderLayoutsGiveTheSameImage) {
          "P6\x80\xFF"
          "2\x7F"
          "1 255\n"},
-        {"huge maximum value saturates", "P6 2 1 99999999999999999999\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,6 +151,48 @@ TEST_F(Pnm, SamplesPerMagic) {
     }
 }
 
+// A maximum value above 255 makes raw samples two bytes, most significant first, and scales
+// every sample, raw or text, to 0–255 rounded to nearest: (v × 255 + max / 2) / max.
+TEST_F(Pnm, WideSamplesAreScaled) {
+    const struct {
+        const char* name;
+        std::string data;
+        Shape want;
+    } cases[] = {
+        {"raw grey 65535: ends and the middle",
+         std::string("P5 3 1 65535\n\x00\x00\xFF\xFF\x80\x00", 19),
+         {3, 1, {0, W, 0x00808080}}},
+        // Read one byte a sample, 0x7F 0xFF would be two pixels of 127 and 255.
+        {"raw grey 65535: the high byte comes first",
+         std::string("P5 2 1 65535\n\x7F\xFF\x00\x81", 17),
+         {2, 1, {0x007F7F7F, 0x00010101}}},
+        {"raw grey 256: the smallest two-byte maximum",
+         std::string("P5 3 1 256\n\x01\x00\x00\x80\x00\x01", 17),
+         {3, 1, {W, 0x00808080, 0x00010101}}},
+        {"raw pixmap 1023",
+         std::string("P6 1 1 1023\n\x03\xFF\x00\x00\x02\x00", 18),
+         {1, 1, {0x00FF0080}}},
+        {"raw sample above the maximum value is 255",
+         std::string("P5 1 1 1000\n\xFF\xFF", 14),
+         {1, 1, {W}}},
+        {"text grey 1000",
+         "P2 4 1 1000\n500 1000 1200 2\n",
+         {4, 1, {0x00808080, W, W, 0x00010101}}},
+        {"text pixmap 65535", "P3 1 1 65535\n65535 0 257\n", {1, 1, {0x00FF0001}}},
+        {"missing text samples of a wide pixmap are 0", "P3 2 1 300\n300", {2, 1, {0x00FF0000, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        Image fromFile = load(c.data, &out);
+        EXPECT_EQ(out, "");
+        expectImage(fromFile.get(), c.want);
+        Image fromMemory = parse(c.data, &out);
+        EXPECT_EQ(out, "");
+        expectImage(fromMemory.get(), c.want);
+    }
+}
+
 // Rows where the two readers read the same data differently, as they are meant to.
 TEST_F(Pnm, ReadersDifferWhereDocumented) {
     const struct {
@@ -189,6 +230,11 @@ TEST_F(Pnm, ReadersDifferWhereDocumented) {
          "2 1 255 P5\nAB",
          {2, 1, {0x000A0A0A, 0x00414141}},
          {2, 1, {0x00414141, 0x00424242}}},
+        // A file's raster starts at the line feed after a late magic: samples 0x0A00, 0xFFFF.
+        {"two-byte samples after a trailing magic",
+         std::string("2 1 65535 P5\n\x00\xFF\xFF\xFF\xFF", 18),
+         {2, 1, {0x000A0A0A, W}},
+         {2, 1, {0x00010101, W}}},
         {"bitmap width before the magic is not rounded",
          std::string("3 2 P4\n\xB4\x40", 9),
          {3, 2, {0, 0, 0, W, 0, W}},
@@ -220,6 +266,12 @@ TEST_F(Pnm, RawRasterCutShortInAFileReadsMinusOne) {
          std::string("P4 9 2\n\x00\x00", 9),
          {9, 2, {0, 0, 0, 0, 0, 0, 0, 0, 0, W, W, W, W, W, W, W, W, W}}},
         {"no raster at all", "P6 1 1 255", {1, 1, {kPastEnd}}},
+        {"two-byte greymap inside its first sample",
+         "P5 2 1 65535\n\x12",
+         {2, 1, {kPastEnd, kPastEnd}}},
+        {"two-byte pixmap inside its second pixel",
+         std::string("P6 2 1 65535\n\xFF\xFF\x00\x00\x00\x00\x01\x02\x03", 22),
+         {2, 1, {0x00FF0000, kPastEnd}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,6 +328,9 @@ TEST_F(Pnm, SizedParserReadsACutRasterLikeAFile) {
          {16, 1, {0, 0, 0, 0, 0, 0, 0, 0, W, W, W, W, W, W, W, W}}},
         {"no raster at all", "P6 1 1 255", {1, 1, {kPastEnd}}},
         {"plain text ends at the length", "P2 2 1 255\n7", {2, 1, {0x00070707, 0}}},
+        {"two-byte greymap after its first sample",
+         std::string("P5 3 1 256\n\x01\x00\x00", 14),
+         {3, 1, {W, kPastEnd, kPastEnd}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -306,6 +361,11 @@ TEST_F(Pnm, RasterFarLargerThanTheDataIsRefused) {
         {"a 1000 x 1000 greymap holding 60 %", p5(1000, 1000, 600000), true},
         {"a 300 x 300 greymap holding nothing", p5(300, 300, 0), false},
         {"a 256 x 256 greymap holding nothing: 64 KiB missing", p5(256, 256, 0), true},
+        // Two bytes a sample: 80000 of 180000 bytes is less than half.
+        {"a 300 x 300 two-byte greymap holding 80000 bytes",
+         "P5 300 300 65535\n" + std::string(80000, '\x07'), false},
+        {"a 300 x 300 two-byte greymap holding 100000 bytes",
+         "P5 300 300 65535\n" + std::string(100000, '\x07'), true},
         {"a 46340 x 5000 pixmap in 19 bytes", "P6\n46340 5000\n255\n", false},
         {"a plain 1000 x 1000 greymap of three samples", "P2 1000 1000 255\n1 2 3\n", false},
         {"a plain 10 x 10 pixmap of no samples", "P3 10 10 255\n", true},
@@ -406,6 +466,8 @@ const Malformed kMalformedForBoth[] = {
     {"width just beyond INT32_MAX", "P5 2147483648 1 255\nA"},
     {"rounded bitmap width beyond INT32_MAX", "P4 2147483645 2\n"},
     {"numbers but no magic", "2 1 255 7 8\n"},
+    {"maximum value beyond two bytes", std::string("P5 1 1 65536\n\x00\x00\x00", 16)},
+    {"maximum value that saturates", "P6 2 1 99999999999999999999\nabcdef"},
 };
 
 TEST_F(Pnm, MalformedDataFailsOnceInBothReaders) {
@@ -495,6 +557,16 @@ TEST_F(Pnm, HeaderProbeTellsWhereTheRawRasterEnds) {
          "1 1 255 P6\n",
          true,
          {'6', 1, 1, 10, 3, 3}},
+        {"two-byte pixmap", "P6 2 1 65535\n", false, {'6', 2, 1, 13, 12, 12}},
+        {"two-byte greymap in a file", "P5 3 2 256\n", true, {'5', 3, 2, 11, 12, 12}},
+        {"plain greymap: text samples whatever the maximum",
+         "P2 3 2 65535\n",
+         false,
+         {'2', 3, 2, 13, 0, 11}},
+        {"a bitmap's late magic makes a number before it no maximum value",
+         "8 2 300 P4\n",
+         false,
+         {'4', 8, 2, 11, 2, 2}},
         {"memory skips one byte after a trailing magic",
          "1 1 255 P6\n",
          false,
@@ -591,15 +663,15 @@ TEST_F(PnmFromTools, NetpbmFilesReadAsDescribed) {
          "ppmmake '#102030' 3 2 | pamdepth 15",
          {3, 2, Pixels(6, 0x00010203)},
          {3, 2, Pixels(6, 0x00010203)}},
-        // Two-byte samples are still read one byte a sample: the first half of the raster.
+        // Samples 0x1010 0x2020 0x3030 scale back to 0x10 0x20 0x30.
         {"raw pixmap with maximum value 65535",
          "ppmmake '#102030' 2 1 | pamdepth 65535",
-         {2, 1, {0x00101020, 0x00203030}},
-         {2, 1, {0x00101020, 0x00203030}}},
-        {"plain greymap sample 500 runs into the next channel",
+         {2, 1, Pixels(2, 0x00102030)},
+         {2, 1, Pixels(2, 0x00102030)}},
+        {"plain greymap sample 500 of 1000 is 128",
          "pgmmake -maxval 1000 0.5 2 1 | pnmtoplainpnm",
-         {2, 1, Pixels(2, 0x01F5F5F4)},
-         {2, 1, Pixels(2, 0x01F5F5F4)}},
+         {2, 1, Pixels(2, 0x00808080)},
+         {2, 1, Pixels(2, 0x00808080)}},
         {"pixmap converted from a PAM file",
          "ppmmake '#102030' 3 2 | pamtopam | pamtopnm",
          {3, 2, rgb},
@@ -637,8 +709,6 @@ TEST_F(PnmFromTools, ImageMagickFilesReadAsDescribed) {
     const std::string base = std::string(convert) + " -size 3x2 -depth 8 ";
     const Pixels rgb(6, 0x00102030);
     const Pixels grey(6, 0x00404040);
-    // Samples 0x1010 0x2020 0x3030 read a byte at a time: two pixels from each 16-bit pixel.
-    constexpr std::uint32_t A16 = 0x00101020, B16 = 0x00203030;
     const struct {
         const char* name;
         std::string options;
@@ -657,15 +727,12 @@ TEST_F(PnmFromTools, ImageMagickFilesReadAsDescribed) {
          "xc:black -compress none pbm:-",
          {3, 2, {W, W, W, W, W, W}},
          {8, 2, {W, W, W, W, W, W, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}},
-        {"raw pixmap of 16-bit samples",
-         "xc:'#102030' -depth 16 ppm:-",
-         {3, 2, {A16, B16, A16, B16, A16, B16}},
-         {3, 2, {A16, B16, A16, B16, A16, B16}}},
-        // 32896 is 0x8080: unmasked, it reaches the top byte.
+        {"raw pixmap of 16-bit samples", "xc:'#102030' -depth 16 ppm:-", {3, 2, rgb}, {3, 2, rgb}},
+        // 32896 of 65535 rounds to 128.
         {"plain greymap of 16-bit samples",
          "xc:'#808080' -depth 16 -compress none pgm:-",
-         {3, 2, Pixels(6, 0x80808080)},
-         {3, 2, Pixels(6, 0x80808080)}},
+         {3, 2, Pixels(6, 0x00808080)},
+         {3, 2, Pixels(6, 0x00808080)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

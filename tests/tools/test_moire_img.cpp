@@ -67,7 +67,7 @@ TEST_F(MoireImg, HelpListsEveryCommandAndTheReadersWays) {
     for (const char* word :
          {"Usage: moire-img", "load IN OUT", "parse IN OUT", "to-text IN OUT", "from-text IN OUT",
           "scale W H IN OUT", "rotate ANGLE IN OUT", "line X0 Y0 X1 Y1", "--version",
-          "standard input", "a 1 is white", "read and ignored", "P7"}) {
+          "standard input", "a 1 is white", "pamdepth 255", "P7"}) {
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
     }
     Outcome version = run({"--version"});
