@@ -67,6 +67,7 @@ int CopyForReader(std::FILE* in, std::FILE* out, bool* inFailed, bool* tooLong) 
     std::int64_t limit = INT64_MAX;  // where the copy stops
     std::int64_t plainEnd = -1;      // for a plain raster its latest end, else -1
     std::int64_t samplesLeft = 0;
+    bool digitSamples = false;  // a plain bitmap: each digit is a sample
     bool inDigits = false;
     std::size_t got;
     while (copied < limit && (got = std::fread(block, 1, sizeof block, in)) > 0) {
@@ -86,6 +87,7 @@ int CopyForReader(std::FILE* in, std::FILE* out, bool* inFailed, bool* tooLong) 
                 } else {
                     plainEnd = PlainRasterEnd(header);
                     samplesLeft = (plainEnd - header.rasterStart) / kPlainBytesPerSample;
+                    digitSamples = header.magic == '1';
                 }
             } else if (std::int64_t(head.size()) >= kHeadLimit) {
                 limit = kHeadLimit;
@@ -93,10 +95,12 @@ int CopyForReader(std::FILE* in, std::FILE* out, bool* inFailed, bool* tooLong) 
         }
         auto take = static_cast<std::size_t>(std::min<std::int64_t>(got, limit - copied));
         if (plainEnd >= 0) {
-            // The reader takes a sample as a run of digits and the byte after it.
+            // The reader takes a sample as a run of digits and the byte after it, or in a
+            // bitmap as one digit.
             for (std::size_t i = from; i < take; ++i) {
                 const bool digit = block[i] >= '0' && block[i] <= '9';
-                if (!digit && inDigits && --samplesLeft == 0) {
+                const bool ends = digitSamples ? digit : !digit && inDigits;
+                if (ends && --samplesLeft == 0) {
                     take = i + 1;
                     limit = copied + std::int64_t(take);
                     break;

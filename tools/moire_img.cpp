@@ -289,8 +289,6 @@ constexpr const char kReaders[] =
     "  limits            a header, comments included, ends within 1 MiB; no image may\n"
     "                    have more pixels than --max-pixels allows\n"
     "  parse             the memory reader rounds a bitmap's width up to a multiple of 8\n"
-    "                    and reads a plain bitmap one digit a pixel, where the file reader\n"
-    "                    takes a run of digits as one pixel\n"
     "  Written files are raw P6 with maximum value 255.\n"
     "\n"
     "Examples:\n"

@@ -309,7 +309,7 @@ std::optional<std::int32_t> acceptedCount(const Header& header) {
 
 // Raster bytes from the header: exactly those of a raw raster (two a sample when the samples
 // are wide), or the fewest a plain one can take (a digit and a separator a sample, less the
-// last separator; a digit a pixel for P1 in memory).
+// last separator; a digit a pixel for P1).
 std::int64_t rawBytes(const Header& header, bool inFile) {
     const std::int64_t width = header.width;
     const std::int64_t count = width * header.height;
@@ -334,7 +334,7 @@ std::int64_t leastBytes(const Header& header, bool inFile) {
         case '2':
             return 2 * count - 1;
         case '1':
-            return inFile ? 2 * count - 1 : count;
+            return count;
         default:
             return rawBytes(header, inFile);
     }
@@ -405,6 +405,15 @@ std::int32_t fileSample(FileBytes& in) {
         c = in.get();
     }
     return number.value;
+}
+
+// A plain bitmap pixel from a file: bytes up to the first digit are passed over and that one
+// digit is the pixel, so digits written with or without separators are a pixel each. kEnd
+// when the file ends first.
+int fileBitmapDigit(FileBytes& in) {
+    int c = in.get();
+    while (c != kEnd && !isDigit(c)) c = in.get();
+    return c;
 }
 
 void fileRawPixmap(FileBytes& in, std::uint32_t* out, std::size_t count) {
@@ -478,7 +487,8 @@ void filePlain(FileBytes& in, IMG* image, const Header& header) {
         } else if (header.magic == '2') {
             image->pixels[i] = grey(sample());
         } else {
-            image->pixels[i] = fileSample(in) != 0 ? kWhite : 0;
+            const int digit = fileBitmapDigit(in);
+            if (digit != kEnd && digit != '0') image->pixels[i] = kWhite;
         }
         if (in.exhausted()) return;
     }

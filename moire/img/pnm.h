@@ -16,9 +16,9 @@
 //   - the memory reader rounds a bitmap's width up to a multiple of 8 when the magic came
 //     before the width, for P1 as for P4; the file reader never rounds;
 //   - the raster starts, in a file, at the next unread byte, and in memory one byte after the
-//     last header token;
-//   - a P1 raster in a file is runs of digits, one pixel per run (the run's whole value
-//     decides it); in memory it is one pixel per digit character.
+//     last header token.
+// A P1 raster is one pixel a digit character in both, with or without white space between
+// the digits, as netpbm reads it.
 // A raster cut short is not a failure: in a file every byte read past the end is -1, so raw
 // pixels past the end are 0xFFFFFFFF (P5, P6: any pixel one of whose bytes is missing, with
 // one-byte or two-byte samples) or white (P4); missing text samples are 0.
@@ -99,7 +99,7 @@ struct IMGPNMHeader {
                                     // sample above maximum value 255); 0 for plain
     std::int64_t leastRasterBytes;  // fewest bytes a whole raster can take: rasterBytes for
                                     // raw; for plain two a sample (a digit and a separator,
-                                    // less the last), one a pixel for P1 in memory
+                                    // less the last), one a pixel for P1
 };
 
 // Reads the header of the first `length` bytes of data the way the chosen reader does (the

@@ -210,18 +210,14 @@ TEST_F(Pnm, ReadersDifferWhereDocumented) {
          "P1\n3 1\n1 0 1\n",
          {3, 1, {W, 0, W}},
          {8, 1, {W, 0, W, 0, 0, 0, 0, 0}}},
-        {"plain bitmap run is one number in a file",
+        {"plain bitmap digits without spaces are a pixel each",
          "P1\n4 1\n0110\n",
-         {4, 1, {W, 0, 0, 0}},
+         {4, 1, {0, W, W, 0}},
          {8, 1, {0, W, W, 0, 0, 0, 0, 0}}},
-        {"a forty-digit run with a 1 in it is white",
-         "P1 2 1\n" + std::string(39, '0') + "1 0",
-         {2, 1, {W, 0}},
-         {8, 1, {0, 0, 0, 0, 0, 0, 0, 0}}},
-        {"a forty-digit run that saturates stays non-zero",
-         "P1 1 1\n" + std::string(40, '9'),
-         {1, 1, {W}},
-         {8, 1, {W, W, W, W, W, W, W, W}}},
+        {"a plain bitmap row runs into the next only in memory",
+         "P1 3 2\n100\n011\n",
+         {3, 2, {W, 0, 0, 0, W, W}},
+         {8, 2, {W, 0, 0, 0, W, W, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}},
         {"hash after a digit starts a comment only in memory",
          "P2\n1 1#c\n255\n7\n",
          {1, 1, {0x00FFFFFF}},
@@ -552,7 +548,7 @@ TEST_F(Pnm, HeaderProbeTellsWhereTheRawRasterEnds) {
          false,
          {'3', 4, 4, 11, 0, 95}},
         {"plain bitmap in memory: a digit a pixel", "P1 3 2\n", false, {'1', 8, 2, 7, 0, 16}},
-        {"plain bitmap in a file: runs need separators", "P1 3 2\n", true, {'1', 3, 2, 7, 0, 11}},
+        {"plain bitmap in a file: a digit a pixel", "P1 3 2\n", true, {'1', 3, 2, 7, 0, 6}},
         {"a file's raster follows a trailing magic at once",
          "1 1 255 P6\n",
          true,
@@ -629,9 +625,9 @@ TEST_F(PnmFromTools, NetpbmFilesReadAsDescribed) {
     const Pixels grey51(6, 0x00333333);
     const Pixels rgb(6, 0x00102030);
     // Rows of 60 white pixels and one black: pnmtoplainpnm writes each as one run of 61
-    // digits, a single saturated non-zero number in a file.
+    // digits, a pixel a digit.
     Pixels longRunsInFile(61 * 2, 0);
-    longRunsInFile[0] = longRunsInFile[1] = W;
+    longRunsInFile[60] = longRunsInFile[121] = W;
     Pixels longRunsInMemory(64 * 2, 0);
     longRunsInMemory[60] = longRunsInMemory[121] = W;
     const struct {
@@ -649,11 +645,11 @@ TEST_F(PnmFromTools, NetpbmFilesReadAsDescribed) {
          "pbmmake -black 3 2",
          {3, 2, {W, W, W, W, W, W}},
          {8, 2, {W, W, W, 0, 0, 0, 0, 0, W, W, W, 0, 0, 0, 0, 0}}},
-        // Plain bitmap rows are written as runs of digits: one pixel a row in a file, and
-        // in memory one pixel a digit, running on past the row.
+        // Plain bitmap rows are written as runs of digits, one pixel a digit; in memory the
+        // rows are wider than the file's.
         {"plain bitmap",
          "pbmmake -black 3 2 | pnmtoplainpnm",
-         {3, 2, {W, W, 0, 0, 0, 0}},
+         {3, 2, {W, W, W, W, W, W}},
          {8, 2, {W, W, W, W, W, W, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}},
         {"plain bitmap rows longer than any 32-bit number",
          "pbmmake -white 60 2 | pnmpad -black -right=1 | pnmtoplainpnm",

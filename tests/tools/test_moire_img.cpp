@@ -221,7 +221,9 @@ TEST_F(MoireImg, StandardInputReadsLikeTheFile) {
         const char* name;
         std::string bytes;
     } inputs[] = {
-        {"plain bitmap runs (one pixel per run in a file)", "P1 4 1 0110 1 1 0"},
+        {"plain bitmap digits without spaces, then more digits", "P1 4 1 0110 1 1 0"},
+        // Each digit is a pixel, so the copy ends after the fourth: no plain raster too long.
+        {"plain bitmap digits followed by far more digits", "P1 4 1\n0110" + std::string(500, '1')},
         {"comment right after a number", "P2 2 1 255#c\n7 9"},
         {"raw bitmap 10 wide, not rounded", std::string("P4 10 2\n\xC0\x40\x80\x00", 12)},
         {"raw pixmap cut short", "P6 2 2 255\n\x01\x02\x03\x04"},
