@@ -150,7 +150,7 @@ struct Header {
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::int32_t maxValue = 0;  // as read (saturated); 0 when the header gives none
-    bool sizeOverflow = false;  // width, height or rounded width beyond INT32_MAX
+    bool sizeOverflow = false;  // width or height beyond INT32_MAX
     int badMagic = 0;           // the byte after a 'P' that is no magic number
 };
 
@@ -198,8 +198,7 @@ IMG* headerFailed(HeaderFault fault, const Header& header) {
 }
 
 // The header grammar of both readers. With inFile, the byte that ends a number is consumed
-// (a file reader reads it and drops it); otherwise it stays to start the next token, and the
-// width of a bitmap is rounded up to a multiple of 8 when the magic came first. Leaves the
+// (a file reader reads it and drops it); otherwise it stays to start the next token. Leaves the
 // source just after the last header token. Names the fault when the header is invalid,
 // incomplete or longer than kPNMMaxHeaderBytes.
 template <typename Bytes>
@@ -261,12 +260,8 @@ HeaderFault readHeader(Bytes& in, bool inFile, Header& header) {
         if (inFile) in.advance();
 
         if (!(seen & kWidthSeen)) {
-            std::int64_t width = number.value;
-            if (!inFile && (seen & kMagicSeen) && isBitmap(header.magic)) {
-                width = (width + 7) / 8 * 8;
-            }
-            header.sizeOverflow |= number.saturated || width > INT32_MAX;
-            header.width = static_cast<std::int32_t>(std::min<std::int64_t>(width, INT32_MAX));
+            header.width = number.value;
+            header.sizeOverflow |= number.saturated;
             seen |= kWidthSeen;
         } else if (!(seen & kHeightSeen)) {
             header.height = number.value;
@@ -308,9 +303,9 @@ std::optional<std::int32_t> acceptedCount(const Header& header) {
 }
 
 // Raster bytes from the header: exactly those of a raw raster (two a sample when the samples
-// are wide), or the fewest a plain one can take (a digit and a separator a sample, less the
-// last separator; a digit a pixel for P1).
-std::int64_t rawBytes(const Header& header, bool inFile) {
+// are wide; whole bytes a bitmap row), or the fewest a plain one can take (a digit and a
+// separator a sample, less the last separator; a digit a pixel for P1). Both readers agree.
+std::int64_t rawBytes(const Header& header) {
     const std::int64_t width = header.width;
     const std::int64_t count = width * header.height;
     const std::int64_t sampleBytes = wideSamples(header) ? 2 : 1;
@@ -320,13 +315,13 @@ std::int64_t rawBytes(const Header& header, bool inFile) {
         case '5':
             return count * sampleBytes;
         case '4':
-            return inFile ? (width + 7) / 8 * header.height : (count + 7) / 8;
+            return (width + 7) / 8 * header.height;
         default:
             return 0;
     }
 }
 
-std::int64_t leastBytes(const Header& header, bool inFile) {
+std::int64_t leastBytes(const Header& header) {
     const std::int64_t count = std::int64_t{header.width} * header.height;
     switch (header.magic) {
         case '3':
@@ -336,13 +331,13 @@ std::int64_t leastBytes(const Header& header, bool inFile) {
         case '1':
             return count;
         default:
-            return rawBytes(header, inFile);
+            return rawBytes(header);
     }
 }
 
 // A black image of the header's size, or null after exactly one report with its reason.
 // `remaining` is the number of bytes after the header when the reader knows it, or -1.
-IMG* makeImage(const Header& header, bool inFile, std::int64_t remaining) {
+IMG* makeImage(const Header& header, std::int64_t remaining) {
     if (header.width == 0 || header.height == 0) {
         return failed<IMG*>(nullptr, "the image has a width or height of 0");
     }
@@ -359,7 +354,7 @@ IMG* makeImage(const Header& header, bool inFile, std::int64_t remaining) {
                             header.width, header.height, static_cast<long long>(BUDGETPixels()));
     }
     if (remaining >= 0) {
-        const std::int64_t need = leastBytes(header, inFile);
+        const std::int64_t need = leastBytes(header);
         if (IMGPNMFarTooShort(need, remaining)) {
             return failed<IMG*>(nullptr,
                                 "the data holds %lld bytes of a %d x %d raster that needs %lld",
@@ -589,10 +584,13 @@ void memoryRaw(const unsigned char* p, std::size_t available, IMG* image, const 
         for (std::size_t i = 0; i < whole; ++i) out[i] = grey(p[i]);
         std::fill(out + whole, out + count, grey(kEnd));
     } else {
-        // One bit stream over the whole raster; rows begin on a fresh byte only when the
-        // width is a multiple of 8.
-        for (std::size_t i = 0; i < count; ++i) {
-            if (byte(i / 8) & (0x80 >> (i % 8))) out[i] = kWhite;
+        // Each row starts on a fresh byte; the unused bits of a row's last byte are skipped.
+        const std::size_t width = static_cast<std::size_t>(image->width);
+        const std::size_t rowBytes = (width + 7) / 8;
+        for (std::size_t row = 0; row * width < count; ++row) {
+            for (std::size_t x = 0; x < width; ++x) {
+                if (byte(row * rowBytes + x / 8) & (0x80 >> (x % 8))) out[row * width + x] = kWhite;
+            }
         }
     }
 }
@@ -613,7 +611,7 @@ IMG* parseMemory(const unsigned char* data, std::size_t length, bool sized) {
     skipSeparator(in);
     const std::size_t start = static_cast<std::size_t>(in.offset());
     const std::size_t available = sized ? length - start : SIZE_MAX;
-    IMG* image = makeImage(header, false, sized ? static_cast<std::int64_t>(available) : -1);
+    IMG* image = makeImage(header, sized ? static_cast<std::int64_t>(available) : -1);
     if (image == nullptr) return nullptr;
     if (header.magic >= '4') {
         memoryRaw(data + start, available, image, header);
@@ -647,7 +645,7 @@ IMG* IMGLoadPNM(const char* fileName) {
     if (HeaderFault fault = readHeader(*in, true, header); fault != HeaderFault::none) {
         return headerFailed(fault, header);
     }
-    IMG* image = makeImage(header, true, remainingInFile(file.get(), in->offset()));
+    IMG* image = makeImage(header, remainingInFile(file.get(), in->offset()));
     if (image == nullptr) return nullptr;
     readFileRaster(*in, image, header);
     return image;
@@ -673,7 +671,7 @@ bool IMGParsePNMHeader(const unsigned char* data, std::size_t length, bool asFil
     out->width = header.width;
     out->height = header.height;
     out->rasterStart = in.offset();
-    out->rasterBytes = rawBytes(header, asFile);
-    out->leastRasterBytes = leastBytes(header, asFile);
+    out->rasterBytes = rawBytes(header);
+    out->leastRasterBytes = leastBytes(header);
     return true;
 }

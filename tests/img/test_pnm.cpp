@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -138,6 +139,23 @@ TEST_F(Pnm, SamplesPerMagic) {
          "P3 2 1 255\n1 2",
          {2, 1, {0x00010200, 0}}},
         {"text grey with fewer samples is black", "P2 3 1 255\n9", {3, 1, {0x00090909, 0, 0}}},
+        // Bitmaps are as wide as declared; the padding bits of a raw row are skipped.
+        {"raw bitmap 10 wide: two bytes a row",
+         std::string("P4\n10 2\n\xFF\xC0\x80\x3F", 12),
+         {10, 2, {W, W, W, W, W, W, W, W, W, W, W, 0, 0, 0, 0, 0, 0, 0, 0, 0}}},
+        {"raw bitmap 3 wide: a byte a row",
+         std::string("P4 3 2\n\xBF\x5F", 9),
+         {3, 2, {W, 0, W, 0, W, 0}}},
+        {"plain bitmap separated samples", "P1\n3 1\n1 0 1\n", {3, 1, {W, 0, W}}},
+        {"plain bitmap digits without spaces are a pixel each",
+         "P1\n4 1\n0110\n",
+         {4, 1, {0, W, W, 0}}},
+        {"plain bitmap rows of digits", "P1 3 2\n100\n011\n", {3, 2, {W, 0, 0, 0, W, W}}},
+        {"plain bitmap digits mixed with spaces and line breaks",
+         "P1 5 1\n1 0\n01\t1\n",
+         {5, 1, {W, 0, 0, W, W}}},
+        {"plain bitmap digits other than 0 and 1 are white", "P1 3 1\n092", {3, 1, {0, W, W}}},
+        {"plain bitmap with fewer digits is black", "P1 3 1\n1", {3, 1, {W, 0, 0}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -201,23 +219,6 @@ TEST_F(Pnm, ReadersDifferWhereDocumented) {
         Shape file;
         Shape memory;
     } cases[] = {
-        {"bitmap width is rounded to 8 in memory only",
-         std::string("P4\n10 2\n\xFF\xC0\x80\x40", 12),
-         {10, 2, {W, W, W, W, W, W, W, W, W, W, W, 0, 0, 0, 0, 0, 0, 0, 0, W}},
-         {16, 2, {W, W, W, W, W, W, W, W, W, W, 0, 0, 0, 0, 0, 0,
-                  W, 0, 0, 0, 0, 0, 0, 0, 0, W, 0, 0, 0, 0, 0, 0}}},
-        {"plain bitmap separated samples",
-         "P1\n3 1\n1 0 1\n",
-         {3, 1, {W, 0, W}},
-         {8, 1, {W, 0, W, 0, 0, 0, 0, 0}}},
-        {"plain bitmap digits without spaces are a pixel each",
-         "P1\n4 1\n0110\n",
-         {4, 1, {0, W, W, 0}},
-         {8, 1, {0, W, W, 0, 0, 0, 0, 0}}},
-        {"a plain bitmap row runs into the next only in memory",
-         "P1 3 2\n100\n011\n",
-         {3, 2, {W, 0, 0, 0, W, W}},
-         {8, 2, {W, 0, 0, 0, W, W, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}},
         {"hash after a digit starts a comment only in memory",
          "P2\n1 1#c\n255\n7\n",
          {1, 1, {0x00FFFFFF}},
@@ -231,10 +232,10 @@ TEST_F(Pnm, ReadersDifferWhereDocumented) {
          std::string("2 1 65535 P5\n\x00\xFF\xFF\xFF\xFF", 18),
          {2, 1, {0x000A0A0A, W}},
          {2, 1, {0x00010101, W}}},
-        {"bitmap width before the magic is not rounded",
+        {"raw bitmap after a trailing magic",
          std::string("3 2 P4\n\xB4\x40", 9),
          {3, 2, {0, 0, 0, W, 0, W}},
-         {3, 2, {W, 0, W, W, 0, W}}},
+         {3, 2, {W, 0, W, 0, W, 0}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -460,7 +461,7 @@ const Malformed kMalformedForBoth[] = {
     {"width wraps to 1 in 32 bits", "P5 4294967297 1 255\nA"},
     {"height wraps to 2 in 32 bits", "P5 1 4294967298 255\nAB"},
     {"width just beyond INT32_MAX", "P5 2147483648 1 255\nA"},
-    {"rounded bitmap width beyond INT32_MAX", "P4 2147483645 2\n"},
+    {"bitmap as wide as INT32_MAX", "P4 2147483647 2\n"},
     {"numbers but no magic", "2 1 255 7 8\n"},
     {"maximum value beyond two bytes", std::string("P5 1 1 65536\n\x00\x00\x00", 16)},
     {"maximum value that saturates", "P6 2 1 99999999999999999999\nabcdef"},
@@ -516,9 +517,9 @@ TEST_F(Pnm, SeparatorAfterTheHeaderIsNeverTheNul) {
         Shape want;
     } cases[] = {
         {"plain grey ends at the last header number", "P2 2 1 255", {2, 1, {0, 0}}},
-        {"plain bitmap ends at the height", "P1 1 1", {8, 1, {0, 0, 0, 0, 0, 0, 0, 0}}},
+        {"plain bitmap ends at the height", "P1 1 1", {1, 1, {0}}},
         {"plain pixmap ends at a late magic", "1 1 255 P3", {1, 1, {0}}},
-        {"one digit straight after the separator", "P1 2 1\n1", {8, 1, {W, 0, 0, 0, 0, 0, 0, 0}}},
+        {"one digit straight after the separator", "P1 2 1\n1", {2, 1, {W, 0}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -540,14 +541,17 @@ TEST_F(Pnm, HeaderProbeTellsWhereTheRawRasterEnds) {
     } cases[] = {
         {"pixmap", "P6\n2 1\n255\n", false, {'6', 2, 1, 11, 6, 6}},
         {"greymap", "P5 3 2 255 ", false, {'5', 3, 2, 11, 6, 6}},
-        {"bitmap rounded in memory", "P4 10 3\n", false, {'4', 16, 3, 8, 6, 6}},
-        {"bitmap width before the magic: one bit stream", "3 3 P4\n", false, {'4', 3, 3, 7, 2, 2}},
+        {"bitmap: whole bytes a row", "P4 10 3\n", false, {'4', 10, 3, 8, 6, 6}},
+        {"bitmap width before the magic: still a byte a row",
+         "3 3 P4\n",
+         false,
+         {'4', 3, 3, 7, 3, 3}},
         {"bitmap in a file: whole bytes per row", "P4 10 3\n", true, {'4', 10, 3, 8, 6, 6}},
         {"plain pixmap: no raw bytes, at least 6 a pixel",
          "P3 4 4 255\n",
          false,
          {'3', 4, 4, 11, 0, 95}},
-        {"plain bitmap in memory: a digit a pixel", "P1 3 2\n", false, {'1', 8, 2, 7, 0, 16}},
+        {"plain bitmap in memory: a digit a pixel", "P1 3 2\n", false, {'1', 3, 2, 7, 0, 6}},
         {"plain bitmap in a file: a digit a pixel", "P1 3 2\n", true, {'1', 3, 2, 7, 0, 6}},
         {"a file's raster follows a trailing magic at once",
          "1 1 255 P6\n",
@@ -626,77 +630,54 @@ TEST_F(PnmFromTools, NetpbmFilesReadAsDescribed) {
     const Pixels rgb(6, 0x00102030);
     // Rows of 60 white pixels and one black: pnmtoplainpnm writes each as one run of 61
     // digits, a pixel a digit.
-    Pixels longRunsInFile(61 * 2, 0);
-    longRunsInFile[60] = longRunsInFile[121] = W;
-    Pixels longRunsInMemory(64 * 2, 0);
-    longRunsInMemory[60] = longRunsInMemory[121] = W;
+    Pixels longRuns(61 * 2, 0);
+    longRuns[60] = longRuns[121] = W;
+    // Both readers give the same image for each file.
     const struct {
         const char* name;
         std::string pipeline;
-        Shape file;
-        Shape memory;
+        Shape want;
     } cases[] = {
-        {"raw greymap", "pgmmake 0.2 3 2", {3, 2, grey51}, {3, 2, grey51}},
-        {"plain greymap", "pgmmake 0.2 3 2 | pnmtoplainpnm", {3, 2, grey51}, {3, 2, grey51}},
-        {"raw pixmap", "ppmmake '#102030' 3 2", {3, 2, rgb}, {3, 2, rgb}},
-        {"plain pixmap", "ppmmake '#102030' 3 2 | pnmtoplainpnm", {3, 2, rgb}, {3, 2, rgb}},
+        {"raw greymap", "pgmmake 0.2 3 2", {3, 2, grey51}},
+        {"plain greymap", "pgmmake 0.2 3 2 | pnmtoplainpnm", {3, 2, grey51}},
+        {"raw pixmap", "ppmmake '#102030' 3 2", {3, 2, rgb}},
+        {"plain pixmap", "ppmmake '#102030' 3 2 | pnmtoplainpnm", {3, 2, rgb}},
         // Netpbm's black is a set bit, which reads as white here.
-        {"raw bitmap",
-         "pbmmake -black 3 2",
-         {3, 2, {W, W, W, W, W, W}},
-         {8, 2, {W, W, W, 0, 0, 0, 0, 0, W, W, W, 0, 0, 0, 0, 0}}},
-        // Plain bitmap rows are written as runs of digits, one pixel a digit; in memory the
-        // rows are wider than the file's.
-        {"plain bitmap",
-         "pbmmake -black 3 2 | pnmtoplainpnm",
-         {3, 2, {W, W, W, W, W, W}},
-         {8, 2, {W, W, W, W, W, W, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}},
+        {"raw bitmap", "pbmmake -black 3 2", {3, 2, {W, W, W, W, W, W}}},
+        {"plain bitmap", "pbmmake -black 3 2 | pnmtoplainpnm", {3, 2, {W, W, W, W, W, W}}},
         {"plain bitmap rows longer than any 32-bit number",
          "pbmmake -white 60 2 | pnmpad -black -right=1 | pnmtoplainpnm",
-         {61, 2, longRunsInFile},
-         {64, 2, longRunsInMemory}},
+         {61, 2, longRuns}},
         {"maximum value 15 is not applied",
          "ppmmake '#102030' 3 2 | pamdepth 15",
-         {3, 2, Pixels(6, 0x00010203)},
          {3, 2, Pixels(6, 0x00010203)}},
         // Samples 0x1010 0x2020 0x3030 scale back to 0x10 0x20 0x30.
         {"raw pixmap with maximum value 65535",
          "ppmmake '#102030' 2 1 | pamdepth 65535",
-         {2, 1, Pixels(2, 0x00102030)},
          {2, 1, Pixels(2, 0x00102030)}},
         {"plain greymap sample 500 of 1000 is 128",
          "pgmmake -maxval 1000 0.5 2 1 | pnmtoplainpnm",
-         {2, 1, Pixels(2, 0x00808080)},
          {2, 1, Pixels(2, 0x00808080)}},
         {"pixmap converted from a PAM file",
          "ppmmake '#102030' 3 2 | pamtopam | pamtopnm",
-         {3, 2, rgb},
          {3, 2, rgb}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = make(c.pipeline, "netpbm.pnm");
-        expectImage(loadFile(file).get(), c.file);
-        expectImage(parse(bytesOf(file), nullptr, 64).get(), c.memory);
+        expectImage(loadFile(file).get(), c.want);
+        expectImage(parse(bytesOf(file)).get(), c.want);
     }
 
-    // Text rendered by pbmtext: both readers agree on the columns the file declares.
+    // Text rendered by pbmtext, an odd width: both readers give the same image.
     const std::string text = make("pbmtext 'Moire'", "text.pbm");
     Image fromFile = loadFile(text);
     Image fromMemory = parse(bytesOf(text));
     ASSERT_NE(fromFile, nullptr);
     ASSERT_NE(fromMemory, nullptr);
-    ASSERT_EQ(fromMemory->width, (fromFile->width + 7) / 8 * 8);
-    ASSERT_EQ(fromMemory->height, fromFile->height);
-    int white = 0;
-    for (std::int32_t y = 0; y < fromFile->height; ++y) {
-        for (std::int32_t x = 0; x < fromFile->width; ++x) {
-            const std::uint32_t p = fromFile->pixels[y * fromFile->width + x];
-            EXPECT_EQ(p, fromMemory->pixels[y * fromMemory->width + x]) << x << "," << y;
-            white += p == W;
-        }
-    }
-    EXPECT_GT(white, 0);
+    EXPECT_TRUE(IMGEqual(fromFile.get(), fromMemory.get()));
+    const std::uint32_t* pixels = fromFile->pixels;
+    EXPECT_GT(std::count(pixels, pixels + fromFile->width * fromFile->height, W), 0);
 }
 
 TEST_F(PnmFromTools, ImageMagickFilesReadAsDescribed) {
@@ -705,36 +686,30 @@ TEST_F(PnmFromTools, ImageMagickFilesReadAsDescribed) {
     const std::string base = std::string(convert) + " -size 3x2 -depth 8 ";
     const Pixels rgb(6, 0x00102030);
     const Pixels grey(6, 0x00404040);
+    const Pixels white(6, W);
+    // Both readers give the same image for each file.
     const struct {
         const char* name;
         std::string options;
-        Shape file;
-        Shape memory;
+        Shape want;
     } cases[] = {
-        {"raw pixmap", "xc:'#102030' ppm:-", {3, 2, rgb}, {3, 2, rgb}},
-        {"plain pixmap", "xc:'#102030' -compress none ppm:-", {3, 2, rgb}, {3, 2, rgb}},
-        {"raw greymap", "xc:'#404040' pgm:-", {3, 2, grey}, {3, 2, grey}},
-        {"plain greymap", "xc:'#404040' -compress none pgm:-", {3, 2, grey}, {3, 2, grey}},
-        {"raw bitmap",
-         "xc:black pbm:-",
-         {3, 2, {W, W, W, W, W, W}},
-         {8, 2, {W, W, W, 0, 0, 0, 0, 0, W, W, W, 0, 0, 0, 0, 0}}},
-        {"plain bitmap with spaces",
-         "xc:black -compress none pbm:-",
-         {3, 2, {W, W, W, W, W, W}},
-         {8, 2, {W, W, W, W, W, W, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}},
-        {"raw pixmap of 16-bit samples", "xc:'#102030' -depth 16 ppm:-", {3, 2, rgb}, {3, 2, rgb}},
+        {"raw pixmap", "xc:'#102030' ppm:-", {3, 2, rgb}},
+        {"plain pixmap", "xc:'#102030' -compress none ppm:-", {3, 2, rgb}},
+        {"raw greymap", "xc:'#404040' pgm:-", {3, 2, grey}},
+        {"plain greymap", "xc:'#404040' -compress none pgm:-", {3, 2, grey}},
+        {"raw bitmap", "xc:black pbm:-", {3, 2, white}},
+        {"plain bitmap with spaces", "xc:black -compress none pbm:-", {3, 2, white}},
+        {"raw pixmap of 16-bit samples", "xc:'#102030' -depth 16 ppm:-", {3, 2, rgb}},
         // 32896 of 65535 rounds to 128.
         {"plain greymap of 16-bit samples",
          "xc:'#808080' -depth 16 -compress none pgm:-",
-         {3, 2, Pixels(6, 0x00808080)},
          {3, 2, Pixels(6, 0x00808080)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = make(base + c.options, "magick.pnm");
-        expectImage(loadFile(file).get(), c.file);
-        expectImage(parse(bytesOf(file), nullptr, 64).get(), c.memory);
+        expectImage(loadFile(file).get(), c.want);
+        expectImage(parse(bytesOf(file)).get(), c.want);
     }
 }
 

@@ -67,7 +67,7 @@ TEST_F(MoireImg, HelpListsEveryCommandAndTheReadersWays) {
     for (const char* word :
          {"Usage: moire-img", "load IN OUT", "parse IN OUT", "to-text IN OUT", "from-text IN OUT",
           "scale W H IN OUT", "rotate ANGLE IN OUT", "line X0 Y0 X1 Y1", "--version",
-          "standard input", "a 1 is white", "pamdepth 255", "P7"}) {
+          "standard input", "a 1 is white", "pamdepth 255", "agree on bitmaps", "P7"}) {
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
     }
     Outcome version = run({"--version"});
@@ -151,7 +151,7 @@ TEST_F(MoireImg, ShortRawRasterIsPaddedForTheParser) {
     const std::string bare = write("bare.pbm", "P4 9 2");
     Outcome bits = run({"parse", bare, path("bits")});
     EXPECT_EQ(bits.status, 0);
-    EXPECT_EQ(bytesOf(path("bits")), ppm(16, 2, std::string(16 * 2 * 3, '\0')));
+    EXPECT_EQ(bytesOf(path("bits")), ppm(9, 2, std::string(9 * 2 * 3, '\0')));
 }
 
 // Every failure: one line "moire-img: FILE: reason" on standard error and status 1. The library's
@@ -225,7 +225,7 @@ TEST_F(MoireImg, StandardInputReadsLikeTheFile) {
         // Each digit is a pixel, so the copy ends after the fourth: no plain raster too long.
         {"plain bitmap digits followed by far more digits", "P1 4 1\n0110" + std::string(500, '1')},
         {"comment right after a number", "P2 2 1 255#c\n7 9"},
-        {"raw bitmap 10 wide, not rounded", std::string("P4 10 2\n\xC0\x40\x80\x00", 12)},
+        {"raw bitmap 10 wide", std::string("P4 10 2\n\xC0\x40\x80\x00", 12)},
         {"raw pixmap cut short", "P6 2 2 255\n\x01\x02\x03\x04"},
         {"raw bytes with NUL and line feeds", std::string("P5 3 1 255\n\0\n\r", 14)},
         {"raw pixmap followed by other bytes", "P6 1 1 255\nabcdef"},
