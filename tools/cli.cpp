@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "moire/img/img.h"
 #include "moire/util/owners.h"
 #include "moire_version.h"
 
@@ -128,6 +129,12 @@ void SetProgram(const char* name) {
 }
 const char* Program() {
     return gProgram;
+}
+
+void KeepLibraryReportsOffStdout() {
+    // Dropped: each failure the program meets reaches its user as the program's own line,
+    // which names the file and takes the reason from IMGLastError.
+    IMGSetReportSink([](void*, const char*, const char*) {}, nullptr);
 }
 
 int Fail(std::string_view file, std::string_view reason) {

@@ -25,6 +25,11 @@ inline constexpr int kExitUsage = 2;
 void SetProgram(const char* name);
 const char* Program();
 
+// Keeps the library's own reports ("IMG error") off standard output, which then carries only
+// the program's data: a tool that fails says why in its own "PROGRAM: FILE: reason" line on
+// standard error instead. Call once, in main, before anything is read.
+void KeepLibraryReportsOffStdout();
+
 // "PROGRAM: FILE: reason" on standard error; returns kExitFailed.
 int Fail(std::string_view file, std::string_view reason);
 // The same with the system's reason for errno value `error`.

@@ -9,7 +9,8 @@
 //
 // Exit status: 0 when the file is written; 1 when the font image cannot be read or the file
 // cannot be written (a line "moire-shot: FILE: reason" on standard error); 2 for bad
-// arguments (what was wrong and the usage line on standard error).
+// arguments (what was wrong and the usage line on standard error). Standard output carries
+// only the pixmap: the library's own "IMG error" reports are kept off it.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -145,6 +146,7 @@ int Shoot(const Options& options) {
 
 int main(int argc, char** argv) {
     cli::SetProgram("moire-shot");
+    cli::KeepLibraryReportsOffStdout();
     Options options;
     const cli::Parsed parsed =
         cli::ParseArguments(std::span<char* const>(argv, static_cast<std::size_t>(argc)),
