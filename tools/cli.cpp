@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "moire/img/img.h"
 #include "moire/util/owners.h"
 #include "moire_version.h"
 
@@ -134,6 +135,12 @@ const char* Program() {
     return gProgram;
 }
 
+void KeepLibraryReportsOffStdout() {
+    // Dropped: each failure the program meets reaches its user as the program's own line,
+    // which names the file and takes the reason from IMGLastError.
+    IMGSetReportSink([](void*, const char*, const char*) {}, nullptr);
+}
+
 int Fail(std::string_view file, std::string_view reason) {
     Say(file, reason);
     return kExitFailed;
@@ -251,45 +258,56 @@ bool Input::Open(const char* arg, Reader reader) {
     return true;
 }
 
-Output::~Output() {
+TempFile::~TempFile() {
     if (!path_.empty()) ::unlink(path_.c_str());
+}
+
+bool TempFile::Make() {
+    std::string path;
+    const int fd = MakeTemporary(&path);
+    if (fd < 0) return false;
+    ::close(fd);
+    path_ = path;
+    return true;
 }
 
 bool Output::Open(const char* arg) {
     arg_ = arg;
     name_ = OutputName(arg);
-    const int fd = MakeTemporary(&path_);
-    if (fd < 0) {
-        path_.clear();
+    if (!temp_.Make()) {
         Fail(name_, std::string("cannot make a temporary file: ") + std::strerror(errno));
         return false;
     }
-    ::close(fd);
     return true;
 }
 
-int Output::Commit() {
-    File made(std::fopen(path_.c_str(), "rb"));
-    if (!made)
-        return Fail(name_,
+int AppendFile(const char* path, std::FILE* out, std::string_view outName) {
+    File made(std::fopen(path, "rb"));
+    if (!made) {
+        return Fail(outName,
                     std::string("cannot read back the temporary file: ") + std::strerror(errno));
-    const bool toStdout = arg_ == "-";
+    }
+    bool inFailed = false;
+    errno = 0;
+    const int error = Copy(made.get(), out, &inFailed);
+    if (error != 0 && inFailed) {
+        return Fail(outName,
+                    std::string("cannot read back the temporary file: ") + std::strerror(error));
+    }
+    if (error != 0) return FailErrno(outName, error);
+    return kExitOk;
+}
+
+int Output::Commit() {
+    const bool toStdout = ToStdout();
     File file(toStdout ? nullptr : std::fopen(arg_.c_str(), "wb"));
     if (!toStdout && !file) return FailErrno(name_, errno);
     std::FILE* out = toStdout ? stdout : file.get();
-    bool inFailed = false;
+    if (const int status = AppendFile(Path(), out, name_); status != kExitOk) return status;
     errno = 0;
-    int error = Copy(made.get(), out, &inFailed);
-    if (error == 0) {
-        errno = 0;
-        const int closed = toStdout ? std::fflush(out) : std::fclose(file.release());
-        if (closed != 0) error = errno != 0 ? errno : EIO;
+    if ((toStdout ? std::fflush(out) : std::fclose(file.release())) != 0) {
+        return FailErrno(name_, errno != 0 ? errno : EIO);
     }
-    if (error != 0 && inFailed) {
-        return Fail(name_,
-                    std::string("cannot read back the temporary file: ") + std::strerror(error));
-    }
-    if (error != 0) return FailErrno(name_, error);
     return kExitOk;
 }
 

@@ -4,8 +4,8 @@
 // writers and geometry, so a file can be checked against what the library makes of it; `line`
 // prints the points the line stepping gives. "-" as IN or OUT is standard input or output.
 // Exit status: 0 on success, 1 when an operation fails (one line "moire-img: FILE: reason" on
-// standard error), 2 for bad usage. The library's own "IMG error" lines still go to standard
-// output.
+// standard error), 2 for bad usage. Standard output carries only data: the library's own
+// "IMG error" reports are kept off it.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -298,7 +298,7 @@ constexpr const char kReaders[] =
     "\n"
     "Exit status:\n"
     "  0 done; 1 failed, with a line \"moire-img: FILE: reason\" on standard error; 2 bad\n"
-    "  usage. The toolkit's own \"IMG error\" lines go to standard output.\n";
+    "  usage. Standard output carries only the data a command writes, never a message.\n";
 
 void printHelp() {
     std::printf("Usage: %s\n%s\nCommands:\n", kUsage, kAbout);
@@ -320,6 +320,7 @@ std::string commandUsage(const Command& command) {
 
 int main(int argc, char** argv) {
     cli::SetProgram("moire-img");
+    cli::KeepLibraryReportsOffStdout();
     Settings settings;
     const cli::Parsed parsed =
         cli::ParseArguments(std::span<char* const>(argv, static_cast<std::size_t>(argc)),

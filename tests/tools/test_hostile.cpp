@@ -165,7 +165,7 @@ std::string pnm(const char* magic, const char* maxval = "") {
 }
 
 // The library: the reader fails once, with the reason recorded; the program: exit 1, one
-// message naming the file and the reason, one report on standard output.
+// message naming the file and the reason, nothing on standard output.
 TEST_F(Hostile, EveryInputEndsWithItsReasonAndBoundedMemory) {
     std::string eighth = "P5\n12000 12000\n255\n";
     eighth.resize(eighth.size() + 12000 * 12000 / 8, '\x11');
@@ -290,7 +290,7 @@ TEST_F(Hostile, EveryInputEndsWithItsReasonAndBoundedMemory) {
             EXPECT_LE(run.peakKb, programBase.peakKb + kExtraPeakKb);
             if (!row.reason.empty()) {
                 EXPECT_EQ(run.status, 1);
-                EXPECT_EQ(bytesOf(path("out")), "IMG error\n");
+                EXPECT_EQ(bytesOf(path("out")), "");
                 EXPECT_EQ(err.rfind("moire-img: ", 0), 0u) << err;
                 EXPECT_EQ(err.rfind("moire-img: " + input + ": ", 0), 0u) << err;
                 EXPECT_NE(err.find(row.reason), std::string::npos) << err;
