@@ -32,11 +32,15 @@ printf 'P6\n46340 46340\n255\n' > "$work/p6.ppm"
 printf 'P1\n46340 46340\n' > "$work/p1.pbm"
 printf 'P4\n46340 46340\n' > "$work/p4.pbm"
 printf 'P5\n46340 46340\n255\n' > "$work/p5.pgm"
+printf 'P5\n46340 46340\n65535\n' > "$work/p5-16.pgm"
 printf 'P2\n46340 46340\n0\n' > "$work/p2.pgm"
 printf 'P3\n46340 46340\n0\n' > "$work/p3.ppm"
 printf 'IMG{P3\n46340 46340\n255\n' > "$work/img.txt"
 { printf 'P5\n12000 12000\n255\n'; head -c $((12000 * 12000 / 8)) /dev/zero | tr '\0' '\021'; } \
     > "$work/eighth.pgm"
+# Two bytes a sample: 10 MB is less than a third of the 32 MB raster.
+{ printf 'P5\n4000 4000\n65535\n'; head -c 10000000 /dev/zero | tr '\0' '\021'; } \
+    > "$work/third16.pgm"
 { printf 'P6\n# '; head -c $((3 << 20)) /dev/zero | tr '\0' x; } > "$work/comment.ppm"
 
 failed=0
@@ -59,7 +63,7 @@ measure() {
 
 echo "== baseline: a tiny good file"
 measure 0 load "$work/good.pgm"
-for f in p6.ppm p1.pbm p4.pbm p5.pgm p2.pgm p3.ppm eighth.pgm comment.ppm; do
+for f in p6.ppm p1.pbm p4.pbm p5.pgm p5-16.pgm p2.pgm p3.ppm eighth.pgm third16.pgm comment.ppm; do
     echo "== $f"
     measure 1 load "$work/$f"
     measure 1 parse "$work/$f"

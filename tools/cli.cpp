@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "moire/img/img.h"
 #include "moire/img/writers.h"
 #include "moire/util/owners.h"
 #include "moire_version.h"
@@ -34,6 +35,7 @@ int CopyForReader(std::FILE* in, std::FILE* out, bool* inFailed, bool* tooLong) 
     std::int64_t limit = INT64_MAX;  // where the copy stops
     std::int64_t plainEnd = -1;      // for a plain raster its latest end, else -1
     std::int64_t samplesLeft = 0;
+    bool digitSamples = false;  // a plain bitmap: each digit is a sample
     bool inDigits = false;
     std::size_t got;
     while (copied < limit && (got = std::fread(block, 1, sizeof block, in)) > 0) {
@@ -53,6 +55,7 @@ int CopyForReader(std::FILE* in, std::FILE* out, bool* inFailed, bool* tooLong) 
                 } else {
                     plainEnd = PlainRasterEnd(header);
                     samplesLeft = (plainEnd - header.rasterStart) / kPlainBytesPerSample;
+                    digitSamples = header.magic == '1';
                 }
             } else if (std::int64_t(head.size()) >= kHeadLimit) {
                 limit = kHeadLimit;
@@ -60,10 +63,12 @@ int CopyForReader(std::FILE* in, std::FILE* out, bool* inFailed, bool* tooLong) 
         }
         auto take = static_cast<std::size_t>(std::min<std::int64_t>(got, limit - copied));
         if (plainEnd >= 0) {
-            // The reader takes a sample as a run of digits and the byte after it.
+            // The reader takes a sample as a run of digits and the byte after it, or in a
+            // bitmap as one digit.
             for (std::size_t i = from; i < take; ++i) {
                 const bool digit = block[i] >= '0' && block[i] <= '9';
-                if (!digit && inDigits && --samplesLeft == 0) {
+                const bool ends = digitSamples ? digit : !digit && inDigits;
+                if (ends && --samplesLeft == 0) {
                     take = i + 1;
                     limit = copied + std::int64_t(take);
                     break;
@@ -95,6 +100,12 @@ void SetProgram(const char* name) {
 }
 const char* Program() {
     return gProgram;
+}
+
+void KeepLibraryReportsOffStdout() {
+    // Dropped: each failure the program meets reaches its user as the program's own line,
+    // which names the file and takes the reason from IMGLastError.
+    IMGSetReportSink([](void*, const char*, const char*) {}, nullptr);
 }
 
 int Fail(std::string_view file, std::string_view reason) {
@@ -208,10 +219,12 @@ Output::~Output() {
     if (!temp_.empty()) os::Remove(temp_);
 }
 
-bool Output::Open(const char* arg) {
+bool Output::Open(const char* arg, Stdout stdoutMode) {
     name_ = OutputName(arg);
     if (std::strcmp(arg, "-") == 0) {
         toStdout_ = true;
+        gather_ = stdoutMode == Stdout::Whole;
+        buffer_.reserve(kWriteBlock);
         return true;
     }
     switch (os::KindOf(arg)) {
@@ -241,18 +254,27 @@ bool Output::Open(const char* arg) {
 }
 
 bool Output::Flush() {
-    if (error_ == 0 && !buffer_.empty() && !os::WriteAll(fd_, buffer_.data(), buffer_.size())) {
-        error_ = errno != 0 ? errno : EIO;
+    if (error_ == 0 && !buffer_.empty()) {
+        errno = 0;
+        // Standard output may hold text of the program's own in its stdio buffer: that first.
+        const bool written =
+            toStdout_ ? std::fflush(stdout) == 0 && os::WriteStdout(buffer_.data(), buffer_.size())
+                      : os::WriteAll(fd_, buffer_.data(), buffer_.size());
+        if (!written) error_ = errno != 0 ? errno : EIO;
     }
     buffer_.clear();
     return error_ == 0;
+}
+
+bool Output::Push() {
+    return gather_ ? error_ == 0 : Flush();
 }
 
 bool Output::Write(const void* data, std::size_t size) {
     if (error_ != 0) return false;
     const auto* bytes = static_cast<const unsigned char*>(data);
     buffer_.insert(buffer_.end(), bytes, bytes + size);
-    return toStdout_ || buffer_.size() < kWriteBlock || Flush();
+    return gather_ || buffer_.size() < kWriteBlock || Flush();
 }
 
 bool Output::WriteP6Header(std::int32_t width, std::int32_t height) {
@@ -265,12 +287,13 @@ bool Output::WriteP6Pixels(const std::uint32_t* pixels, std::size_t count) {
     const std::size_t at = buffer_.size();
     buffer_.resize(at + 3 * count);
     IMGPackRGB(pixels, count, buffer_.data() + at);
-    return toStdout_ || buffer_.size() < kWriteBlock || Flush();
+    return gather_ || buffer_.size() < kWriteBlock || Flush();
 }
 
 bool Output::WriteP6(const IMG* image) {
     const auto width = static_cast<std::size_t>(image->width);
-    if (toStdout_) buffer_.reserve(kPPMHeaderRoom + 3 * width * std::size_t(image->height));
+    if (gather_)
+        buffer_.reserve(buffer_.size() + kPPMHeaderRoom + 3 * width * std::size_t(image->height));
     bool written = WriteP6Header(image->width, image->height);
     for (std::int32_t y = 0; written && y < image->height; ++y) {
         written = WriteP6Pixels(image->pixels + width * static_cast<std::size_t>(y), width);
@@ -279,15 +302,11 @@ bool Output::WriteP6(const IMG* image) {
 }
 
 int Output::Commit() {
-    if (toStdout_) {
-        errno = 0;
-        if (std::fflush(stdout) != 0 || !os::WriteStdout(buffer_.data(), buffer_.size())) {
-            return FailErrno(name_, errno != 0 ? errno : EIO);
-        }
-        buffer_.clear();
-        return kExitOk;
-    }
     Flush();
+    if (toStdout_) {
+        if (error_ == 0 && std::fflush(stdout) != 0) error_ = errno != 0 ? errno : EIO;
+        return error_ != 0 ? FailErrno(name_, error_) : kExitOk;
+    }
     const int fd = fd_;
     fd_ = -1;
     if (!os::Close(fd) && error_ == 0) error_ = errno != 0 ? errno : EIO;

@@ -27,6 +27,11 @@ inline constexpr int kExitUsage = 2;
 void SetProgram(const char* name);
 const char* Program();
 
+// Keeps the library's own reports ("IMG error") off standard output, which then carries only
+// the program's data: a tool that fails says why in its own "PROGRAM: FILE: reason" line on
+// standard error instead. Call once, in main, before anything is read.
+void KeepLibraryReportsOffStdout();
+
 // "PROGRAM: FILE: reason" on standard error; returns kExitFailed.
 int Fail(std::string_view file, std::string_view reason);
 // The same with the system's reason for errno value `error`.
@@ -133,7 +138,8 @@ class Input {
 // is removed on every other way out, a signal included; so a failed or interrupted program
 // leaves the destination as it was and no file behind. A device or FIFO is written in place.
 // Standard output ("-") is gathered in memory and written once, at Commit: a whole image or
-// nothing. Writes reach the file in blocks of kWriteBlock bytes or more.
+// nothing; unless opened AsItComes, for a stream of images that a reader takes as they come.
+// Writes reach the file in blocks of kWriteBlock bytes or more.
 class Output {
   public:
     static constexpr std::size_t kWriteBlock = std::size_t{2} << 20;
@@ -143,9 +149,12 @@ class Output {
     Output& operator=(const Output&) = delete;
     ~Output();
 
+    enum class Stdout { Whole, AsItComes };
+
     // False, reported, when the destination is a folder or no file can be made beside it.
-    bool Open(const char* arg);
+    bool Open(const char* arg, Stdout stdoutMode = Stdout::Whole);
     const std::string& Name() const { return name_; }
+    bool ToStdout() const { return toStdout_; }
 
     // Appends bytes. After the first failed write every later one is dropped; Commit reports
     // it. False once a write has failed.
@@ -155,6 +164,11 @@ class Output {
     bool WriteP6Pixels(const std::uint32_t* pixels, std::size_t count);
     // The whole image as P6: header and raster.
     bool WriteP6(const IMG* image);
+
+    // Hands what is gathered to standard output now, when it was opened AsItComes (a whole
+    // picture of a stream, so that its reader need not wait for the next); false once a write
+    // has failed.
+    bool Push();
 
     // Finishes the output: kExitOk, or kExitFailed after "PROGRAM: FILE: reason".
     int Commit();
@@ -167,7 +181,8 @@ class Output {
     std::string temp_;    // the temporary file while it is not yet in place
     int fd_ = -1;         // where the blocks go; -1 for standard output
     bool toStdout_ = false;
-    int error_ = 0;  // errno of the first failed write
+    bool gather_ = false;  // standard output written whole, at Commit
+    int error_ = 0;        // errno of the first failed write
     std::vector<unsigned char> buffer_;
 };
 

@@ -165,10 +165,14 @@ std::string pnm(const char* magic, const char* maxval = "") {
 }
 
 // The library: the reader fails once, with the reason recorded; the program: exit 1, one
-// message naming the file and the reason, one report on standard output.
+// message naming the file and the reason, nothing on standard output.
 TEST_F(Hostile, EveryInputEndsWithItsReasonAndBoundedMemory) {
     std::string eighth = "P5\n12000 12000\n255\n";
     eighth.resize(eighth.size() + 12000 * 12000 / 8, '\x11');
+    // Two bytes a sample: 10 MB is more than half of a one-byte raster (16 MB) but less than
+    // a third of this one (32 MB).
+    std::string third16 = "P5\n4000 4000\n65535\n";
+    third16.resize(third16.size() + 10'000'000, '\x11');
     std::string comment = "P6\n# ";
     comment.resize(comment.size() + (3 << 20), 'x');
     const std::string budget = "exceeds the pixel budget";
@@ -184,6 +188,16 @@ TEST_F(Hostile, EveryInputEndsWithItsReasonAndBoundedMemory) {
         {"P1 46340 x 46340", pnm("P1"), "", {"load", "parse"}, budget},
         {"P4 46340 x 46340", pnm("P4"), "", {"load", "parse"}, budget},
         {"P5 46340 x 46340", pnm("P5", "255\n"), "", {"load", "parse"}, budget},
+        {"P5 46340 x 46340 of two-byte samples",
+         pnm("P5", "65535\n"),
+         "",
+         {"load", "parse"},
+         budget},
+        {"a maximum value beyond two bytes",
+         "P6\n2 1\n4294967296\n",
+         "",
+         {"load", "parse"},
+         "maximum value"},
         {"P2 46340 x 46340, maximum value 0", pnm("P2", "0\n"), "", {"load", "parse"}, budget},
         {"P3 46340 x 46340, maximum value 0", pnm("P3", "0\n"), "", {"load", "parse"}, budget},
         {"IMG text 46340 x 46340 in 23 bytes",
@@ -196,6 +210,11 @@ TEST_F(Hostile, EveryInputEndsWithItsReasonAndBoundedMemory) {
          "",
          {"load", "parse"},
          "bytes of a 12000 x 12000 raster"},
+        {"a 4000 x 4000 two-byte greymap holding less than a third of its raster",
+         third16,
+         "",
+         {"load", "parse"},
+         "bytes of a 4000 x 4000 raster that needs 32000000"},
         {"an endless comment", comment, "", {"load", "parse"}, header},
         {"/dev/zero to the file reader", "", "/dev/zero", {"load"}, header},
         {"/dev/zero to parse: a NUL ends the header",
@@ -271,7 +290,7 @@ TEST_F(Hostile, EveryInputEndsWithItsReasonAndBoundedMemory) {
             EXPECT_LE(run.peakKb, programBase.peakKb + kExtraPeakKb);
             if (!row.reason.empty()) {
                 EXPECT_EQ(run.status, 1);
-                EXPECT_EQ(bytesOf(path("out")), "IMG error\n");
+                EXPECT_EQ(bytesOf(path("out")), "");
                 EXPECT_EQ(err.rfind("moire-img: ", 0), 0u) << err;
                 EXPECT_EQ(err.rfind("moire-img: " + input + ": ", 0), 0u) << err;
                 EXPECT_NE(err.find(row.reason), std::string::npos) << err;

@@ -20,11 +20,11 @@ namespace {
 
 using Image = IMGOwner;
 
-class Streams : public ScratchTest {};
+class Pieces : public ScratchTest {};
 
 // The stream reader starts where the stream stands, and counts the bytes left from there when
 // it asks whether the raster can be there at all.
-TEST_F(Streams, ReadPnmStartsAtTheStreamsPosition) {
+TEST_F(Pieces, ReadPnmStartsAtTheStreamsPosition) {
     const std::string prefix = "ignored bytes before the image\n";
     const std::string file = write("in.bin", prefix + "P5 3 1 255\n\x01\x02\x03");
     FileOwner stream(std::fopen(file.c_str(), "rb"));
@@ -52,7 +52,7 @@ TEST_F(Streams, ReadPnmStartsAtTheStreamsPosition) {
 
 // The header alone answers only once all of it is there, and places the pixels where
 // IMGFromASCII starts reading them.
-TEST_F(Streams, TextHeaderIsKnownOnlyWhenWhole) {
+TEST_F(Pieces, TextHeaderIsKnownOnlyWhenWhole) {
     const struct {
         const char* name;
         std::string text;
@@ -82,7 +82,7 @@ TEST_F(Streams, TextHeaderIsKnownOnlyWhenWhole) {
 }
 
 // Header and packed raster give the bytes IMGSavePPM writes.
-TEST_F(Streams, PpmPiecesMakeTheSavedFile) {
+TEST_F(Pieces, PpmPiecesMakeTheSavedFile) {
     Image image(IMGNew());
     IMGSetSize(image.get(), 3, 2);
     for (std::uint32_t i = 0; i < 6; ++i) image->pixels[i] = 0xAB000000u | (i * 0x102030u);
