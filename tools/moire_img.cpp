@@ -131,14 +131,47 @@ std::string readForParse(std::FILE* file, std::vector<unsigned char>& bytes) {
     return "";
 }
 
+// Writes a width × height image as P6 to the output, its rows made one at a time by
+// row(y, pixels), so that the whole image is never held; a row for which repeats(y) holds is
+// the row above once more, and is not made again. The exit status.
+template <typename MakeRow, typename Repeats>
+int writeRows(cli::Output& output, std::int32_t width, std::int32_t height, MakeRow row,
+              Repeats repeats) {
+    if (width == 0 || height == 0) {
+        return cli::Fail(output.Name(), "cannot write an image of " + std::to_string(width) +
+                                            " x " + std::to_string(height) + " pixels as P6");
+    }
+    const auto count = static_cast<std::size_t>(width);
+    std::unique_ptr<std::uint32_t[]> pixels(new (std::nothrow) std::uint32_t[count]);
+    std::unique_ptr<unsigned char[]> packed(new (std::nothrow) unsigned char[3 * count]);
+    if (!pixels || !packed) return cli::Fail(output.Name(), "out of memory for a row of the image");
+    bool written = output.WriteP6Header(width, height);
+    for (std::int32_t y = 0; written && y < height; ++y) {
+        if (y == 0 || !repeats(y)) {
+            row(y, pixels.get());
+            IMGPackRGB(pixels.get(), count, packed.get());
+        }
+        written = output.Write(packed.get(), 3 * count);
+    }
+    return output.Commit();
+}
+
+struct PnmRowsFree {
+    void operator()(IMGPNMROWS* rows) const { IMGPNMRowsFree(&rows); }
+};
+
 int loadCommand(Args args, const Settings&) {
     cli::Output output;
     if (!output.Open(args[1])) return kExitFailed;
     cli::Input in;
     if (!in.Open(args[0])) return kExitFailed;
-    Image image = load(in);
-    if (!image) return kExitFailed;
-    return save(image, output);
+    // The rows IMGReadPNM would fill, handed out as they are read.
+    std::unique_ptr<IMGPNMROWS, PnmRowsFree> rows(IMGPNMRowsNew(in.File()));
+    if (!rows) return cli::Fail(in.Name(), IMGLastError());
+    return writeRows(
+        output, IMGPNMRowsWidth(rows.get()), IMGPNMRowsHeight(rows.get()),
+        [&rows](std::int32_t, std::uint32_t* pixels) { IMGPNMRowsNext(rows.get(), pixels); },
+        [](std::int32_t) { return false; });
 }
 
 int parseCommand(Args args, const Settings&) {
@@ -237,31 +270,6 @@ std::int32_t number(const char* text) {
     const auto value = cli::ParseInteger(text, INT32_MIN, INT32_MAX);
     if (!value) throw BadUsage{"'" + std::string(text) + "' is not a whole number in 32 bits"};
     return static_cast<std::int32_t>(*value);
-}
-
-// Writes a width × height image as P6 to the output, its rows made one at a time by
-// row(y, pixels), so that the whole image is never held; a row for which repeats(y) holds is
-// the row above once more, and is not made again. The exit status.
-template <typename MakeRow, typename Repeats>
-int writeRows(cli::Output& output, std::int32_t width, std::int32_t height, MakeRow row,
-              Repeats repeats) {
-    if (width == 0 || height == 0) {
-        return cli::Fail(output.Name(), "cannot write an image of " + std::to_string(width) +
-                                            " x " + std::to_string(height) + " pixels as P6");
-    }
-    const auto count = static_cast<std::size_t>(width);
-    std::unique_ptr<std::uint32_t[]> pixels(new (std::nothrow) std::uint32_t[count]);
-    std::unique_ptr<unsigned char[]> packed(new (std::nothrow) unsigned char[3 * count]);
-    if (!pixels || !packed) return cli::Fail(output.Name(), "out of memory for a row of the image");
-    bool written = output.WriteP6Header(width, height);
-    for (std::int32_t y = 0; written && y < height; ++y) {
-        if (y == 0 || !repeats(y)) {
-            row(y, pixels.get());
-            IMGPackRGB(pixels.get(), count, packed.get());
-        }
-        written = output.Write(packed.get(), 3 * count);
-    }
-    return output.Commit();
 }
 
 struct ScalePlanFree {

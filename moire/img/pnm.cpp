@@ -335,33 +335,39 @@ std::int64_t leastBytes(const Header& header) {
     }
 }
 
-// A black image of the header's size, or null after exactly one report with its reason.
-// `remaining` is the number of bytes after the header when the reader knows it, or -1.
-IMG* makeImage(const Header& header, std::int64_t remaining) {
+// True when the reader takes an image of the header's size; otherwise false after exactly
+// one report with its reason. `remaining` is the number of bytes after the header when the
+// reader knows it, or -1.
+bool sizeAccepted(const Header& header, std::int64_t remaining) {
     if (header.width == 0 || header.height == 0) {
-        return failed<IMG*>(nullptr, "the image has a width or height of 0");
+        return failed(false, "the image has a width or height of 0");
     }
     if (header.sizeOverflow) {
-        return failed<IMG*>(nullptr, "the PNM header gives a width or height beyond 2147483647");
+        return failed(false, "the PNM header gives a width or height beyond 2147483647");
     }
     if (maxValueTooLarge(header)) {
-        return failed<IMG*>(nullptr, "the PNM header gives a maximum value of %d, beyond %d",
-                            header.maxValue, kWidestMaxValue);
+        return failed(false, "the PNM header gives a maximum value of %d, beyond %d",
+                      header.maxValue, kWidestMaxValue);
     }
     const std::int64_t count = std::int64_t{header.width} * header.height;
     if (!BUDGETAllows(count)) {
-        return failed<IMG*>(nullptr, "image of %d x %d pixels exceeds the pixel budget of %lld",
-                            header.width, header.height, static_cast<long long>(BUDGETPixels()));
+        return failed(false, "image of %d x %d pixels exceeds the pixel budget of %lld",
+                      header.width, header.height, static_cast<long long>(BUDGETPixels()));
     }
     if (remaining >= 0) {
         const std::int64_t need = leastBytes(header);
         if (IMGPNMFarTooShort(need, remaining)) {
-            return failed<IMG*>(nullptr,
-                                "the data holds %lld bytes of a %d x %d raster that needs %lld",
-                                static_cast<long long>(remaining), header.width, header.height,
-                                static_cast<long long>(need));
+            return failed(false, "the data holds %lld bytes of a %d x %d raster that needs %lld",
+                          static_cast<long long>(remaining), header.width, header.height,
+                          static_cast<long long>(need));
         }
     }
+    return imageSizeAccepted(header.width, header.height);
+}
+
+// A black image of the header's size, or null after exactly one report with its reason.
+IMG* makeImage(const Header& header, std::int64_t remaining) {
+    if (!sizeAccepted(header, remaining)) return nullptr;
     return newBlackImage(header.width, header.height);
 }
 
@@ -451,63 +457,61 @@ void fileRawGreymap(FileBytes& in, std::uint32_t* out, std::size_t count) {
     }
 }
 
-// Each row starts on a fresh byte; the unused bits of a row's last byte are skipped.
-void fileRawBitmap(FileBytes& in, IMG* image) {
-    std::uint32_t* out = image->pixels;
-    for (std::int32_t y = 0; y < image->height; ++y) {
-        int byte = 0;
-        for (std::int32_t x = 0; x < image->width; ++x) {
-            if (x % 8 == 0) byte = in.get();
-            if (byte & (1 << (7 - x % 8))) *out = kWhite;
-            ++out;
-        }
+// One row of a raw bitmap: each row starts on a fresh byte; the unused bits of its last byte
+// are skipped.
+void fileRawBitmapRow(FileBytes& in, std::uint32_t* out, std::int32_t width) {
+    int byte = 0;
+    for (std::int32_t x = 0; x < width; ++x) {
+        if (x % 8 == 0) byte = in.get();
+        out[x] = (byte & (1 << (7 - x % 8))) ? kWhite : 0;
     }
 }
 
-// Plain rasters: once the file is exhausted every further sample is 0 and the pixels are
-// already black, so the loop may stop there. A maximum value above 255 scales the samples.
-void filePlain(FileBytes& in, IMG* image, const Header& header) {
+// Plain rasters: once the file is exhausted every further sample is 0, so the rest of the
+// row is black. A maximum value above 255 scales the samples.
+void filePlainRow(FileBytes& in, std::uint32_t* out, std::size_t count, const Header& header) {
     const bool wide = wideSamples(header);
     const auto sample = [&in, wide, &header] {
         const std::int32_t v = fileSample(in);
         return wide ? scaled(v, header.maxValue) : v;
     };
-    const std::size_t count = pixelCount(image);
-    for (std::size_t i = 0; i < count; ++i) {
+    std::fill_n(out, count, 0u);
+    for (std::size_t i = 0; i < count && !in.exhausted(); ++i) {
         if (header.magic == '3') {
             std::int32_t r = sample();
             std::int32_t g = sample();
             std::int32_t b = sample();
-            image->pixels[i] = rgb(r, g, b);
+            out[i] = rgb(r, g, b);
         } else if (header.magic == '2') {
-            image->pixels[i] = grey(sample());
+            out[i] = grey(sample());
         } else {
             const int digit = fileBitmapDigit(in);
-            if (digit != kEnd && digit != '0') image->pixels[i] = kWhite;
+            if (digit != kEnd && digit != '0') out[i] = kWhite;
         }
-        if (in.exhausted()) return;
     }
 }
 
-void readFileRaster(FileBytes& in, IMG* image, const Header& header) {
-    const bool wide = wideSamples(header);
+// The next row of the raster, width pixels, into out. Rows are read in order; a row past the
+// end of the file reads as a cut raster reads (see pnm.h).
+void readFileRow(FileBytes& in, std::uint32_t* out, const Header& header) {
+    const auto width = static_cast<std::size_t>(header.width);
     switch (header.magic) {
         case '6':
         case '5':
-            if (wide) {
-                wideRaw([&in] { return in.get(); }, image->pixels, pixelCount(image),
-                        header.magic == '6' ? 3 : 1, header.maxValue);
+            if (wideSamples(header)) {
+                wideRaw([&in] { return in.get(); }, out, width, header.magic == '6' ? 3 : 1,
+                        header.maxValue);
             } else if (header.magic == '6') {
-                fileRawPixmap(in, image->pixels, pixelCount(image));
+                fileRawPixmap(in, out, width);
             } else {
-                fileRawGreymap(in, image->pixels, pixelCount(image));
+                fileRawGreymap(in, out, width);
             }
             break;
         case '4':
-            fileRawBitmap(in, image);
+            fileRawBitmapRow(in, out, header.width);
             break;
         default:
-            filePlain(in, image, header);
+            filePlainRow(in, out, width, header);
             break;
     }
 }
@@ -641,21 +645,60 @@ IMG* IMGLoadPNM(const char* fileName) {
     return IMGReadPNM(file.get());
 }
 
-IMG* IMGReadPNM(std::FILE* file) {
-    if (file == nullptr) return failed<IMG*>(nullptr, "no file");
+struct IMGPNMROWS {
+    std::int32_t width;
+    std::int32_t height;
+    Header header;
+    FileBytes in;
+    explicit IMGPNMROWS(std::FILE* file) : width(0), height(0), in(file) {}
+};
+
+IMGPNMROWS* IMGPNMRowsNew(std::FILE* file) {
+    if (file == nullptr) return failed<IMGPNMROWS*>(nullptr, "no file");
     // Where the data starts in the file, for the bytes that remain after the header.
     const long start = std::ftell(file);
-    std::unique_ptr<FileBytes> in(new (std::nothrow) FileBytes(file));
-    if (!in) return failed<IMG*>(nullptr, "out of memory for the read buffer");
-
-    Header header;
-    if (HeaderFault fault = readHeader(*in, true, header); fault != HeaderFault::none) {
-        return headerFailed(fault, header);
+    std::unique_ptr<IMGPNMROWS> rows(new (std::nothrow) IMGPNMROWS(file));
+    if (!rows) return failed<IMGPNMROWS*>(nullptr, "out of memory for the read buffer");
+    Header& header = rows->header;
+    if (HeaderFault fault = readHeader(rows->in, true, header); fault != HeaderFault::none) {
+        headerFailed(fault, header);
+        return nullptr;
     }
-    const std::int64_t offset = (start > 0 ? std::int64_t{start} : 0) + in->offset();
-    IMG* image = makeImage(header, remainingInFile(file, offset));
-    if (image == nullptr) return nullptr;
-    readFileRaster(*in, image, header);
+    const std::int64_t offset = (start > 0 ? std::int64_t{start} : 0) + rows->in.offset();
+    if (!sizeAccepted(header, remainingInFile(file, offset))) return nullptr;
+    rows->width = header.width;
+    rows->height = header.height;
+    return rows.release();
+}
+
+std::int32_t IMGPNMRowsWidth(const IMGPNMROWS* rows) {
+    return rows->width;
+}
+
+std::int32_t IMGPNMRowsHeight(const IMGPNMROWS* rows) {
+    return rows->height;
+}
+
+void IMGPNMRowsNext(IMGPNMROWS* rows, std::uint32_t* out) {
+    readFileRow(rows->in, out, rows->header);
+}
+
+void IMGPNMRowsFree(IMGPNMROWS** rows) {
+    if (rows == nullptr) return;
+    delete *rows;
+    *rows = nullptr;
+}
+
+IMG* IMGReadPNM(std::FILE* file) {
+    IMGPNMROWS* rows = IMGPNMRowsNew(file);
+    if (rows == nullptr) return nullptr;
+    IMG* image = newBlackImage(rows->width, rows->height);
+    if (image != nullptr) {
+        for (std::int32_t y = 0; y < rows->height; ++y) {
+            IMGPNMRowsNext(rows, image->pixels + RowMajorIndex(0, y, rows->width));
+        }
+    }
+    IMGPNMRowsFree(&rows);
     return image;
 }
 
