@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -105,13 +106,31 @@ std::size_t IMGPPMHeader(std::int32_t width, std::int32_t height, char* out, std
     return static_cast<std::size_t>(size) + kPpmCommentsAndMax.size();
 }
 
-void IMGPackRGB(const std::uint32_t* pixels, std::size_t count, unsigned char* out) {
+void IMGPackRGBPlain(const std::uint32_t* pixels, std::size_t count, unsigned char* out) {
     for (std::size_t i = 0; i < count; ++i, out += 3) {
         const std::uint32_t pixel = pixels[i];
         out[0] = static_cast<unsigned char>(pixel >> 16);
         out[1] = static_cast<unsigned char>(pixel >> 8);
         out[2] = static_cast<unsigned char>(pixel);
     }
+}
+
+void IMGPackRGB(const std::uint32_t* pixels, std::size_t count, unsigned char* out) {
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // A pixel 0x00RRGGBB turned into 0x00BBGGRR lies in memory as R, G, B, 0; four of them
+        // fill three words once each one's zero byte is covered by the next one's red.
+        const auto turned = [](std::uint32_t p) {
+            return ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
+        };
+        for (; i + 4 <= count; i += 4, out += 12) {
+            const std::uint32_t a = turned(pixels[i]), b = turned(pixels[i + 1]);
+            const std::uint32_t c = turned(pixels[i + 2]), d = turned(pixels[i + 3]);
+            const std::uint32_t words[3] = {a | b << 24, b >> 8 | c << 16, c >> 16 | d << 8};
+            std::memcpy(out, words, sizeof words);
+        }
+    }
+    IMGPackRGBPlain(pixels + i, count - i, out);
 }
 
 bool IMGParseTextHeader(const char* text, IMGTEXTHEADER* out) {

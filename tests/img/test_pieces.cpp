@@ -98,4 +98,26 @@ TEST_F(Pieces, PpmPiecesMakeTheSavedFile) {
     EXPECT_EQ(IMGPPMHeader(3, 2, header, 8), 0u) << "a header that does not fit is not cut";
 }
 
+// The packing four pixels at a time against the plain one, for every count that leaves a
+// different remainder and for pixels with their top byte set.
+TEST_F(Pieces, PackRgbMatchesThePlainPacking) {
+    std::vector<std::uint32_t> pixels(41);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = static_cast<std::uint32_t>(i + 1) * 2654435761u;
+    }
+    for (std::size_t start = 0; start < 4; ++start) {
+        for (std::size_t count = 0; start + count <= pixels.size(); ++count) {
+            SCOPED_TRACE(std::to_string(start) + " + " + std::to_string(count));
+            std::vector<unsigned char> fast(3 * count + 1, 0xAA), plain(3 * count + 1, 0xAA);
+            IMGPackRGB(pixels.data() + start, count, fast.data());
+            IMGPackRGBPlain(pixels.data() + start, count, plain.data());
+            EXPECT_EQ(fast, plain) << "the byte past the end must stay as it was, too";
+        }
+    }
+    const std::uint32_t one = 0xFF102030;
+    unsigned char bytes[3];
+    IMGPackRGB(&one, 1, bytes);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), 3), "\x10\x20\x30");
+}
+
 }  // namespace
