@@ -215,6 +215,7 @@ bool Input::Open(const char* arg, Reader reader) {
 }
 
 Output::~Output() {
+    StopWriter();
     if (fd_ >= 0) os::Close(fd_);
     if (!temp_.empty()) os::Remove(temp_);
 }
@@ -253,7 +254,56 @@ bool Output::Open(const char* arg, Stdout stdoutMode) {
     return true;
 }
 
+void Output::HandOver() {
+    if (!writer_.joinable()) {
+        writer_ = std::thread([this] {
+            std::unique_lock<std::mutex> held(lock_);
+            for (;;) {
+                changed_.wait(held, [this] { return busy_ || stopping_; });
+                if (!busy_) return;
+                held.unlock();
+                errno = 0;
+                const bool written = os::WriteAll(fd_, handed_.data(), handed_.size());
+                const int error = written ? 0 : errno != 0 ? errno : EIO;
+                held.lock();
+                if (writerError_ == 0) writerError_ = error;
+                handed_.clear();
+                busy_ = false;
+                changed_.notify_all();
+            }
+        });
+    }
+    std::unique_lock<std::mutex> held(lock_);
+    changed_.wait(held, [this] { return !busy_; });
+    if (writerError_ != 0) {
+        error_ = writerError_;
+        buffer_.clear();
+        return;
+    }
+    // The emptied block the thread gave back becomes the next one to fill.
+    std::swap(handed_, buffer_);
+    busy_ = true;
+    changed_.notify_all();
+}
+
+int Output::StopWriter() {
+    if (writer_.joinable()) {
+        {
+            std::lock_guard<std::mutex> held(lock_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        writer_.join();
+        if (error_ == 0) error_ = writerError_;
+    }
+    return error_;
+}
+
 bool Output::Flush() {
+    if (error_ == 0 && !buffer_.empty() && !toStdout_) {
+        HandOver();
+        return error_ == 0;
+    }
     if (error_ == 0 && !buffer_.empty()) {
         errno = 0;
         // Standard output may hold text of the program's own in its stdio buffer: that first.
@@ -303,6 +353,7 @@ bool Output::WriteP6(const IMG* image) {
 
 int Output::Commit() {
     Flush();
+    StopWriter();
     if (toStdout_) {
         if (error_ == 0 && std::fflush(stdout) != 0) error_ = errno != 0 ? errno : EIO;
         return error_ != 0 ? FailErrno(name_, error_) : kExitOk;

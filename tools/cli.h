@@ -5,13 +5,16 @@
 #pragma once
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "moire/img/img.h"
@@ -139,7 +142,8 @@ class Input {
 // leaves the destination as it was and no file behind. A device or FIFO is written in place.
 // Standard output ("-") is gathered in memory and written once, at Commit: a whole image or
 // nothing; unless opened AsItComes, for a stream of images that a reader takes as they come.
-// Writes reach the file in blocks of kWriteBlock bytes or more.
+// Writes reach a file in blocks of kWriteBlock bytes or more, by a thread of the output's own
+// while the program makes the next block.
 class Output {
   public:
     static constexpr std::size_t kWriteBlock = std::size_t{2} << 20;
@@ -175,6 +179,11 @@ class Output {
 
   private:
     bool Flush();
+    // Hands the gathered block to the writing thread (started on the first block), waiting
+    // while it still writes the one before.
+    void HandOver();
+    // Waits for the writing thread to finish its block and stops it; the first write error.
+    int StopWriter();
 
     std::string name_;
     std::string target_;  // the file that the temporary file replaces
@@ -184,6 +193,15 @@ class Output {
     bool gather_ = false;  // standard output written whole, at Commit
     int error_ = 0;        // errno of the first failed write
     std::vector<unsigned char> buffer_;
+
+    // The writing thread and the block it writes; the fields below are shared with it.
+    std::thread writer_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::vector<unsigned char> handed_;
+    bool busy_ = false;      // handed_ holds a block still to be written
+    bool stopping_ = false;  // the thread is to end once idle
+    int writerError_ = 0;    // errno of the thread's first failed write
 };
 
 // Writes bytes to standard output and flushes it; kExitOk, or kExitFailed with the reason.
