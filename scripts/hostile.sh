@@ -78,6 +78,9 @@ measure 1 load - < <(cat /dev/zero)
 measure 1 parse - < <(cat /dev/zero)
 measure 0 load - < <(printf 'P5 2 1 255\n'; cat /dev/zero)
 measure 0 parse - < <(printf 'P5 2 1 255\n'; cat /dev/zero)
+echo "== standard input: IMG text from yes (no header ever), then a header and endless lines"
+measure 1 from-text - < <(yes)
+measure 1 from-text - < <(printf 'IMG{\nP3\n2 2\n255\n'; yes)
 echo "== a FIFO whose writer sends a comment without end and never closes"
 mkfifo "$work/fifo"
 for command in load parse; do
