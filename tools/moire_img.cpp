@@ -187,9 +187,13 @@ int parseCommand(Args args, const Settings&) {
     } catch (const std::bad_alloc&) {
         return cli::Fail(in.Name(), "the image is too large to hold in memory");
     }
-    Image image(IMGParsePNMSized(data.data(), data.size()));
-    if (!image) return cli::Fail(in.Name(), IMGLastError());
-    return save(image, output);
+    // The rows IMGParsePNMSized would fill, handed out as they are parsed.
+    std::unique_ptr<IMGPNMROWS, PnmRowsFree> rows(IMGPNMRowsParse(data.data(), data.size()));
+    if (!rows) return cli::Fail(in.Name(), IMGLastError());
+    return writeRows(
+        output, IMGPNMRowsWidth(rows.get()), IMGPNMRowsHeight(rows.get()),
+        [&rows](std::int32_t, std::uint32_t* pixels) { IMGPNMRowsNext(rows.get(), pixels); },
+        [](std::int32_t) { return false; });
 }
 
 int toTextCommand(Args args, const Settings&) {

@@ -76,14 +76,18 @@ IMG* IMGLoadPNM(const char* fileName);
 // copy of every byte. Null, reported, for a null stream and the failures of IMGLoadPNM.
 IMG* IMGReadPNM(std::FILE* file);
 
-// IMGReadPNM a row at a time, for a caller that hands out the image without holding it whole:
-// IMGReadPNM is IMGPNMRowsNew, then IMGPNMRowsNext for each of the height rows in order. The
-// reader borrows the stream, which must stay open while it reads.
+// The readers a row at a time, for a caller that hands out the image without holding it
+// whole: IMGReadPNM is IMGPNMRowsNew, then IMGPNMRowsNext for each of the height rows in
+// order, and IMGParsePNMSized the same from IMGPNMRowsParse. The reader borrows the stream,
+// which must stay open while it reads.
 struct IMGPNMROWS;
 
 // Reads the header from the stream's current position and checks the size as IMGReadPNM
 // does. Null, reported, for the failures of IMGReadPNM but the image's own allocation.
 IMGPNMROWS* IMGPNMRowsNew(std::FILE* file);
+// The same over memory, as IMGParsePNMSized reads it: the rows borrow data, which must
+// outlive them. Null, reported, for the failures of IMGParsePNMSized but the image's own.
+IMGPNMROWS* IMGPNMRowsParse(const unsigned char* data, std::size_t length);
 std::int32_t IMGPNMRowsWidth(const IMGPNMROWS* rows);
 std::int32_t IMGPNMRowsHeight(const IMGPNMROWS* rows);
 // The next row of the image, width pixels, into out; rows past the height read as a raster
