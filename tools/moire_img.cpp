@@ -66,18 +66,6 @@ Image load(const cli::Input& in) {
     return image;
 }
 
-// Writes image as P6 to the output, opened before the input so that a program stopped while it
-// reads leaves nothing behind either; the exit status.
-int save(const Image& image, cli::Output& output) {
-    if (image->width == 0 || image->height == 0) {
-        return cli::Fail(output.Name(), "cannot write an image of " + std::to_string(image->width) +
-                                            " x " + std::to_string(image->height) +
-                                            " pixels as P6");
-    }
-    output.WriteP6(image.get());
-    return output.Commit();
-}
-
 // Reads what the memory parser can need of the PNM data in file into bytes: the header (at
 // most kPNMMaxHeaderBytes and a little), then a raw raster up to its declared size, or a plain
 // one up to its first NUL byte. Never more, so /dev/zero or an endless pipe costs no more
@@ -132,8 +120,9 @@ std::string readForParse(std::FILE* file, std::vector<unsigned char>& bytes) {
 }
 
 // Writes a width × height image as P6 to the output, its rows made one at a time by
-// row(y, pixels), so that the whole image is never held; a row for which repeats(y) holds is
-// the row above once more, and is not made again. The exit status.
+// row(y, pixels), so that the whole image is never held (each command opens its output before
+// its input, so that a program stopped while it reads leaves nothing behind either); a row for
+// which repeats(y) holds is the row above once more, and is not made again. The exit status.
 template <typename MakeRow, typename Repeats>
 int writeRows(cli::Output& output, std::int32_t width, std::int32_t height, MakeRow row,
               Repeats repeats) {
@@ -155,6 +144,10 @@ int writeRows(cli::Output& output, std::int32_t width, std::int32_t height, Make
     }
     return output.Commit();
 }
+
+struct TextRowsFree {
+    void operator()(IMGTEXTROWS* rows) const { IMGTextRowsFree(&rows); }
+};
 
 struct PnmRowsFree {
     void operator()(IMGPNMROWS* rows) const { IMGPNMRowsFree(&rows); }
@@ -264,9 +257,13 @@ int fromTextCommand(Args args, const Settings&) {
     } catch (const std::bad_alloc&) {
         return cli::Fail(in.Name(), "the text is too large to hold in memory");
     }
-    Image image(IMGFromASCII(text.data()));
-    if (!image) return cli::Fail(in.Name(), IMGLastError());
-    return save(image, output);
+    // The rows IMGFromASCII would fill, handed out as they are read.
+    std::unique_ptr<IMGTEXTROWS, TextRowsFree> rows(IMGTextRowsNew(text.data()));
+    if (!rows) return cli::Fail(in.Name(), IMGLastError());
+    return writeRows(
+        output, IMGTextRowsWidth(rows.get()), IMGTextRowsHeight(rows.get()),
+        [&rows](std::int32_t, std::uint32_t* pixels) { IMGTextRowsNext(rows.get(), pixels); },
+        [](std::int32_t) { return false; });
 }
 
 // A whole decimal argument in the signed 32-bit range; anything else is bad usage.

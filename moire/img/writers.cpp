@@ -204,28 +204,68 @@ char* IMGToASCII(const IMG* image) {
     return text;
 }
 
-IMG* IMGFromASCII(const char* text) {
-    if (text == nullptr) return failed<IMG*>(nullptr, "no text");
+struct IMGTEXTROWS {
+    std::int32_t width;
+    std::int32_t height;
+    const char* next;  // the first character not yet read
+};
+
+IMGTEXTROWS* IMGTextRowsNew(const char* text) {
+    if (text == nullptr) return failed<IMGTEXTROWS*>(nullptr, "no text");
     TextHeader header;
     const char* p = readTextHeader(text, header);
     if (header.missing != nullptr) {
-        return failed<IMG*>(nullptr, "no \"%s\" in the IMG text", header.missing);
+        return failed<IMGTEXTROWS*>(nullptr, "no \"%s\" in the IMG text", header.missing);
     }
     const Decimal width = header.width, height = header.height;
     if (width.saturated || height.saturated) {
-        return failed<IMG*>(nullptr, "the IMG text gives a width or height beyond 2147483647");
+        return failed<IMGTEXTROWS*>(nullptr,
+                                    "the IMG text gives a width or height beyond 2147483647");
     }
+    if (!imageSizeAccepted(width.value, height.value)) return nullptr;
+    auto* rows = static_cast<IMGTEXTROWS*>(std::malloc(sizeof(IMGTEXTROWS)));
+    if (rows == nullptr) return failed<IMGTEXTROWS*>(nullptr, "out of memory for the reader");
+    *rows = {width.value, height.value, p};
+    return rows;
+}
 
-    IMG* image = newBlackImage(width.value, height.value);
-    if (image == nullptr) return nullptr;
-    const std::size_t count = pixelCount(image);
-    // Once the text has ended every further sample is 0 and the pixels are already black.
+std::int32_t IMGTextRowsWidth(const IMGTEXTROWS* rows) {
+    return rows->width;
+}
+
+std::int32_t IMGTextRowsHeight(const IMGTEXTROWS* rows) {
+    return rows->height;
+}
+
+void IMGTextRowsNext(IMGTEXTROWS* rows, std::uint32_t* out) {
+    const auto count = static_cast<std::size_t>(rows->width);
+    const char*& p = rows->next;
+    // Once the text has ended every further sample is 0: the rest is black.
+    std::fill_n(out, count, 0u);
     for (std::size_t i = 0; i < count && *p != '\0'; ++i) {
         const std::int32_t r = readSample(p);
         const std::int32_t g = readSample(p);
         const std::int32_t b = readSample(p);
-        image->pixels[i] = rgb(r, g, b);
+        out[i] = rgb(r, g, b);
     }
+}
+
+void IMGTextRowsFree(IMGTEXTROWS** rows) {
+    if (rows == nullptr) return;
+    std::free(*rows);
+    *rows = nullptr;
+}
+
+IMG* IMGFromASCII(const char* text) {
+    IMGTEXTROWS* rows = IMGTextRowsNew(text);
+    if (rows == nullptr) return nullptr;
+    IMG* image = newBlackImage(rows->width, rows->height);
+    if (image != nullptr) {
+        for (std::int32_t y = 0; y < rows->height; ++y) {
+            IMGTextRowsNext(rows, image->pixels + RowMajorIndex(0, y, rows->width));
+        }
+    }
+    IMGTextRowsFree(&rows);
     return image;
 }
 

@@ -48,6 +48,21 @@ char* IMGToASCII(const IMG* image);
 // INT32_MAX, or an image that cannot be made.
 IMG* IMGFromASCII(const char* text);
 
+// IMGFromASCII a row at a time, for a caller that hands out the image without holding it
+// whole: IMGFromASCII is IMGTextRowsNew, then IMGTextRowsNext for each of the height rows in
+// order. The rows borrow the text, which must outlive them.
+struct IMGTEXTROWS;
+
+// Reads the header as IMGFromASCII does. Null, reported, for the failures of IMGFromASCII but
+// the image's own allocation.
+IMGTEXTROWS* IMGTextRowsNew(const char* text);
+std::int32_t IMGTextRowsWidth(const IMGTEXTROWS* rows);
+std::int32_t IMGTextRowsHeight(const IMGTEXTROWS* rows);
+// The next row, width pixels, into out; pixels past the text's end are black.
+void IMGTextRowsNext(IMGTEXTROWS* rows, std::uint32_t* out);
+// Releases the rows (not the text) and sets *rows to null; null does nothing.
+void IMGTextRowsFree(IMGTEXTROWS** rows);
+
 // What IMGFromASCII makes of the header of an IMG text, for a caller that reads the text in
 // pieces and must know how far the pixels can reach before holding all of it.
 struct IMGTEXTHEADER {

@@ -1,7 +1,7 @@
-// moire-img writes load, scale and rotate a row at a time, never holding the result whole; the
-// file it writes must still be, byte for byte, what the library's functions make of the same
-// input, saved with IMGSavePPM. Over a table of shapes where row-wise walks go wrong: a single
-// pixel, odd sizes, tall and wide images, large factors up and down, and every octant of a
+// moire-img writes load, parse, from-text, scale and rotate a row at a time, never holding the
+// result whole; the file it writes must still be, byte for byte, what the library's functions make
+// of the same input, saved with IMGSavePPM. Over a table of shapes where row-wise walks go wrong: a
+// single pixel, odd sizes, tall and wide images, large factors up and down, and every octant of a
 // turn.
 #include <gtest/gtest.h>
 
@@ -143,6 +143,25 @@ TEST_F(Streamed, LoadAndParseWriteWhatTheReadersRead) {
         ASSERT_NE(parsed, nullptr);
         ASSERT_EQ(run({"parse", in, path("got.ppm")}), 0);
         EXPECT_EQ(bytesOf(path("got.ppm")), saved(parsed.get()));
+    }
+}
+
+// IMG text, whole, cut short, with samples above 255 and lines that do not follow the rows.
+TEST_F(Streamed, FromTextWritesWhatIMGFromASCIIReads) {
+    const char* texts[] = {
+        "IMG{\nP3\n1 1\n255\n255   0   0\n}\n",
+        "IMG{\nP3\n3 2\n255\n1 2 3 4 5 6 7 8 9\n10 11 12 13 14 15 16 17 18\n}\n",
+        "IMG{\nP3\n3 3\n255\n1 2 3 4 5 6 7\n",
+        "IMG{\nP3\n2 2\n255\n300 0 0 0 256 0\n0 0 0 1 1 1\n}",
+        "IMG{\nP3\n1 4\n255\n9 9 9 8 8 8 7 7 7 6 6 6",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        const std::string in = write("in.txt", text);
+        Image want(IMGFromASCII(text));
+        ASSERT_NE(want, nullptr);
+        ASSERT_EQ(run({"from-text", in, path("got.ppm")}), 0);
+        EXPECT_EQ(bytesOf(path("got.ppm")), saved(want.get()));
     }
 }
 
