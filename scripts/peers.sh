@@ -77,11 +77,18 @@ run() {
     tail -n 1 "$work/time" >> "$work/${job}_${tool}"
 }
 
-for ((r = 1; r <= rounds; r++)); do
-    for row in "${jobs[@]}"; do
-        IFS='|' read -r job tool command <<< "$row"
-        export in out
-        run "$job" "$tool" "$command"
+# Each round runs every job's tools in turn, starting one tool further on each round, so that
+# no tool always follows the same one; the page cache's dirty pages are written out before each
+# run (untimed), so that no run pays for the writing of the one before.
+tools_per_job=4
+for ((r = 0; r < rounds; r++)); do
+    for ((j = 0; j < ${#jobs[@]}; j += tools_per_job)); do
+        for ((t = 0; t < tools_per_job; t++)); do
+            row=${jobs[j + (t + r) % tools_per_job]}
+            IFS='|' read -r job tool command <<< "$row"
+            sync
+            run "$job" "$tool" "$command"
+        done
     done
 done
 
@@ -122,11 +129,11 @@ if command -v strace > /dev/null; then
             scale) args=(scale 8192 8192 "$in" "$out") ;;
             rotate) args=(rotate 128 "$in" "$out") ;;
         esac
-        strace -qq -e trace=read,pread64,readv,write,pwrite64,writev -o "$work/strace" \
+        strace -f -qq -e trace=read,pread64,readv,write,pwrite64,writev -o "$work/strace" \
             "$program" "${args[@]}"
         awk -v insize="$(stat -c %s "$in")" -v outsize="$(stat -c %s "$out")" -v job="$job" '
-            /^(read|pread64|readv)\(/ && $NF ~ /^[0-9]+$/ { r += $NF }
-            /^(write|pwrite64|writev)\(/ && $NF ~ /^[0-9]+$/ { w += $NF }
+            / (read|pread64|readv)\(/ && $NF ~ /^[0-9]+$/ { r += $NF }
+            / (write|pwrite64|writev)\(/ && $NF ~ /^[0-9]+$/ { w += $NF }
             END { printf "| %s | %.4f | %.4f |\n", job, r / insize, w / outsize }' "$work/strace"
     done
 fi
