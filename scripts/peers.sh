@@ -132,8 +132,9 @@ if command -v strace > /dev/null; then
         strace -f -qq -e trace=read,pread64,readv,write,pwrite64,writev -o "$work/strace" \
             "$program" "${args[@]}"
         awk -v insize="$(stat -c %s "$in")" -v outsize="$(stat -c %s "$out")" -v job="$job" '
-            / (read|pread64|readv)\(/ && $NF ~ /^[0-9]+$/ { r += $NF }
-            / (write|pwrite64|writev)\(/ && $NF ~ /^[0-9]+$/ { w += $NF }
+            # A call that another thread's interrupts is counted on its "resumed" line.
+            / (read|pread64|readv)(\(| resumed>)/ && $NF ~ /^[0-9]+$/ { r += $NF }
+            / (write|pwrite64|writev)(\(| resumed>)/ && $NF ~ /^[0-9]+$/ { w += $NF }
             END { printf "| %s | %.4f | %.4f |\n", job, r / insize, w / outsize }' "$work/strace"
     done
 fi

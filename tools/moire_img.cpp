@@ -284,18 +284,30 @@ int scaleCommand(Args args, const Settings&) {
     if (!output.Open(args[3])) return kExitFailed;
     cli::Input in;
     if (!in.Open(args[2])) return kExitFailed;
-    Image image = load(in);
-    if (!image) return kExitFailed;
-    // The rows IMGScale would fill, handed out as they are made.
-    std::unique_ptr<IMGSCALEPLAN, ScalePlanFree> plan(IMGScalePlanNew(image.get(), width, height));
-    if (!plan) {
+    std::unique_ptr<IMGPNMROWS, PnmRowsFree> source(IMGPNMRowsNew(in.File()));
+    if (!source) return cli::Fail(in.Name(), IMGLastError());
+    // The rows IMGScale would fill, each from the one source row it samples; source rows are
+    // read as the result comes to them, so neither image is ever held whole.
+    const std::int32_t sourceWidth = IMGPNMRowsWidth(source.get());
+    std::unique_ptr<IMGSCALEPLAN, ScalePlanFree> plan(
+        IMGScalePlanNewSized(sourceWidth, IMGPNMRowsHeight(source.get()), width, height));
+    std::unique_ptr<std::uint32_t[]> sourceRow(new (std::nothrow)
+                                                   std::uint32_t[std::size_t(sourceWidth)]);
+    if (!plan || !sourceRow) {
         return cli::Fail(in.Name(), "cannot scale the image to " + std::to_string(width) + " x " +
-                                        std::to_string(height) + " pixels: " + IMGLastError());
+                                        std::to_string(height) + " pixels: " +
+                                        (plan ? "out of memory for a row" : IMGLastError()));
     }
     const IMGSCALEPLAN* rows = plan.get();
+    std::int32_t read = -1;  // the source row in sourceRow
     return writeRows(
         output, width, height,
-        [rows](std::int32_t y, std::uint32_t* pixels) { IMGScalePlanRow(rows, y, pixels); },
+        [&](std::int32_t y, std::uint32_t* pixels) {
+            for (const std::int32_t want = rows->rows ? rows->rows[y] : 0; read < want; ++read) {
+                IMGPNMRowsNext(source.get(), sourceRow.get());
+            }
+            IMGScalePlanRowFrom(rows, sourceRow.get(), pixels);
+        },
         // A taller result takes some source rows more than once, one after the other.
         [rows](std::int32_t y) {
             return rows->rows == nullptr || rows->rows[y] == rows->rows[y - 1];

@@ -151,9 +151,11 @@ std::int32_t* IMGSpread(std::int32_t a, std::int32_t b) {
     return counts;
 }
 
-IMGSCALEPLAN* IMGScalePlanNew(const IMG* source, std::int32_t newWidth, std::int32_t newHeight) {
-    if (source == nullptr || source->pixels == nullptr) {
-        return failed<IMGSCALEPLAN*>(nullptr, "no image or no pixels to scale");
+IMGSCALEPLAN* IMGScalePlanNewSized(std::int32_t sourceWidth, std::int32_t sourceHeight,
+                                   std::int32_t newWidth, std::int32_t newHeight) {
+    if (sourceWidth < 0 || sourceHeight < 0) {
+        return failed<IMGSCALEPLAN*>(nullptr, "negative source size %d x %d", sourceWidth,
+                                     sourceHeight);
     }
     if (newWidth < 0 || newHeight < 0) {
         return failed<IMGSCALEPLAN*>(nullptr, "negative size %d x %d", newWidth, newHeight);
@@ -161,12 +163,13 @@ IMGSCALEPLAN* IMGScalePlanNew(const IMG* source, std::int32_t newWidth, std::int
     if (!imageSizeAccepted(newWidth, newHeight)) return nullptr;
     auto* plan = static_cast<IMGSCALEPLAN*>(std::calloc(1, sizeof(IMGSCALEPLAN)));
     if (plan == nullptr) return failed<IMGSCALEPLAN*>(nullptr, "out of memory for the scale");
-    plan->source = source;
+    plan->sourceWidth = sourceWidth;
+    plan->sourceHeight = sourceHeight;
     plan->width = newWidth;
     plan->height = newHeight;
-    const std::int32_t width = source->width, height = source->height;
+    const std::int32_t width = sourceWidth, height = sourceHeight;
     // An empty source samples nothing: every result row stays black.
-    if (width <= 0 || height <= 0 || newWidth == 0 || newHeight == 0) return plan;
+    if (width == 0 || height == 0 || newWidth == 0 || newHeight == 0) return plan;
 
     const bool narrower = newWidth < width;
     const AxisWalk columnWalk = narrower ? AxisWalk::StepBack : AxisWalk::Repeat;
@@ -184,15 +187,33 @@ IMGSCALEPLAN* IMGScalePlanNew(const IMG* source, std::int32_t newWidth, std::int
     return plan;
 }
 
-void IMGScalePlanRow(const IMGSCALEPLAN* plan, std::int32_t y, std::uint32_t* out) {
+IMGSCALEPLAN* IMGScalePlanNew(const IMG* source, std::int32_t newWidth, std::int32_t newHeight) {
+    if (source == nullptr || source->pixels == nullptr) {
+        return failed<IMGSCALEPLAN*>(nullptr, "no image or no pixels to scale");
+    }
+    // A source whose size is negative (outside the contract) samples nothing, as an empty one.
+    IMGSCALEPLAN* plan = IMGScalePlanNewSized(std::max(source->width, 0),
+                                              std::max(source->height, 0), newWidth, newHeight);
+    if (plan != nullptr) plan->source = source;
+    return plan;
+}
+
+void IMGScalePlanRowFrom(const IMGSCALEPLAN* plan, const std::uint32_t* sourceRow,
+                         std::uint32_t* out) {
     if (plan->rows == nullptr) {
         std::fill_n(out, plan->width, 0u);
         return;
     }
-    const std::uint32_t* from =
-        plan->source->pixels + RowMajorIndex(0, plan->rows[y], plan->source->width);
     const std::int32_t* columns = plan->columns;
-    for (std::int32_t i = 0; i < plan->width; ++i) out[i] = from[columns[i]];
+    for (std::int32_t i = 0; i < plan->width; ++i) out[i] = sourceRow[columns[i]];
+}
+
+void IMGScalePlanRow(const IMGSCALEPLAN* plan, std::int32_t y, std::uint32_t* out) {
+    const std::uint32_t* from =
+        plan->rows == nullptr
+            ? nullptr
+            : plan->source->pixels + RowMajorIndex(0, plan->rows[y], plan->sourceWidth);
+    IMGScalePlanRowFrom(plan, from, out);
 }
 
 void IMGScalePlanFree(IMGSCALEPLAN** plan) {

@@ -20,7 +20,9 @@ IMG* IMGScale(const IMG* source, std::int32_t newWidth, std::int32_t newHeight);
 // IMGScale is IMGScalePlanNew, IMGScalePlanRow for each result row, IMGScalePlanFree. The plan
 // borrows the source, which must outlive it unchanged.
 struct IMGSCALEPLAN {
-    const IMG* source;
+    const IMG* source;  // null for a plan made from sizes alone
+    std::int32_t sourceWidth;
+    std::int32_t sourceHeight;
     std::int32_t width;  // the result's size
     std::int32_t height;
     std::int32_t* columns;  // source column of each result column (null for an empty source)
@@ -33,8 +35,21 @@ struct IMGSCALEPLAN {
 // or maps that cannot be allocated.
 IMGSCALEPLAN* IMGScalePlanNew(const IMG* source, std::int32_t newWidth, std::int32_t newHeight);
 
-// Result row y (0 ≤ y < height) of the plan into out, which has room for width pixels.
+// The same plan from the sizes alone, for a caller that reads the source a row at a time
+// too: result row y takes its pixels from source row rows[y] alone, and rows[y] never
+// decreases as y grows. Null, reported, for a negative source or result size and the size
+// and allocation failures of IMGScalePlanNew.
+IMGSCALEPLAN* IMGScalePlanNewSized(std::int32_t sourceWidth, std::int32_t sourceHeight,
+                                   std::int32_t newWidth, std::int32_t newHeight);
+
+// Result row y (0 ≤ y < height) of the plan into out, which has room for width pixels; the
+// plan must have its source.
 void IMGScalePlanRow(const IMGSCALEPLAN* plan, std::int32_t y, std::uint32_t* out);
+
+// A result row from sourceRow, the sourceWidth pixels of the source row rows[y] (any row when
+// rows is null: the result is then black), into out, which has room for width pixels.
+void IMGScalePlanRowFrom(const IMGSCALEPLAN* plan, const std::uint32_t* sourceRow,
+                         std::uint32_t* out);
 
 // Releases the plan and its maps and sets *plan to null; null does nothing.
 void IMGScalePlanFree(IMGSCALEPLAN** plan);
