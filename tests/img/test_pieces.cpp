@@ -3,11 +3,13 @@
 // the P6 header and raster bytes of the writer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "moire/img/geometry.h"
 #include "moire/img/img.h"
 #include "moire/img/img_owner.h"
 #include "moire/img/pnm.h"
@@ -118,6 +120,44 @@ TEST_F(Pieces, PackRgbMatchesThePlainPacking) {
     unsigned char bytes[3];
     IMGPackRGB(&one, 1, bytes);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), 3), "\x10\x20\x30");
+}
+
+// A scale plan from the sizes alone, fed one source row a result row, gives IMGScale's image;
+// its rows never go back, which lets a caller read the source once, in order.
+TEST_F(Pieces, ScalePlanFromSizesGivesIMGScalesRows) {
+    const struct {
+        std::int32_t w, h, newW, newH;
+    } rows[] = {{1, 1, 1, 1},  {1, 1, 9, 4}, {9, 4, 1, 1},  {7, 5, 13, 9}, {7, 5, 3, 2},
+                {7, 5, 13, 2}, {7, 5, 3, 9}, {2, 50, 3, 7}, {50, 2, 7, 3}, {5, 5, 0, 3}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.w) + "x" + std::to_string(row.h) + " to " +
+                     std::to_string(row.newW) + "x" + std::to_string(row.newH));
+        Image source(IMGNew());
+        IMGSetSize(source.get(), row.w, row.h);
+        for (std::int32_t i = 0; i < row.w * row.h; ++i) source->pixels[i] = 0x10000u + i;
+        Image want(IMGScale(source.get(), row.newW, row.newH));
+        IMGSCALEPLAN* plan = IMGScalePlanNewSized(row.w, row.h, row.newW, row.newH);
+        ASSERT_NE(plan, nullptr);
+        ASSERT_NE(want, nullptr);
+        std::vector<std::uint32_t> out(std::size_t(row.newW) + 1);
+        for (std::int32_t y = 0; y < row.newH; ++y) {
+            if (y > 0 && plan->rows != nullptr) {
+                EXPECT_GE(plan->rows[y], plan->rows[y - 1]);
+            }
+            const std::int32_t from = plan->rows != nullptr ? plan->rows[y] : 0;
+            IMGScalePlanRowFrom(plan, source->pixels + std::size_t(from) * row.w, out.data());
+            EXPECT_TRUE(
+                std::equal(out.begin(), out.end() - 1, want->pixels + std::size_t(y) * row.newW))
+                << "row " << y;
+        }
+        IMGScalePlanFree(&plan);
+        EXPECT_EQ(plan, nullptr);
+    }
+    IMGSCALEPLAN* refused = nullptr;
+    EXPECT_EQ(StdoutOf([&] { refused = IMGScalePlanNewSized(-1, 2, 3, 3); }), "IMG error\n");
+    EXPECT_EQ(refused, nullptr);
+    EXPECT_EQ(StdoutOf([&] { refused = IMGScalePlanNewSized(2, 2, 3, -3); }), "IMG error\n");
+    EXPECT_EQ(refused, nullptr);
 }
 
 }  // namespace
