@@ -129,10 +129,11 @@ if command -v strace > /dev/null; then
             scale) args=(scale 8192 8192 "$in" "$out") ;;
             rotate) args=(rotate 128 "$in" "$out") ;;
         esac
+        # With the output's writing thread, a call can be cut in two by the other thread's;
+        # it is counted on its "resumed" line, which holds its result.
         strace -f -qq -e trace=read,pread64,readv,write,pwrite64,writev -o "$work/strace" \
             "$program" "${args[@]}"
         awk -v insize="$(stat -c %s "$in")" -v outsize="$(stat -c %s "$out")" -v job="$job" '
-            # A call that another thread's interrupts is counted on its "resumed" line.
             / (read|pread64|readv)(\(| resumed>)/ && $NF ~ /^[0-9]+$/ { r += $NF }
             / (write|pwrite64|writev)(\(| resumed>)/ && $NF ~ /^[0-9]+$/ { w += $NF }
             END { printf "| %s | %.4f | %.4f |\n", job, r / insize, w / outsize }' "$work/strace"
