@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "moire/img/img_internal.h"
+#include "moire/util/alloc.h"
 #include "moire/util/budget.h"
 #include "moire/util/owners.h"
 #include "moire/util/trig.h"
@@ -161,7 +162,7 @@ IMGSCALEPLAN* IMGScalePlanNewSized(std::int32_t sourceWidth, std::int32_t source
         return failed<IMGSCALEPLAN*>(nullptr, "negative size %d x %d", newWidth, newHeight);
     }
     if (!imageSizeAccepted(newWidth, newHeight)) return nullptr;
-    auto* plan = static_cast<IMGSCALEPLAN*>(std::calloc(1, sizeof(IMGSCALEPLAN)));
+    auto* plan = static_cast<IMGSCALEPLAN*>(ALLOCZeroed(1, sizeof(IMGSCALEPLAN)));
     if (plan == nullptr) return failed<IMGSCALEPLAN*>(nullptr, "out of memory for the scale");
     plan->sourceWidth = sourceWidth;
     plan->sourceHeight = sourceHeight;

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "moire/img/img_internal.h"
+#include "moire/util/alloc.h"
 #include "moire/util/budget.h"
 #include "moire/util/owners.h"
 
@@ -365,7 +366,6 @@ bool sizeAccepted(const Header& header, std::int64_t remaining) {
     return imageSizeAccepted(header.width, header.height);
 }
 
-
 // A raw raster of two-byte samples (most significant first), `channels` a pixel, scaled to
 // 0–255, from next() (a byte, or kEnd past the end of the data). A pixel any of whose bytes
 // lies past the end has every bit set, as with one-byte samples: once one byte is missing all
@@ -624,8 +624,8 @@ struct IMGPNMROWS {
     std::int32_t width = 0;
     std::int32_t height = 0;
     Header header;
-    std::int32_t next = 0;            // the row read next
-    std::unique_ptr<FileBytes> file;  // the file's bytes, for the file reader
+    std::int32_t next = 0;                          // the row read next
+    std::unique_ptr<FileBytes, ALLOCDeleter> file;  // the file's bytes, for the file reader
     // For the memory reader: a plain raster's text, or a raw raster's first byte and how many
     // of its bytes there are (SIZE_MAX: as many as it needs).
     MemoryBytes text{nullptr, 0, true};
@@ -639,7 +639,7 @@ namespace {
 // raster byte when `sized` is false; null after one report.
 IMGPNMROWS* memoryRows(const unsigned char* data, std::size_t length, bool sized) {
     if (data == nullptr) return failed<IMGPNMROWS*>(nullptr, "no data");
-    std::unique_ptr<IMGPNMROWS> rows(new (std::nothrow) IMGPNMROWS);
+    std::unique_ptr<IMGPNMROWS, ALLOCDeleter> rows(ALLOCNew<IMGPNMROWS>());
     if (!rows) return failed<IMGPNMROWS*>(nullptr, "out of memory for the reader");
     MemoryBytes in(data, length, true);
     Header& header = rows->header;
@@ -682,8 +682,8 @@ IMGPNMROWS* IMGPNMRowsNew(std::FILE* file) {
     if (file == nullptr) return failed<IMGPNMROWS*>(nullptr, "no file");
     // Where the data starts in the file, for the bytes that remain after the header.
     const long start = std::ftell(file);
-    std::unique_ptr<IMGPNMROWS> rows(new (std::nothrow) IMGPNMROWS);
-    if (rows) rows->file.reset(new (std::nothrow) FileBytes(file));
+    std::unique_ptr<IMGPNMROWS, ALLOCDeleter> rows(ALLOCNew<IMGPNMROWS>());
+    if (rows) rows->file.reset(ALLOCNew<FileBytes>(file));
     if (!rows || !rows->file) return failed<IMGPNMROWS*>(nullptr, "out of memory for the reader");
     Header& header = rows->header;
     if (HeaderFault fault = readHeader(*rows->file, true, header); fault != HeaderFault::none) {
@@ -723,7 +723,7 @@ void IMGPNMRowsNext(IMGPNMROWS* rows, std::uint32_t* out) {
 
 void IMGPNMRowsFree(IMGPNMROWS** rows) {
     if (rows == nullptr) return;
-    delete *rows;
+    ALLOCDelete(*rows);
     *rows = nullptr;
 }
 

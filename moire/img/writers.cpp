@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "moire/img/img_internal.h"
+#include "moire/util/alloc.h"
 #include "moire/util/owners.h"
 
 using namespace img_internal;
@@ -176,7 +177,7 @@ char* IMGToASCII(const IMG* image) {
         return failed<char*>(nullptr, "no image or no pixels");
     }
     if (image->width <= 0 || image->height <= 0) {
-        auto* text = static_cast<char*>(std::malloc(sizeof kEmptyText));
+        auto* text = static_cast<char*>(ALLOCZeroed(1, sizeof kEmptyText));
         if (text == nullptr) return failed<char*>(nullptr, "out of memory for the text");
         std::memcpy(text, kEmptyText, sizeof kEmptyText);
         return text;
@@ -186,7 +187,7 @@ char* IMGToASCII(const IMG* image) {
     const std::int64_t size = 12 * n + n / 6 + 29;
     char* text = size > INT32_MAX
                      ? nullptr
-                     : static_cast<char*>(std::calloc(static_cast<std::size_t>(size), 1));
+                     : static_cast<char*>(ALLOCZeroed(static_cast<std::size_t>(size), 1));
     if (text == nullptr) return failed<char*>(nullptr, "out of memory for the text");
 
     char* out = text + std::snprintf(text, static_cast<std::size_t>(size), "IMG{\nP3\n%d %d\n255\n",
@@ -223,7 +224,7 @@ IMGTEXTROWS* IMGTextRowsNew(const char* text) {
                                     "the IMG text gives a width or height beyond 2147483647");
     }
     if (!imageSizeAccepted(width.value, height.value)) return nullptr;
-    auto* rows = static_cast<IMGTEXTROWS*>(std::malloc(sizeof(IMGTEXTROWS)));
+    auto* rows = static_cast<IMGTEXTROWS*>(ALLOCZeroed(1, sizeof(IMGTEXTROWS)));
     if (rows == nullptr) return failed<IMGTEXTROWS*>(nullptr, "out of memory for the reader");
     *rows = {width.value, height.value, p};
     return rows;

@@ -1,0 +1,50 @@
+// The one allocator of the libraries' own records and arrays, so that a test can make any
+// single allocation fail and watch each operation end with its neutral result.
+//
+// ALLOCZeroed is calloc, counted. ALLOCFailAt(k) arms a failure: the k-th call of ALLOCZeroed
+// from then on returns null (once), as calloc does when memory runs out; ALLOCFailAt(0)
+// disarms it. The count and the arming are the module's only state (one thread, as
+// everywhere). Memory from ALLOCZeroed is released with free().
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <utility>
+
+// A zero-filled block of count × size bytes, released with free(); null when the product
+// cannot be represented, the allocation fails, or an armed failure falls on this call. A
+// product of 0 still gives a (one-byte) block.
+void* ALLOCZeroed(std::size_t count, std::size_t size);
+
+// From now on, the k-th call of ALLOCZeroed fails (k ≥ 1), once; 0 or less disarms. Resets the
+// count of ALLOCCalls.
+void ALLOCFailAt(std::int64_t k);
+
+// Calls of ALLOCZeroed since the last ALLOCFailAt.
+std::int64_t ALLOCCalls();
+
+// A T made in a block from ALLOCZeroed, or null when it cannot be allocated; T's constructor
+// must not throw. Released with ALLOCDelete.
+template <typename T, typename... Args>
+T* ALLOCNew(Args&&... args) {
+    void* block = ALLOCZeroed(1, sizeof(T));
+    return block == nullptr ? nullptr : new (block) T(std::forward<Args>(args)...);
+}
+
+// Destroys and releases a T from ALLOCNew; null does nothing.
+void ALLOCRelease(void* block);
+template <typename T>
+void ALLOCDelete(T* object) {
+    if (object == nullptr) return;
+    object->~T();
+    ALLOCRelease(object);
+}
+
+// A deleter for std::unique_ptr of an ALLOCNew object.
+struct ALLOCDeleter {
+    template <typename T>
+    void operator()(T* object) const {
+        ALLOCDelete(object);
+    }
+};
