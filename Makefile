@@ -1,5 +1,6 @@
 # The two commands of the README:
-#   make demo   installs what is missing, builds, and runs the demo from data/
+#   make demo   installs what is missing, builds, and runs the demo from data/ at 60 frames a
+#               second (DEMO_OPTIONS=... for others; empty: unpaced)
 #   make test   installs what is missing, builds, and runs every test
 # and the web page:
 #   make web        installs Emscripten when missing and builds the page into build-web/
@@ -9,6 +10,9 @@ BUILD ?= build
 # Extra cmake arguments, e.g. make test CMAKE_FLAGS=-DMOIRE_WERROR=ON
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
+# The demo's options for make demo: paced at 60 frames a second, the rate of most screens, so
+# that the logo circles about once a second. make demo DEMO_OPTIONS= runs it unpaced.
+DEMO_OPTIONS ?= --fps 60
 
 WEB_BUILD ?= build-web
 WEB_PORT ?= 8000
@@ -23,7 +27,7 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS)
 
 demo: build
-	cd data && ../$(BUILD)/moire
+	cd data && ../$(BUILD)/moire $(DEMO_OPTIONS)
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

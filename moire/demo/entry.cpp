@@ -20,16 +20,19 @@
 #include <cstring>
 #include <initializer_list>
 #include <optional>
+#include <string>
 
 #include "moire/demo/demo.h"
+#include "moire/demo/options.h"
 #include "moire/sdl/sdldpy.h"
 #include "moire/sdl/sdlkbd.h"
 #include "moire_version.h"
 
 namespace {
 constexpr const char kHelp[] =
-    "Usage: moire\n"
+    "Usage: moire [--fps N] [--window]\n"
     "Full-screen moire demo: three sliding checkerboards, a circling logo and a scroller.\n"
+    "It runs as fast as the machine allows unless --fps paces it.\n"
     "It reads font8x8.ppm from the working directory: in the source tree run it from data/\n"
     "(make demo does); the installed moire starts it in its data folder, share/moire.\n"
     "SDL_VIDEODRIVER chooses SDL's video driver (x11, wayland, ...); by default SDL picks one.\n"
@@ -39,13 +42,18 @@ constexpr const char kHelp[] =
     "  space          end the pass of the frame loop; a new one starts at once\n"
     "\n"
     "Options:\n"
+    "  --fps N        show N frames a second (0 to 1000; 0, the default: unpaced)\n"
+    "  --window       show the 640x400 picture in a window instead of full screen\n"
     "  --help         show this help and exit\n"
     "  --version      show the version and exit\n"
     "\n"
     "Exit status:\n"
     "  0 after a quit key; 1 when there is no display to show the demo on, the 640x400\n"
-    "  video mode cannot be set or the display goes away; 130 and 143 after SIGINT and\n"
-    "  SIGTERM.\n";
+    "  video mode cannot be set or the display goes away; 2 for a bad option; 130 and 143\n"
+    "  after SIGINT and SIGTERM.\n";
+
+// A command line the demo does not understand, as for the other moire programs.
+constexpr int kUsageStatus = 2;
 
 volatile std::sig_atomic_t gSignal = 0;
 
@@ -130,16 +138,23 @@ bool haveDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The demo itself takes no arguments and ignores any; only a request for help or for the
-    // version is answered, before anything of SDL starts.
-    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(kHelp, stdout);
-        return std::fflush(stdout) == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
+    // Options are read, and help or the version answered, before anything of SDL starts.
+    DemoOptions options;
+    std::string reason;
+    switch (DemoParseOptions(argc, argv, &options, &reason)) {
+        case DemoCommand::Help:
+            std::fputs(kHelp, stdout);
+            return std::fflush(stdout) == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
+        case DemoCommand::Version:
+            std::printf("moire (moire) %s\n%s", kMoireVersion, kMoireLicenceNote);
+            return std::fflush(stdout) == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
+        case DemoCommand::Usage:
+            std::fprintf(stderr, "moire: %s (see moire --help)\n", reason.c_str());
+            return kUsageStatus;
+        case DemoCommand::Run:
+            break;
     }
-    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("moire (moire) %s\n%s", kMoireVersion, kMoireLicenceNote);
-        return std::fflush(stdout) == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
-    }
+    DemoSetOptions(options);
     catchStopSignals();
     if (SDL_Init(SDL_INIT_NOPARACHUTE) < 0) {
         std::fprintf(stderr, "moire: cannot initialise SDL: %s\n", SDL_GetError());

@@ -47,6 +47,7 @@ SDLDPY* gDisplay = nullptr;
 SDL_Surface* gScreen = nullptr;
 std::uint32_t gVideoFlags = 0;
 bool gDoubleBuffer = false;
+bool gWindowed = false;
 SDLDPYLostHandler gLostHandler = nullptr;
 
 // The surface that ShowIMG lays over an image's pixels, kept from one presentation to the next
@@ -213,7 +214,7 @@ void SDLDPYSetModeDepth(SDLDPY* display, std::int32_t width, std::int32_t height
         return;
     }
     releaseScreen();
-    gVideoFlags = kVideoFlags;
+    gVideoFlags = gWindowed ? kVideoFlags & ~std::uint32_t{SDL_FULLSCREEN} : kVideoFlags;
     gScreen = SDL_SetVideoMode(width, height, depth, gVideoFlags);
     if (gScreen == nullptr) {
         SDLDPYError();
@@ -225,6 +226,10 @@ void SDLDPYSetModeDepth(SDLDPY* display, std::int32_t width, std::int32_t height
     gDisplay->height = height;
     gDoubleBuffer = (gScreen->flags & SDL_DOUBLEBUF) == SDL_DOUBLEBUF;
     watchDisplayConnection();
+}
+
+void SDLDPYSetWindowed(bool windowed) {
+    gWindowed = windowed;
 }
 
 void SDLDPYSetLostHandler(SDLDPYLostHandler handler) {
