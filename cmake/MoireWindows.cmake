@@ -39,3 +39,5 @@ else()
     # Everything static: one file a program, needing only the system's DLLs.
     add_link_options(-static)
 endif()
+# For scripts/windows.sh, which packs them beside the programs.
+file(WRITE ${PROJECT_BINARY_DIR}/windows-dlls.txt "${MOIRE_WINDOWS_DLLS}")
