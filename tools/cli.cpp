@@ -12,6 +12,7 @@
 #include "moire/img/img.h"
 #include "moire/util/owners.h"
 #include "moire_version.h"
+#include "tools/streams.h"
 
 namespace cli {
 namespace {
@@ -27,9 +28,7 @@ void Say(std::string_view file, std::string_view reason) {
 
 // A new empty file in $TMPDIR (or /tmp), its name in *path; -1 with errno when none can be made.
 int MakeTemporary(std::string* path) {
-    const char* dir = std::getenv("TMPDIR");
-    std::string name =
-        std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/" + gProgram + ".XXXXXX";
+    std::string name = TemporaryFolder() + "/" + gProgram + ".XXXXXX";
     std::vector<char> buffer(name.begin(), name.end());
     buffer.push_back('\0');
     const int fd = ::mkstemp(buffer.data());
@@ -130,6 +129,7 @@ int CopyForReader(std::FILE* in, std::FILE* out, bool* inFailed, bool* tooLong) 
 
 void SetProgram(const char* name) {
     gProgram = name;
+    BinaryStandardStreams();
 }
 const char* Program() {
     return gProgram;

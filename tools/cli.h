@@ -21,7 +21,8 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
-// The program's name in every message. Set once, first thing in main.
+// The program's name in every message. Set once, first thing in main; it also puts the
+// standard streams in binary mode (BinaryStandardStreams) for image data through "-".
 void SetProgram(const char* name);
 const char* Program();
 
