@@ -28,8 +28,9 @@ std::int32_t* IMGSpread(std::int32_t a, std::int32_t b);
 // the turned picture is centred on it: a square source fits at every angle, but a longer one
 // does not, and its corners are cut at angles away from upright and upside down (a 2:1 source
 // from about 36/1024 of a turn on; a source over √2:1 loses whole ends at a quarter turn).
-// Nearest-pixel sampling, black outside the source. Null, reported, for a null source, a
-// source without pixels, or when the result exceeds the pixel budget or cannot be allocated.
+// moire::Rotate (moire/moire.hpp) pads the source first, so that all of it is kept at every
+// angle. Nearest-pixel sampling, black outside the source. Null, reported, for a null source,
+// a source without pixels, or when the result exceeds the pixel budget or cannot be allocated.
 IMG* IMGRotate(const IMG* source, std::int32_t angle);
 
 // The integer points from (x0, y0) to (x1, y1), both included: element 0 holds the number of
