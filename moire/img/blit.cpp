@@ -501,6 +501,25 @@ void IMGBlitPlain(const IMG* source, IMG* destination, std::int32_t sx, std::int
     blitOnePlain(source, destination, sx, sy, dx, dy, w, h);
 }
 
+void IMGBlitKey(const IMG* source, IMG* destination, std::int32_t sx, std::int32_t sy,
+                std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h,
+                std::uint32_t transparent) {
+    if (!imagesAreSound(source, destination)) return failedVoid("no image or no pixels");
+    if (transparent == 0) return chosen().one(source, destination, sx, sy, dx, dy, w, h);
+    // Another transparent value is rare enough that the plain order of the pixels serves;
+    // clipping is the one routine every blit shares.
+    const auto r = clipBlit(source, destination, sx, sy, dx, dy, w, h);
+    if (!r) return;
+    for (std::int32_t row = 0; row < r->h; ++row) {
+        const std::uint32_t* src =
+            source->pixels + img_internal::entryOf(source, r->sx, r->sy + row);
+        std::uint32_t* dst =
+            destination->pixels + img_internal::entryOf(destination, r->dx, r->dy + row);
+        for (std::int32_t k = 0; k < r->w; ++k)
+            if (src[k] != transparent) dst[k] = src[k];
+    }
+}
+
 void IMGBlitRow(const IMG* source, IMG* destination, const IMGBLITFROM* from, std::int32_t count,
                 std::int32_t dx, std::int32_t dy, std::int32_t step, std::int32_t w,
                 std::int32_t h) {

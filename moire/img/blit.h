@@ -25,6 +25,13 @@ void IMGBlit(const IMG* source, IMG* destination, std::int32_t sx, std::int32_t 
 void IMGBlitPlain(const IMG* source, IMG* destination, std::int32_t sx, std::int32_t sy,
                   std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h);
 
+// IMGBlit with `transparent` as the one value that is skipped instead of black: every other
+// value, black included, is copied. Clips, orders the pixels of a same-image blit and reports
+// exactly as IMGBlit; with transparent 0 it is IMGBlit.
+void IMGBlitKey(const IMG* source, IMG* destination, std::int32_t sx, std::int32_t sy,
+                std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h,
+                std::uint32_t transparent);
+
 // Where one blit of IMGBlitRow copies from.
 struct IMGBLITFROM {
     std::int32_t sx, sy;

@@ -158,7 +158,7 @@ IMG* IMGScale(const IMG* source, std::int32_t newWidth, std::int32_t newHeight) 
     if (newWidth < 0 || newHeight < 0) {
         return failed<IMG*>(nullptr, "negative size %d x %d", newWidth, newHeight);
     }
-    IMG* result = newBlackImage(newWidth, newHeight);
+    IMG* result = IMGNewSized(newWidth, newHeight);
     if (result == nullptr) return nullptr;
     const std::int32_t width = source->width, height = source->height;
     if (width <= 0 || height <= 0 || newWidth == 0 || newHeight == 0) return result;
@@ -196,7 +196,7 @@ IMG* IMGRotate(const IMG* source, std::int32_t angle) {
         return failed<IMG*>(nullptr, "the turned image of %d x %d pixels is too large",
                             source->width, source->height);
     }
-    IMG* result = newBlackImage(static_cast<std::int32_t>(rw), static_cast<std::int32_t>(rh));
+    IMG* result = IMGNewSized(static_cast<std::int32_t>(rw), static_cast<std::int32_t>(rh));
     if (result == nullptr) return nullptr;
 
     const std::int32_t a = (angle % kSineCount + kSineCount) % kSineCount;

@@ -50,7 +50,7 @@ void img_internal::reportWithReason(const char* format, ...) {
     gSink(gSinkUser, kReportLine, gReason);
 }
 
-IMG* img_internal::newBlackImage(std::int32_t w, std::int32_t h) {
+IMG* IMGNewSized(std::int32_t w, std::int32_t h) {
     if (w < 0 || h < 0) return failed<IMG*>(nullptr, "negative image size %d x %d", w, h);
     const std::int64_t count = std::int64_t{w} * h;
     if (!CheckedCount(w, h, sizeof(std::uint32_t))) {
@@ -151,7 +151,7 @@ IMG* IMGCopy(const IMG* source) {
     if (source == nullptr) return failed<IMG*>(nullptr, "no image to copy");
     const std::size_t n = pixelCount(source);
     if (n != 0 && source->pixels == nullptr) return failed<IMG*>(nullptr, "no pixels to copy");
-    IMG* copy = newBlackImage(source->width, source->height);
+    IMG* copy = IMGNewSized(source->width, source->height);
     if (copy == nullptr) return nullptr;
     if (n != 0) std::memcpy(copy->pixels, source->pixels, n * sizeof(std::uint32_t));
     return copy;

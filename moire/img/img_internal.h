@@ -28,11 +28,6 @@ void failedVoid(const char* format, Args... args) {
     reportWithReason(format, args...);
 }
 
-// A new black image of w × h pixels (IMGNew, then IMGSetSize), or null after exactly one
-// report: a negative size, a count that is not representable or beyond the pixel budget, and
-// a failed allocation each name their reason.
-IMG* newBlackImage(std::int32_t w, std::int32_t h);
-
 // Entries of the image's pixel array; a negative size (outside the contract) counts as empty,
 // so no operation walks memory for it.
 inline std::size_t pixelCount(const IMG* image) {

@@ -362,7 +362,7 @@ IMG* makeImage(const Header& header, std::int64_t remaining) {
                                 static_cast<long long>(need));
         }
     }
-    return newBlackImage(header.width, header.height);
+    return IMGNewSized(header.width, header.height);
 }
 
 // A raw raster of two-byte samples (most significant first), `channels` a pixel, scaled to
@@ -629,6 +629,22 @@ std::int64_t remainingInFile(std::FILE* file, std::int64_t offset) {
     return std::max<std::int64_t>(static_cast<std::int64_t>(info.st_size) - offset, 0);
 }
 
+// The file reader over an open stream whose next byte, at `start` bytes into the file (0
+// when unknown), is the first of the PNM data.
+IMG* readFile(std::FILE* file, std::int64_t start) {
+    std::unique_ptr<FileBytes> in(new (std::nothrow) FileBytes(file));
+    if (!in) return failed<IMG*>(nullptr, "out of memory for the read buffer");
+
+    Header header;
+    if (HeaderFault fault = readHeader(*in, true, header); fault != HeaderFault::none) {
+        return headerFailed(fault, header);
+    }
+    IMG* image = makeImage(header, remainingInFile(file, start + in->offset()));
+    if (image == nullptr) return nullptr;
+    readFileRaster(*in, image, header);
+    return image;
+}
+
 }  // namespace
 
 IMG* IMGLoadPNM(const char* fileName) {
@@ -638,17 +654,13 @@ IMG* IMGLoadPNM(const char* fileName) {
     // The reader reads whole blocks itself; a second buffer inside the stream would only
     // copy every byte once more.
     std::setvbuf(file.get(), nullptr, _IONBF, 0);
-    std::unique_ptr<FileBytes> in(new (std::nothrow) FileBytes(file.get()));
-    if (!in) return failed<IMG*>(nullptr, "out of memory for the read buffer");
+    return readFile(file.get(), 0);
+}
 
-    Header header;
-    if (HeaderFault fault = readHeader(*in, true, header); fault != HeaderFault::none) {
-        return headerFailed(fault, header);
-    }
-    IMG* image = makeImage(header, remainingInFile(file.get(), in->offset()));
-    if (image == nullptr) return nullptr;
-    readFileRaster(*in, image, header);
-    return image;
+IMG* IMGReadPNM(std::FILE* stream) {
+    if (stream == nullptr) return failed<IMG*>(nullptr, "no stream");
+    const long start = std::ftell(stream);
+    return readFile(stream, start > 0 ? start : 0);
 }
 
 IMG* IMGParsePNM(const unsigned char* data) {

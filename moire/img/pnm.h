@@ -45,6 +45,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "moire/img/img.h"
 
@@ -68,6 +69,14 @@ static_assert(IMGPNMFarTooShort(144000000, 18000000) && !IMGPNMFarTooShort(14400
 // null name, a file that cannot be opened, a bad or incomplete header, a width or height of 0
 // or an image that cannot be made.
 IMG* IMGLoadPNM(const char* fileName);
+
+// Reads a PNM image from an open stream, from its position on, by the rules of IMGLoadPNM
+// (whose file reader it is): the same file gives the same image, or the same failure, either
+// way, and a stream that is not a regular file (a pipe, a terminal) reads like a file that
+// cannot be sized. The reader takes the stream's bytes a block at a time, so it may have read
+// past the image when it returns; the stream stays open. Null, reported, for a null stream
+// and the failures of IMGLoadPNM.
+IMG* IMGReadPNM(std::FILE* stream);
 
 // Reads PNM data from memory. The header and a plain raster (P1 to P3) are text that ends at
 // the first NUL byte; nothing past that NUL is read for them. A raw raster (P4 to P6) is taken

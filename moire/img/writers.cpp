@@ -1,5 +1,6 @@
 #include "moire/img/writers.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -67,6 +68,48 @@ void skipSeparator(const char*& p) {
 
 }  // namespace
 
+namespace {
+
+// The P6 header of image ("P6\n", the size line, the comments and the maximum value) in
+// header; its length.
+std::size_t ppmHeader(const IMG* image, char (&header)[96]) {
+    const int sizeLine =
+        std::snprintf(header, sizeof header, "P6\n%d %d\n", image->width, image->height);
+    std::memcpy(header + sizeLine, kPpmCommentsAndMax.data(), kPpmCommentsAndMax.size());
+    return static_cast<std::size_t>(sizeLine) + kPpmCommentsAndMax.size();
+}
+static_assert(sizeof "P6\n-2147483648 -2147483648\n" + kPpmCommentsAndMax.size() <= 96);
+
+// The raster bytes of pixels [first, first + count): red, green, blue of each, the top byte
+// dropped. out holds 3 × count bytes.
+void ppmRaster(const std::uint32_t* pixels, std::size_t count, unsigned char* out) {
+    for (std::size_t i = 0; i < count; ++i, out += 3) {
+        const std::uint32_t pixel = pixels[i];
+        out[0] = static_cast<unsigned char>(pixel >> 16);
+        out[1] = static_cast<unsigned char>(pixel >> 8);
+        out[2] = static_cast<unsigned char>(pixel);
+    }
+}
+
+// Writes image as P6 to stream, a block of raster at a time; false when a write failed.
+// The image has pixels and a size of at least 1 × 1.
+bool writePpm(const IMG* image, std::FILE* stream) {
+    char header[96];
+    const std::size_t headerSize = ppmHeader(image, header);
+    bool written = std::fwrite(header, 1, headerSize, stream) == headerSize;
+    unsigned char block[kWriteBlock];
+    const std::size_t count = pixelCount(image);
+    for (std::size_t i = 0; written && i < count;) {
+        const std::size_t n = std::min(count - i, kWriteBlock / 3);
+        ppmRaster(image->pixels + i, n, block);
+        written = std::fwrite(block, 1, 3 * n, stream) == 3 * n;
+        i += n;
+    }
+    return written;
+}
+
+}  // namespace
+
 bool IMGSavePPM(const IMG* image, const char* fileName) {
     if (image == nullptr || image->pixels == nullptr) return failed(false, "no image or no pixels");
     if (fileName == nullptr) return failed(false, "no file name");
@@ -74,27 +117,46 @@ bool IMGSavePPM(const IMG* image, const char* fileName) {
     std::FILE* raw = std::fopen(fileName, "wb");
     if (raw == nullptr) return failed(false, "cannot create the file: %s", std::strerror(errno));
     FileOwner file(raw);
-
-    bool written = std::fprintf(raw, "P6\n%d %d\n", image->width, image->height) > 0 &&
-                   std::fwrite(kPpmCommentsAndMax.data(), 1, kPpmCommentsAndMax.size(), raw) ==
-                       kPpmCommentsAndMax.size();
-
-    unsigned char block[kWriteBlock];
-    const std::size_t count = pixelCount(image);
-    for (std::size_t i = 0; written && i < count;) {
-        std::size_t used = 0;
-        for (; i < count && used < kWriteBlock; ++i, used += 3) {
-            const std::uint32_t pixel = image->pixels[i];
-            block[used] = static_cast<unsigned char>(pixel >> 16);
-            block[used + 1] = static_cast<unsigned char>(pixel >> 8);
-            block[used + 2] = static_cast<unsigned char>(pixel);
-        }
-        written = std::fwrite(block, 1, used, raw) == used;
-    }
+    bool written = writePpm(image, raw);
     // A full disk often shows only when the last block is flushed at close.
     written = std::fclose(file.release()) == 0 && written;
     if (!written) return failed(false, "cannot write the file: %s", std::strerror(errno));
     return true;
+}
+
+bool IMGWritePPM(const IMG* image, std::FILE* stream) {
+    if (image == nullptr || image->pixels == nullptr) return failed(false, "no image or no pixels");
+    if (stream == nullptr) return failed(false, "no stream");
+    if (image->width <= 0 || image->height <= 0) return failed(false, "an image with no pixels");
+    if (!writePpm(image, stream) || std::fflush(stream) != 0) {
+        return failed(false, "cannot write to the stream: %s", std::strerror(errno));
+    }
+    return true;
+}
+
+unsigned char* IMGEncodePPM(const IMG* image, std::size_t* size) {
+    if (image == nullptr || image->pixels == nullptr) {
+        return failed<unsigned char*>(nullptr, "no image or no pixels");
+    }
+    if (size == nullptr) return failed<unsigned char*>(nullptr, "nowhere to store the size");
+    if (image->width <= 0 || image->height <= 0) {
+        return failed<unsigned char*>(nullptr, "an image with no pixels");
+    }
+    char header[96];
+    const std::size_t headerSize = ppmHeader(image, header);
+    const std::size_t count = pixelCount(image);
+    // The count is within the pixel budget, far below SIZE_MAX / 3 on every platform moire
+    // builds for; the test keeps a 32-bit size_t honest all the same.
+    if (count > (SIZE_MAX - headerSize) / 3) {
+        return failed<unsigned char*>(nullptr, "a P6 file of %zu pixels is too large for memory",
+                                      count);
+    }
+    auto* bytes = static_cast<unsigned char*>(std::malloc(headerSize + 3 * count));
+    if (bytes == nullptr) return failed<unsigned char*>(nullptr, "out of memory for the P6 data");
+    std::memcpy(bytes, header, headerSize);
+    ppmRaster(image->pixels, count, bytes + headerSize);
+    *size = headerSize + 3 * count;
+    return bytes;
 }
 
 char* IMGToASCII(const IMG* image) {
@@ -149,7 +211,7 @@ IMG* IMGFromASCII(const char* text) {
         return failed<IMG*>(nullptr, "the IMG text gives a width or height beyond 2147483647");
     }
 
-    IMG* image = newBlackImage(width.value, height.value);
+    IMG* image = IMGNewSized(width.value, height.value);
     if (image == nullptr) return nullptr;
     const std::size_t count = pixelCount(image);
     // Once the text has ended every further sample is 0 and the pixels are already black.
