@@ -387,6 +387,20 @@ void wideRaw(NextByte next, std::uint32_t* out, std::size_t count, int channels,
     }
 }
 
+// A plain bitmap pixel, in a file as in memory: bytes up to the first digit are passed over,
+// and that one digit is the pixel and is consumed, so digits written with or without
+// separators are a pixel each. kEnd when the data ends first.
+template <typename Bytes>
+int bitmapDigit(Bytes& in) {
+    int c = in.peek();
+    while (c != kEnd && !isDigit(c)) {
+        in.advance();
+        c = in.peek();
+    }
+    in.advance();
+    return c;
+}
+
 // ---- file raster ----
 
 // A text sample from a file: bytes up to the first digit are passed over, the digits
@@ -400,15 +414,6 @@ std::int32_t fileSample(FileBytes& in) {
         c = in.get();
     }
     return number.value;
-}
-
-// A plain bitmap pixel from a file: bytes up to the first digit are passed over and that one
-// digit is the pixel, so digits written with or without separators are a pixel each. kEnd
-// when the file ends first.
-int fileBitmapDigit(FileBytes& in) {
-    int c = in.get();
-    while (c != kEnd && !isDigit(c)) c = in.get();
-    return c;
 }
 
 void fileRawPixmap(FileBytes& in, std::uint32_t* out, std::size_t count) {
@@ -482,7 +487,7 @@ void filePlain(FileBytes& in, IMG* image, const Header& header) {
         } else if (header.magic == '2') {
             image->pixels[i] = grey(sample());
         } else {
-            const int digit = fileBitmapDigit(in);
+            const int digit = bitmapDigit(in);
             if (digit != kEnd && digit != '0') image->pixels[i] = kWhite;
         }
         if (in.exhausted()) return;
@@ -540,14 +545,9 @@ void memoryPlain(MemoryBytes& in, IMG* image, const Header& header) {
     const std::size_t count = pixelCount(image);
     for (std::size_t i = 0; i < count; ++i) {
         if (magic == '1') {
-            int c = in.peek();
-            while (c != kEnd && !isDigit(c)) {
-                in.advance();
-                c = in.peek();
-            }
-            if (c == kEnd) return;
-            if (c != '0') image->pixels[i] = kWhite;
-            in.advance();
+            const int digit = bitmapDigit(in);
+            if (digit == kEnd) return;
+            if (digit != '0') image->pixels[i] = kWhite;
         } else if (magic == '2') {
             image->pixels[i] = grey(sample());
         } else {
