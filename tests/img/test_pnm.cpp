@@ -446,7 +446,8 @@ TEST_F(Pnm, NullAndMissingInputsFailOnce) {
     EXPECT_EQ(StdoutOf([] { EXPECT_EQ(IMGParsePNM(nullptr), nullptr); }), kReport);
     const std::string missing = path("no-such-file.pnm");
     EXPECT_EQ(StdoutOf([&] { EXPECT_EQ(IMGLoadPNM(missing.c_str()), nullptr); }), kReport);
-    EXPECT_EQ(StdoutOf([&] { EXPECT_EQ(IMGLoadPNM(ScratchFolder().c_str()), nullptr); }), kReport);
+    EXPECT_EQ(StdoutOf([&] { EXPECT_EQ(IMGLoadPNM(ScratchFolder().string().c_str()), nullptr); }),
+              kReport);
 }
 
 // ---- the memory reader never passes the text's NUL ----
