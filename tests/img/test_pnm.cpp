@@ -2,6 +2,7 @@
 #include "moire/img/pnm.h"
 #include "tests/support/capture.h"
 #include "tests/support/scratch.h"
+#include "tests/support/system.h"
 
 #include <gtest/gtest.h>
 
@@ -540,6 +541,10 @@ bool haveTool(const char* name) {
 
 class PnmFromTools : public Pnm {
   protected:
+    void SetUp() override {
+        if (!HasPosixShell()) GTEST_SKIP() << "runs netpbm and ImageMagick through a POSIX shell";
+        Pnm::SetUp();
+    }
     // Runs a shell pipeline whose output goes to a file, and returns its path.
     std::string make(const std::string& pipeline, const std::string& name) {
         const std::string file = path(name);
