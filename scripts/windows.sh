@@ -31,10 +31,27 @@ if [ -z "$sdl" ]; then
 fi
 [ -d "$sdl/include/SDL" ] || { echo "windows: no SDL 1.2 headers in $sdl/include/SDL" >&2; exit 1; }
 
+# GoogleTest for Windows, built once from Debian's source of it with the same compilers.
+gtest=()
+if [ "$tests" = ON ]; then
+    if [ ! -e "$out/gtest/prefix/lib/cmake/GTest/GTestConfig.cmake" ]; then
+        "$root/scripts/install-deps.sh" googletest
+        echo "windows: building GoogleTest for Windows from /usr/src/googletest" >&2
+        cmake -S /usr/src/googletest -B "$out/gtest/build" -G Ninja \
+            -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
+            -DCMAKE_INSTALL_PREFIX="$out/gtest/prefix" -DBUILD_GMOCK=OFF > /dev/null
+        cmake --build "$out/gtest/build" -j "$(nproc)" > /dev/null
+        cmake --install "$out/gtest/build" > /dev/null
+    fi
+    # ctest, and GoogleTest's listing of the tests at build time, run the programs under Wine.
+    gtest=(-DGTest_DIR="$out/gtest/prefix/lib/cmake/GTest"
+        "-DCMAKE_CROSSCOMPILING_EMULATOR=$root/scripts/wine.sh;$out/wine")
+fi
+
 launcher=()
 command -v ccache > /dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$root" -B "$out/cmake" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-    -DSDL_PREFIX="$sdl" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
+    -DSDL_PREFIX="$sdl" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "${gtest[@]}" \
     -DMOIRE_BUILD_TESTS="$tests" -DMOIRE_BUILD_BENCH=OFF -DMOIRE_BUILD_FUZZ=OFF -DMOIRE_INSTALL=OFF \
     > /dev/null
 cmake --build "$out/cmake" -j "$(nproc)"

@@ -2,6 +2,7 @@
 #include "moire/img/pnm.h"
 #include "tests/support/capture.h"
 #include "tests/support/scratch.h"
+#include "tests/support/system.h"
 
 #include <gtest/gtest.h>
 
@@ -507,7 +508,8 @@ TEST_F(Pnm, NullAndMissingInputsFailOnce) {
     EXPECT_EQ(StdoutOf([] { EXPECT_EQ(IMGParsePNM(nullptr), nullptr); }), kReport);
     const std::string missing = path("no-such-file.pnm");
     EXPECT_EQ(StdoutOf([&] { EXPECT_EQ(IMGLoadPNM(missing.c_str()), nullptr); }), kReport);
-    EXPECT_EQ(StdoutOf([&] { EXPECT_EQ(IMGLoadPNM(ScratchFolder().c_str()), nullptr); }), kReport);
+    EXPECT_EQ(StdoutOf([&] { EXPECT_EQ(IMGLoadPNM(ScratchFolder().string().c_str()), nullptr); }),
+              kReport);
 }
 
 // ---- the memory reader never passes the text's NUL ----
@@ -613,6 +615,10 @@ bool haveTool(const char* name) {
 
 class PnmFromTools : public Pnm {
   protected:
+    void SetUp() override {
+        if (!HasPosixShell()) GTEST_SKIP() << "runs netpbm and ImageMagick through a POSIX shell";
+        Pnm::SetUp();
+    }
     // Runs a shell pipeline whose output goes to a file, and returns its path.
     std::string make(const std::string& pipeline, const std::string& name) {
         const std::string file = path(name);

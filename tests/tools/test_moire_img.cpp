@@ -9,14 +9,13 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-
 #include "moire/img/geometry.h"
 #include "moire/img/img.h"
 #include "moire/img/img_owner.h"
 #include "moire/img/pnm.h"
 #include "moire/img/writers.h"
 #include "tests/support/scratch.h"
+#include "tests/support/system.h"
 
 namespace {
 
@@ -34,7 +33,10 @@ struct Outcome {
 
 class MoireImg : public ScratchTest {
   protected:
-    void SetUp() override { ASSERT_TRUE(fs::exists(kProgram)) << kProgram << " is not built"; }
+    void SetUp() override {
+        if (!HasPosixShell()) GTEST_SKIP() << "runs moire-img through a POSIX shell";
+        ASSERT_TRUE(fs::exists(kProgram)) << kProgram << " is not built";
+    }
 
     // Runs the program with the arguments; standard input is the file `input` through a pipe
     // (cat), or /dev/null without one, and standard output a file unless `out` names another.
@@ -45,7 +47,7 @@ class MoireImg : public ScratchTest {
         command = input.empty() ? command + " < /dev/null" : "cat '" + input + "' | " + command;
         command += " > '" + (out.empty() ? path("stdout") : out) + "' 2> '" + path("stderr") + "'";
         const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out.empty() ? bytesOf(path("stdout")) : "",
+        return {ExitStatusOf(raw), out.empty() ? bytesOf(path("stdout")) : "",
                 bytesOf(path("stderr"))};
     }
 };
