@@ -159,9 +159,8 @@ class Hostile : public ScratchTest {
     void SetUp() override {
         ASSERT_TRUE(fs::exists(kProgram)) << kProgram << " is not built";
         good_ = write("good.pgm", "P5 2 1 255\n\x07\x08");
-        goodText_ = write("good.txt", "IMG{\nP3\n1 1\n255\n1 2 3\n}\n");
     }
-    std::string good_, goodText_;
+    std::string good_;
 };
 
 // One line of tests/tools/hostile.txt (its header says what each field means).
