@@ -234,13 +234,6 @@ TEST_F(Hostile, EveryInputEndsWithItsReasonAndBoundedMemory) {
     const std::vector<HostileRun> runs = hostileRuns();
     ASSERT_FALSE(runs.empty());
 
-    // The baselines: the same readings of a tiny good file.
-    const Outcome libraryBase =
-        inChild([&] { return IMGOwner(IMGLoadPNM(good_.c_str())) ? 0 : 1; });
-    const Outcome programBase = program({"load", good_, path("o.ppm")}, path("out"), path("err"));
-    ASSERT_EQ(libraryBase.status, 0);
-    ASSERT_EQ(programBase.status, 0);
-
     for (const HostileRun& row : runs) {
         SCOPED_TRACE(row.fault + " (" + row.command.back() + ")");
         const std::string& command = row.command.back();
@@ -257,6 +250,16 @@ TEST_F(Hostile, EveryInputEndsWithItsReasonAndBoundedMemory) {
         } else {
             ASSERT_EQ(row.input, "device") << "no such input kind";
         }
+        // The baselines: the same readings of a tiny good file, taken here because a child
+        // process starts with this one's memory (under ASan that grows with every row, as
+        // freed memory is held back).
+        const Outcome libraryBase =
+            inChild([&] { return IMGOwner(IMGLoadPNM(good_.c_str())) ? 0 : 1; });
+        const Outcome programBase =
+            program({"load", good_, path("base.ppm")}, path("out"), path("err"));
+        ASSERT_EQ(libraryBase.status, 0);
+        ASSERT_EQ(programBase.status, 0);
+
         std::unique_ptr<EndlessFifo> fifo;
         const auto feed = [&] {
             if (row.input == "fifo") fifo = std::make_unique<EndlessFifo>(input, row.head, block);
