@@ -70,10 +70,10 @@ struct Parsed {
     std::vector<const char*> operands;  // the arguments that are not options, in order
 };
 
-// Reads argv: --help (or -h) and --version, answered as soon as they come, the options of the table
-// as "--name VALUE" or
-// "--name=VALUE", "--" ending the options; anything else that starts with "--" is an unknown
-// option. "-" and negative numbers are operands. An option given twice is bad usage.
+// Reads argv: --help (or -h) and --version, answered as soon as they come; the options of the
+// table as "--name VALUE" or "--name=VALUE"; "--" ending the options. Anything else that starts
+// with "--" is an unknown option; "-" and negative numbers are operands. An option given twice
+// is bad usage.
 template <class Settings>
 Parsed ParseArguments(std::span<char* const> argv, std::span<const Option<Settings>> table,
                       Settings& settings);

@@ -6,7 +6,8 @@
 // starts at once with nothing reset. Every other key code does nothing.
 //
 // All state (display, keyboard, frame image, quit flag, and the scene's objects) is private to
-// the module; the DemoTest* functions at the end read or steer it for tests only.
+// the module; the DemoTest* functions at the end read or steer it for tests and for the web
+// page's entry.
 #pragma once
 
 #include <cstdint>
@@ -67,7 +68,8 @@ void DemoHandleKey(std::int8_t key);
 // second high: during the first second, the number of calls so far.
 std::int32_t DemoFramesPerSecond();
 
-// ---- Test seams: not used by the program itself. ----
+// ---- Seams for tests and other entries: the desktop program does not use them; the web
+// page's entry (web/entry.cpp) forces its palette and frame through DemoTestScene. ----
 
 // The quit flag, and a way to set it (as if a key had been handled).
 std::int8_t DemoTestQuitFlag();

@@ -39,8 +39,8 @@
 //     above. For a plain raster the fewest bytes it can take count (a digit and a separator a
 //     sample), so a plain header over an empty body is refused the same way.
 //
-// Every failure prints "IMG error\n" once on standard output and returns null; IMGLastError
-// then tells the reason.
+// Every failure is reported once through IMGError ("IMG error\n", on standard output unless
+// the program chose another sink) and returns null; IMGLastError then tells the reason.
 #pragma once
 
 #include <cstddef>
