@@ -7,10 +7,10 @@
 // a thin wrapper over the C-style API of moire/img and moire/text, which stays as it is; Get()
 // hands a record to it, and the constructors from a raw pointer take one over from it.
 //
-// Constructors that can fail, Image(w, h) and TextScreen(w, h), throw moire::Error with the
-// reason, as a standard container that cannot get its memory throws; Image::Blank and
-// TextScreen::Blank are the same with a Result. Nothing else throws, except Value() on a
-// failed Result. The image module still prints its "IMG error" line on standard output for
+// Constructors that can fail, Image(w, h), TextScreen(w, h) and Font(image, ...), throw
+// moire::Error with the reason, as a standard container that cannot get its memory throws;
+// Image::Blank, TextScreen::Blank and Font::Make are the same with a Result. Nothing else
+// throws, except Value() on a failed Result. The image module still prints its "IMG error" line on standard output for
 // each failure, as it does for C callers.
 //
 // A moved-from object holds no record: only assigning to it and destroying it are meant;
@@ -37,11 +37,13 @@
 #include "moire/img/blit.h"
 #include "moire/img/geometry.h"
 #include "moire/img/img.h"
+#include "moire/img/img_owner.h"
 #include "moire/img/pnm.h"
 #include "moire/img/writers.h"
 #include "moire/text/font.h"
 #include "moire/text/txtscr.h"
 #include "moire/util/budget.h"
+#include "moire/util/owners.h"
 
 namespace moire {
 
@@ -64,22 +66,6 @@ inline std::string Reason(const char* otherwise) {
     const char* said = IMGLastError();
     return said != nullptr && said[0] != '\0' ? std::string(said) : std::string(otherwise);
 }
-
-// For a Free that takes the address of the caller's pointer: IMGFree, FONTFree, TXTSCRFree.
-template <auto Free>
-struct FreeAt {
-    template <typename T>
-    void operator()(T* record) const {
-        Free(&record);
-    }
-};
-
-// A block from malloc that goes back through free().
-struct FreeBlock {
-    void operator()(void* block) const { std::free(block); }
-};
-template <typename T>
-using Malloced = std::unique_ptr<T, FreeBlock>;
 
 }  // namespace detail
 
@@ -202,7 +188,7 @@ class Image {
         return static_cast<std::size_t>(image_->width) * static_cast<std::size_t>(image_->height);
     }
 
-    std::unique_ptr<IMG, detail::FreeAt<IMGFree>> image_;
+    IMGOwner image_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -257,7 +243,7 @@ inline Status WriteP6(const Image& image, std::FILE* stream) {
 // The P6 data WriteP6 would write, in memory (IMGEncodePPM), or why not.
 inline Result<std::vector<std::uint8_t>> EncodeP6(const Image& image) {
     std::size_t size = 0;
-    const detail::Malloced<unsigned char> bytes(IMGEncodePPM(image.Get(), &size));
+    const Malloced<unsigned char[]> bytes(IMGEncodePPM(image.Get(), &size));
     if (!bytes) return Failure{detail::Reason("cannot encode the image")};
     return std::vector<std::uint8_t>(bytes.get(), bytes.get() + size);
 }
@@ -285,7 +271,7 @@ inline void Blit(const Image& source, Image& destination, std::int32_t dx, std::
 // clipped. Fails, drawing nothing, when the line has more points than the pixel budget allows.
 inline Status DrawLine(Image& image, std::int32_t x0, std::int32_t y0, std::int32_t x1,
                        std::int32_t y1, std::uint32_t colour) {
-    const detail::Malloced<std::int32_t> points(IMGLinePoints(x0, y0, x1, y1));
+    const Malloced<std::int32_t[]> points(IMGLinePoints(x0, y0, x1, y1));
     if (!points) {
         return Failure{"cannot list the points of the line: too long for the pixel budget"};
     }
@@ -424,7 +410,7 @@ class Font {
     FONT* Release() noexcept { return font_.release(); }
 
   private:
-    std::unique_ptr<FONT, detail::FreeAt<FONTFree>> font_;
+    std::unique_ptr<FONT, FreeAt<FONTFree>> font_;
 };
 
 // An owned TXTSCR: a grid of character codes, 32 the blank cell. Making one makes it the
@@ -501,7 +487,7 @@ class TextScreen {
     TXTSCR* Release() noexcept { return screen_.release(); }
 
   private:
-    std::unique_ptr<TXTSCR, detail::FreeAt<TXTSCRFree>> screen_;
+    std::unique_ptr<TXTSCR, FreeAt<TXTSCRFree>> screen_;
 };
 
 // Draws every cell of screen through font into target, row by row: the cell in column c and

@@ -78,6 +78,8 @@ for f in bin/moire bin/moire-img bin/moire-shot libexec/moire/moire share/moire/
     share/doc/moire/LICENSE share/doc/moire/README.md share/man/man1/moire-img.1 share/man/man1/moire-shot.1; do
     [ -e "$prefix/$f" ] || fail "nothing installed at $f"
 done
+internal=$(grep -rli 'internal\|not part of' "$prefix/include")
+[ -z "$internal" ] || fail "installed headers that are internal: $internal"
 if grep -rq '#include "\(util\|img\|sdl\|text\|fx\|demo\)/' "$prefix/include"; then
     fail "an installed header includes another the way only the source tree can"
 fi

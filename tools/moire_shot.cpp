@@ -121,7 +121,7 @@ int Shoot(const Options& options) {
     cli::Output output;
     if (!output.Open(options.out)) return cli::kExitFailed;
     std::unique_ptr<SCENE, SceneDeleter> scene(SCENENew());
-    IMGOwner frame(IMGNew());
+    moire::IMGOwner frame(IMGNew());
     if (!scene || !frame) return cli::FailPlain("out of memory");
     if (!SCENEMakeFont(scene.get(), font.c_str())) {
         return cli::Fail(cli::InputName(font), IMGLastError());

@@ -205,8 +205,8 @@ struct RowWalk {
 };
 
 MOIRE_INLINE RowWalk rowsOf(const IMG* source, IMG* destination, const BlitRect& r) {
-    return {source->pixels + RowMajorIndex(r.sx, r.sy, source->width),
-            destination->pixels + RowMajorIndex(r.dx, r.dy, destination->width),
+    return {source->pixels + moire::RowMajorIndex(r.sx, r.sy, source->width),
+            destination->pixels + moire::RowMajorIndex(r.dx, r.dy, destination->width),
             static_cast<std::size_t>(source->width),
             static_cast<std::size_t>(destination->width),
             r.w,
@@ -359,7 +359,7 @@ MOIRE_INLINE void walkRow(const Row& row, const RowPlan plan, OneBlit one) {
         if (static_cast<std::uint32_t>(sx) <= plan.sxMax &&
             static_cast<std::uint32_t>(sy) <= plan.syMax) {
             walkRows<Kernel, kGlyphs, kAligned>(
-                {plan.src + RowMajorIndex(sx, sy, plan.sw), opaque(plan.dstRow + dx),
+                {plan.src + moire::RowMajorIndex(sx, sy, plan.sw), opaque(plan.dstRow + dx),
                  static_cast<std::size_t>(plan.sw), static_cast<std::size_t>(plan.dw), w, h});
         } else {
             blitOneOfRow(row, i, one);
@@ -390,7 +390,7 @@ MOIRE_INLINE void blitRowWith(const Row& row, OneBlit one) {
         return;
     }
     const RowPlan plan{source->pixels,
-                       destination->pixels + RowMajorIndex(0, row.dy, destination->width),
+                       destination->pixels + moire::RowMajorIndex(0, row.dy, destination->width),
                        source->width,
                        destination->width,
                        static_cast<std::uint32_t>(source->width - row.w),

@@ -21,7 +21,7 @@ char gReason[256] = "";
 // Zero-filled array of w × h pixels, or null when the size is negative, not representable,
 // beyond the pixel budget or cannot be allocated.
 std::uint32_t* allocPixels(std::int32_t w, std::int32_t h) {
-    auto count = CheckedCount(w, h, sizeof(std::uint32_t));
+    auto count = moire::CheckedCount(w, h, sizeof(std::uint32_t));
     if (!count) return nullptr;
     return static_cast<std::uint32_t*>(BUDGETAlloc(*count, sizeof(std::uint32_t)));
 }
@@ -41,7 +41,7 @@ void img_internal::recordReason(const char* format, ...) {
 IMG* IMGNewSized(std::int32_t w, std::int32_t h) {
     if (w < 0 || h < 0) return failed<IMG*>(nullptr, "negative image size %d x %d", w, h);
     const std::int64_t count = std::int64_t{w} * h;
-    if (!CheckedCount(w, h, sizeof(std::uint32_t))) {
+    if (!moire::CheckedCount(w, h, sizeof(std::uint32_t))) {
         return failed<IMG*>(nullptr, "image of %d x %d pixels is too large to represent", w, h);
     }
     if (!BUDGETAllows(count)) {

@@ -39,7 +39,7 @@ inline std::size_t pixelCount(const IMG* image) {
 
 // Entry of (x, y) in the image's array (the row-major index of moire/util/checked.h).
 inline std::size_t entryOf(const IMG* image, std::int32_t x, std::int32_t y) {
-    return RowMajorIndex(x, y, image->width);
+    return moire::RowMajorIndex(x, y, image->width);
 }
 
 constexpr bool isDigit(int c) {

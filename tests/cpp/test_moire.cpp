@@ -129,7 +129,7 @@ TEST(Cpp, ImagesMoveAndCopyLikeTheirRecords) {
 
     // A record the C API made is taken over and freed once; a released one is the caller's.
     Image adopted(IMGCopy(b.Get()));
-    IMGOwner released(adopted.Release());
+    moire::IMGOwner released(adopted.Release());
     EXPECT_EQ(adopted.Get(), nullptr);
     EXPECT_TRUE(IMGEqual(released.get(), b.Get()));
 }
@@ -146,7 +146,7 @@ TEST_F(CppFiles, PathBytesAndStreamReadWhatTheCReadersRead) {
     for (const std::string& bytes : cases) {
         SCOPED_TRACE(bytes);
         const std::string file = write("in.pnm", bytes);
-        IMGOwner want(IMGLoadPNM(file.c_str()));
+        moire::IMGOwner want(IMGLoadPNM(file.c_str()));
         ASSERT_NE(want, nullptr);
 
         moire::Result<Image> fromPath = moire::ReadPNM(file);
@@ -156,7 +156,7 @@ TEST_F(CppFiles, PathBytesAndStreamReadWhatTheCReadersRead) {
         const std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
         moire::Result<Image> fromBytes = moire::ReadPNM(std::span<const std::uint8_t>(data));
         ASSERT_TRUE(fromBytes) << fromBytes.Reason();
-        IMGOwner parsed(IMGParsePNMSized(data.data(), data.size()));
+        moire::IMGOwner parsed(IMGParsePNMSized(data.data(), data.size()));
         EXPECT_TRUE(SameImage(fromBytes->Get(), parsed.get(), "bytes"));
 
         std::FILE* stream = std::fopen(file.c_str(), "rb");
@@ -292,7 +292,7 @@ TEST(Cpp, ScaleIsIMGScale) {
     Image source = patterned(4, 3);
     moire::Result<Image> scaled = moire::Scale(source, 7, 2);
     ASSERT_TRUE(scaled);
-    IMGOwner model(IMGScale(source.Get(), 7, 2));
+    moire::IMGOwner model(IMGScale(source.Get(), 7, 2));
     EXPECT_TRUE(SameImage(scaled->Get(), model.get()));
     std::string reason;
     EXPECT_EQ(StdoutOf([&] { reason = moire::Scale(source, -1, 2).Reason(); }), "IMG error\n");
@@ -332,7 +332,7 @@ TEST(Cpp, RotateIsIMGRotateOverThePaddedSource) {
         const auto side = static_cast<std::int32_t>(moire::detail::RotatePaddedSide(7, 4));
         Image padded(side, side);
         IMGBlit(source.Get(), padded.Get(), 0, 0, side / 2 - 7 / 2, side / 2 - 4 / 2, 7, 4);
-        IMGOwner model(IMGRotate(padded.Get(), angle + 512));
+        moire::IMGOwner model(IMGRotate(padded.Get(), angle + 512));
         EXPECT_TRUE(SameImage(turned->Get(), model.get()));
     }
 }
@@ -379,7 +379,7 @@ TEST(Cpp, RotateAnEighthOfAWideImageKeepsItsCorners) {
     moire::Result<Image> turned = moire::Rotate(source, 128);
     ASSERT_TRUE(turned);
     for (std::uint32_t c : corners) EXPECT_TRUE(has(turned->Get(), c)) << std::hex << c;
-    IMGOwner cut(IMGRotate(source.Get(), 512 + 128));
+    moire::IMGOwner cut(IMGRotate(source.Get(), 512 + 128));
     EXPECT_FALSE(has(cut.get(), corners[0]) && has(cut.get(), corners[1]) &&
                  has(cut.get(), corners[2]) && has(cut.get(), corners[3]));
 

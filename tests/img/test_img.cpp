@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* kReport = "IMG error\n";
 
-using Image = IMGOwner;
+using Image = moire::IMGOwner;
 
 TEST(Img, NewIsSixteenSquareAndBlack) {
     Image image(IMGNew());

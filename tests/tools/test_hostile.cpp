@@ -210,7 +210,7 @@ TEST_F(Hostile, EveryInputEndsWithItsReasonAndBoundedMemory) {
 
     // The baselines: the same readings of a tiny good file and a tiny good text.
     const Outcome libraryBase =
-        inChild([&] { return IMGOwner(IMGLoadPNM(good_.c_str())) ? 0 : 1; });
+        inChild([&] { return moire::IMGOwner(IMGLoadPNM(good_.c_str())) ? 0 : 1; });
     const Outcome programBase = program({"load", good_, path("o.ppm")}, path("out"), path("err"));
     ASSERT_EQ(libraryBase.status, 0);
     ASSERT_EQ(programBase.status, 0);
@@ -240,7 +240,7 @@ TEST_F(Hostile, EveryInputEndsWithItsReasonAndBoundedMemory) {
                 const Outcome lib = inChild([&] {
                     IMG* image = nullptr;
                     if (command == "from-text") {
-                        Malloced<char[]> text(FIORead(input.c_str()));
+                        moire::Malloced<char[]> text(FIORead(input.c_str()));
                         image = IMGFromASCII(text.get());
                     } else if (command == "parse" && row.file.size() > 0) {
                         image = IMGParsePNMSized(
@@ -250,7 +250,7 @@ TEST_F(Hostile, EveryInputEndsWithItsReasonAndBoundedMemory) {
                         image = IMGLoadPNM(input.c_str());
                     }
                     FIOWrite(IMGLastError(), reasonFile.c_str());
-                    return IMGOwner(image) ? 0 : 1;
+                    return moire::IMGOwner(image) ? 0 : 1;
                 });
                 fifo.reset();
                 EXPECT_TRUE(lib.ended) << "the library did not end within " << kHangSeconds << " s";
