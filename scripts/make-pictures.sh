@@ -36,11 +36,10 @@ mkdir -p docs
 "$shot" --frame "$still_frame" --palette 0 --font "$font" --out "$frames/still.ppm"
 convert "$frames/still.ppm" -strip docs/frame.png
 
-for n in $(seq "$first" 2 "$last"); do
-    "$shot" --frame "$n" --palette 0 --font "$font" --out "$frames/$(printf '%06d' "$n").ppm"
-done
-# 4/100 s a picture: two frames of the demo every 40 ms.
-convert -delay 4 -loop 0 "$frames"/0*.ppm -layers Optimize docs/moire.gif
+# The frames as one stream; ImageMagick keeps every second picture of it. 4/100 s a picture:
+# two frames of the demo every 40 ms.
+"$shot" --frames "$first:$last" --palette 0 --font "$font" --out - |
+    convert -delay 4 -loop 0 "ppm:-[$(seq -s, 0 2 $((last - first)))]" -layers Optimize docs/moire.gif
 
 cmake -S examples -B "$build/examples" -DMOIRE_SOURCE="$PWD" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build "$build/examples" -j2 --target text > /dev/null

@@ -9,8 +9,10 @@
 #include <memory>
 #include <vector>
 
+#include "moire/img/img.h"
 #include "moire/util/owners.h"
 #include "moire_version.h"
+#include "tools/streams.h"
 
 namespace cli {
 namespace {
@@ -26,9 +28,7 @@ void Say(std::string_view file, std::string_view reason) {
 
 // A new empty file in $TMPDIR (or /tmp), its name in *path; -1 with errno when none can be made.
 int MakeTemporary(std::string* path) {
-    const char* dir = std::getenv("TMPDIR");
-    std::string name =
-        std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/" + gProgram + ".XXXXXX";
+    std::string name = TemporaryFolder() + "/" + gProgram + ".XXXXXX";
     std::vector<char> buffer(name.begin(), name.end());
     buffer.push_back('\0');
     const int fd = ::mkstemp(buffer.data());
@@ -67,6 +67,7 @@ int CopyForReader(std::FILE* in, std::FILE* out, bool* inFailed, bool* tooLong) 
     std::int64_t limit = INT64_MAX;  // where the copy stops
     std::int64_t plainEnd = -1;      // for a plain raster its latest end, else -1
     std::int64_t samplesLeft = 0;
+    bool digitSamples = false;  // a plain bitmap: each digit is a sample
     bool inDigits = false;
     std::size_t got;
     while (copied < limit && (got = std::fread(block, 1, sizeof block, in)) > 0) {
@@ -86,6 +87,7 @@ int CopyForReader(std::FILE* in, std::FILE* out, bool* inFailed, bool* tooLong) 
                 } else {
                     plainEnd = PlainRasterEnd(header);
                     samplesLeft = (plainEnd - header.rasterStart) / kPlainBytesPerSample;
+                    digitSamples = header.magic == '1';
                 }
             } else if (std::int64_t(head.size()) >= kHeadLimit) {
                 limit = kHeadLimit;
@@ -93,10 +95,12 @@ int CopyForReader(std::FILE* in, std::FILE* out, bool* inFailed, bool* tooLong) 
         }
         auto take = static_cast<std::size_t>(std::min<std::int64_t>(got, limit - copied));
         if (plainEnd >= 0) {
-            // The reader takes a sample as a run of digits and the byte after it.
+            // The reader takes a sample as a run of digits and the byte after it, or in a
+            // bitmap as one digit.
             for (std::size_t i = from; i < take; ++i) {
                 const bool digit = block[i] >= '0' && block[i] <= '9';
-                if (!digit && inDigits && --samplesLeft == 0) {
+                const bool ends = digitSamples ? digit : !digit && inDigits;
+                if (ends && --samplesLeft == 0) {
                     take = i + 1;
                     limit = copied + std::int64_t(take);
                     break;
@@ -125,9 +129,16 @@ int CopyForReader(std::FILE* in, std::FILE* out, bool* inFailed, bool* tooLong) 
 
 void SetProgram(const char* name) {
     gProgram = name;
+    BinaryStandardStreams();
 }
 const char* Program() {
     return gProgram;
+}
+
+void KeepLibraryReportsOffStdout() {
+    // Dropped: each failure the program meets reaches its user as the program's own line,
+    // which names the file and takes the reason from IMGLastError.
+    IMGSetReportSink([](void*, const char*, const char*) {}, nullptr);
 }
 
 int Fail(std::string_view file, std::string_view reason) {
@@ -247,45 +258,56 @@ bool Input::Open(const char* arg, Reader reader) {
     return true;
 }
 
-Output::~Output() {
+TempFile::~TempFile() {
     if (!path_.empty()) ::unlink(path_.c_str());
+}
+
+bool TempFile::Make() {
+    std::string path;
+    const int fd = MakeTemporary(&path);
+    if (fd < 0) return false;
+    ::close(fd);
+    path_ = path;
+    return true;
 }
 
 bool Output::Open(const char* arg) {
     arg_ = arg;
     name_ = OutputName(arg);
-    const int fd = MakeTemporary(&path_);
-    if (fd < 0) {
-        path_.clear();
+    if (!temp_.Make()) {
         Fail(name_, std::string("cannot make a temporary file: ") + std::strerror(errno));
         return false;
     }
-    ::close(fd);
     return true;
 }
 
-int Output::Commit() {
-    File made(std::fopen(path_.c_str(), "rb"));
-    if (!made)
-        return Fail(name_,
+int AppendFile(const char* path, std::FILE* out, std::string_view outName) {
+    File made(std::fopen(path, "rb"));
+    if (!made) {
+        return Fail(outName,
                     std::string("cannot read back the temporary file: ") + std::strerror(errno));
-    const bool toStdout = arg_ == "-";
+    }
+    bool inFailed = false;
+    errno = 0;
+    const int error = Copy(made.get(), out, &inFailed);
+    if (error != 0 && inFailed) {
+        return Fail(outName,
+                    std::string("cannot read back the temporary file: ") + std::strerror(error));
+    }
+    if (error != 0) return FailErrno(outName, error);
+    return kExitOk;
+}
+
+int Output::Commit() {
+    const bool toStdout = ToStdout();
     File file(toStdout ? nullptr : std::fopen(arg_.c_str(), "wb"));
     if (!toStdout && !file) return FailErrno(name_, errno);
     std::FILE* out = toStdout ? stdout : file.get();
-    bool inFailed = false;
+    if (const int status = AppendFile(Path(), out, name_); status != kExitOk) return status;
     errno = 0;
-    int error = Copy(made.get(), out, &inFailed);
-    if (error == 0) {
-        errno = 0;
-        const int closed = toStdout ? std::fflush(out) : std::fclose(file.release());
-        if (closed != 0) error = errno != 0 ? errno : EIO;
+    if ((toStdout ? std::fflush(out) : std::fclose(file.release())) != 0) {
+        return FailErrno(name_, errno != 0 ? errno : EIO);
     }
-    if (error != 0 && inFailed) {
-        return Fail(name_,
-                    std::string("cannot read back the temporary file: ") + std::strerror(error));
-    }
-    if (error != 0) return FailErrno(name_, error);
     return kExitOk;
 }
 

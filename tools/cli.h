@@ -21,9 +21,15 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
-// The program's name in every message. Set once, first thing in main.
+// The program's name in every message. Set once, first thing in main; it also puts the
+// standard streams in binary mode (BinaryStandardStreams) for image data through "-".
 void SetProgram(const char* name);
 const char* Program();
+
+// Keeps the library's own reports ("IMG error") off standard output, which then carries only
+// the program's data: a tool that fails says why in its own "PROGRAM: FILE: reason" line on
+// standard error instead. Call once, in main, before anything is read.
+void KeepLibraryReportsOffStdout();
 
 // "PROGRAM: FILE: reason" on standard error; returns kExitFailed.
 int Fail(std::string_view file, std::string_view reason);
@@ -64,10 +70,10 @@ struct Parsed {
     std::vector<const char*> operands;  // the arguments that are not options, in order
 };
 
-// Reads argv: --help (or -h) and --version, answered as soon as they come, the options of the table
-// as "--name VALUE" or
-// "--name=VALUE", "--" ending the options; anything else that starts with "--" is an unknown
-// option. "-" and negative numbers are operands. An option given twice is bad usage.
+// Reads argv: --help (or -h) and --version, answered as soon as they come; the options of the
+// table as "--name VALUE" or "--name=VALUE"; "--" ending the options. Anything else that starts
+// with "--" is an unknown option; "-" and negative numbers are operands. An option given twice
+// is bad usage.
 template <class Settings>
 Parsed ParseArguments(std::span<char* const> argv, std::span<const Option<Settings>> table,
                       Settings& settings);
@@ -124,6 +130,22 @@ class Input {
     bool temporary_ = false;
 };
 
+// A new empty file in $TMPDIR (or /tmp), removed again with this object.
+class TempFile {
+  public:
+    TempFile() = default;
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    ~TempFile();
+
+    // False, with errno, when none can be made.
+    bool Make();
+    const char* Path() const { return path_.c_str(); }
+
+  private:
+    std::string path_;
+};
+
 // A program's output argument. The library writes into a temporary file (Path); Commit then
 // copies it to the named file or, for "-", to standard output, checking every write. So a
 // failed operation leaves the destination untouched, and standard output gets a whole image
@@ -133,20 +155,24 @@ class Output {
     Output() = default;
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
-    ~Output();
 
     // False, reported, when no temporary file can be made.
     bool Open(const char* arg);
-    const char* Path() const { return path_.c_str(); }
+    const char* Path() const { return temp_.Path(); }
     const std::string& Name() const { return name_; }
+    bool ToStdout() const { return arg_ == "-"; }
     // kExitOk, or kExitFailed after "PROGRAM: FILE: reason".
     int Commit();
 
   private:
     std::string arg_;
-    std::string path_;
     std::string name_;
+    TempFile temp_;
 };
+
+// Appends the whole file at path to out; kExitOk, or kExitFailed after "PROGRAM: NAME: reason",
+// NAME being outName when writing failed (the temporary file's reading is named as such).
+int AppendFile(const char* path, std::FILE* out, std::string_view outName);
 
 // Writes bytes to standard output and flushes it; kExitOk, or kExitFailed with the reason.
 int WriteStdout(std::string_view bytes);

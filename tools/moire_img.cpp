@@ -4,8 +4,8 @@
 // writers and geometry, so a file can be checked against what the library makes of it; `line`
 // prints the points the line stepping gives. "-" as IN or OUT is standard input or output.
 // Exit status: 0 on success, 1 when an operation fails (one line "moire-img: FILE: reason" on
-// standard error), 2 for bad usage. The library's own "IMG error" lines still go to standard
-// output.
+// standard error), 2 for bad usage. Standard output carries only data: the library's own
+// "IMG error" reports are kept off it.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -277,18 +277,19 @@ constexpr const char kReaders[] =
     "Reading:\n"
     "  The PNM readers are moire's own and differ from netpbm's:\n"
     "  bitmaps           in P1 and P4 a 1 is white and a 0 black (netpbm: a 1 is black)\n"
-    "  maximum value     read and ignored: a raw sample is one byte, so 16-bit files come\n"
-    "                    out wrong; a plain sample is used as it stands and above 255 runs\n"
-    "                    into the next channel\n"
+    "  maximum value     255 or less: ignored; a raw sample is one byte, and a sample is\n"
+    "                    used as it stands (a plain one above 255 runs into the next\n"
+    "                    channel). 256 to 65535: a raw sample is two bytes, most\n"
+    "                    significant first, and every sample is scaled to 0-255 as\n"
+    "                    pamdepth 255 does. Above 65535: refused\n"
     "  formats           P1 to P6 only; P7 (PAM) and PFM are not read\n"
     "  short rasters     no error: in a file missing raw bytes read as 255, missing plain\n"
     "                    samples as 0; but a file holding less than half of its raster\n"
     "                    (more than 64 KiB of it missing) is refused before reading\n"
     "  limits            a header, comments included, ends within 1 MiB; no image may\n"
     "                    have more pixels than --max-pixels allows\n"
-    "  parse             the memory reader rounds a bitmap's width up to a multiple of 8\n"
-    "                    and reads a plain bitmap one digit a pixel, where the file reader\n"
-    "                    takes a run of digits as one pixel\n"
+    "  load and parse    the file and the memory reader agree on bitmaps: as wide as the\n"
+    "                    header says, a plain bitmap one pixel a digit, spaces or not\n"
     "  Written files are raw P6 with maximum value 255.\n"
     "\n"
     "Turning:\n"
@@ -306,7 +307,7 @@ constexpr const char kReaders[] =
     "\n"
     "Exit status:\n"
     "  0 done; 1 failed, with a line \"moire-img: FILE: reason\" on standard error; 2 bad\n"
-    "  usage. The toolkit's own \"IMG error\" lines go to standard output.\n";
+    "  usage. Standard output carries only the data a command writes, never a message.\n";
 
 void printHelp() {
     std::printf("Usage: %s\n%s\nCommands:\n", kUsage, kAbout);
@@ -328,6 +329,7 @@ std::string commandUsage(const Command& command) {
 
 int main(int argc, char** argv) {
     cli::SetProgram("moire-img");
+    cli::KeepLibraryReportsOffStdout();
     Settings settings;
     const cli::Parsed parsed =
         cli::ParseArguments(std::span<char* const>(argv, static_cast<std::size_t>(argc)),

@@ -1,21 +1,28 @@
-// moire-shot: renders one frame of the moiré scene without a display and writes it as a P6
-// pixmap, for tests, pictures and benchmarks.
+// moire-shot: renders frames of the moiré scene without a display and writes them as P6
+// pixmaps, for tests, pictures, videos and benchmarks.
 //
 // The scene is set up as the demo sets it up, with the palette forced instead of drawn at
 // random; frame N is the picture the demo shows after N advances (frame 0 comes first, before
-// anything moves), rendered as the demo renders it just before presenting.
+// anything moves), rendered as the demo renders it just before presenting. A range of frames
+// is written as one stream of P6 pixmaps one after another, each the bytes --frame gives for
+// it, which video and image tools read as a sequence.
 //
-//   moire-shot --frame N --palette P --out FILE.ppm [--font PATH] [--max-pixels N]
+//   moire-shot (--frame N | --frames FIRST:LAST) --palette P --out FILE.ppm [--font PATH]
+//              [--max-pixels N]
 //
 // Exit status: 0 when the file is written; 1 when the font image cannot be read or the file
 // cannot be written (a line "moire-shot: FILE: reason" on standard error); 2 for bad
-// arguments (what was wrong and the usage line on standard error).
+// arguments (what was wrong and the usage line on standard error). Standard output carries
+// only the pixmap: the library's own "IMG error" reports are kept off it.
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -24,16 +31,22 @@
 #include "moire/img/img_owner.h"
 #include "moire/img/writers.h"
 #include "moire/util/budget.h"
+#include "moire/util/owners.h"
 #include "tools/cli.h"
 
 namespace {
 
 constexpr const char kUsage[] =
-    "moire-shot --frame N --palette P --out FILE.ppm [--font PATH] [--max-pixels N]";
+    "moire-shot (--frame N | --frames FIRST:LAST) --palette P --out FILE.ppm [--font PATH] "
+    "[--max-pixels N]";
 
 constexpr const char kAbout[] =
     "Renders frame N of the moire scene (frame 0 is the first frame shown, before anything\n"
-    "moves) with palette P and writes it as a 640x400 P6 pixmap.\n";
+    "moves) with palette P and writes it as a 640x400 P6 pixmap. --frames writes the frames\n"
+    "FIRST to LAST, both included, as one stream of such pixmaps, one after another, which\n"
+    "ffmpeg and ImageMagick read as a sequence; with --out - it is written as it is made:\n"
+    "  moire-shot --frames 0:599 --palette 0 --out - |\n"
+    "    ffmpeg -f image2pipe -c:v ppm -framerate 60 -i - -pix_fmt yuv420p moire.mp4\n";
 
 constexpr const char kMore[] =
     "Exit status:\n"
@@ -41,7 +54,9 @@ constexpr const char kMore[] =
     "  on standard error; 2 bad arguments.\n";
 
 struct Options {
-    std::int64_t frame = -1;
+    std::int64_t frame = -1;  // the first frame to write
+    std::int64_t last = -1;   // the last one; -1 for --frame, which writes one
+    int framesChosen = 0;     // how many of --frame and --frames were given
     std::int32_t palette = -1;
     const char* out = nullptr;
     const char* font = nullptr;
@@ -52,7 +67,22 @@ constexpr cli::Option<Options> kOptions[] = {
      [](Options& o, const char* v) {
          const auto n = cli::ParseInteger(v, 0, INT32_MAX);
          if (n) o.frame = *n;
+         ++o.framesChosen;
          return n.has_value();
+     }},
+    {"--frames", "FIRST:LAST",
+     "the frames FIRST to LAST (both included, 0 to 2147483647) as one stream",
+     [](Options& o, const char* v) {
+         const std::string_view text(v);
+         const std::size_t colon = text.find(':');
+         if (colon == std::string_view::npos) return false;
+         const auto first = cli::ParseInteger(text.substr(0, colon), 0, INT32_MAX);
+         const auto last = cli::ParseInteger(text.substr(colon + 1), 0, INT32_MAX);
+         if (!first || !last) return false;
+         o.frame = *first;
+         o.last = *last;
+         ++o.framesChosen;
+         return true;
      }},
     {"--palette", "P", "0, 1 or 2: tiles 0-2, 4-6 or 8-10 (the demo's random value mod 3)",
      [](Options& o, const char* v) {
@@ -129,14 +159,46 @@ int Shoot(const Options& options) {
     SCENEBuild(scene.get());
     SCENESetPalette(scene.get(), options.palette);
     SCENEBeginPass(scene.get());
-    // Composing leaves no state behind that the next frame reads, so only the frame asked for
-    // is composed.
+    // Composing leaves no state behind that the next frame reads, so only the frames asked
+    // for are composed.
     for (std::int64_t i = 0; i < options.frame; ++i) SCENEAdvance(scene.get());
-    SCENECompose(scene.get());
     IMGSetSize(frame.get(), kSceneDisplayWidth, kSceneDisplayHeight);
-    SCENERender(scene.get(), frame.get());
-    if (!IMGSavePPM(frame.get(), output.Path())) {
-        return cli::Fail(output.Name(), "cannot write the P6 file");
+    if (options.last < 0) {
+        SCENECompose(scene.get());
+        SCENERender(scene.get(), frame.get());
+        if (!IMGSavePPM(frame.get(), output.Path())) {
+            return cli::Fail(output.Name(), "cannot write the P6 file");
+        }
+        return output.Commit();
+    }
+    // A stream: each frame is written as --frame writes it, into a file of its own, then
+    // appended; to standard output at once (a video tool reads as the frames come), to a named
+    // file through the output's temporary file, so that a failure leaves the file untouched.
+    cli::TempFile single;
+    if (!single.Make()) {
+        return cli::Fail(output.Name(),
+                         std::string("cannot make a temporary file: ") + std::strerror(errno));
+    }
+    moire::FileOwner file(output.ToStdout() ? nullptr : std::fopen(output.Path(), "wb"));
+    if (!output.ToStdout() && !file) return cli::FailErrno(output.Name(), errno);
+    std::FILE* stream = output.ToStdout() ? stdout : file.get();
+    for (std::int64_t n = options.frame; n <= options.last; ++n) {
+        if (n > options.frame) SCENEAdvance(scene.get());
+        SCENECompose(scene.get());
+        SCENERender(scene.get(), frame.get());
+        if (!IMGSavePPM(frame.get(), single.Path())) {
+            return cli::Fail(output.Name(), "cannot write the P6 file of frame " +
+                                                std::to_string(n) + ": " + IMGLastError());
+        }
+        if (const int status = cli::AppendFile(single.Path(), stream, output.Name());
+            status != cli::kExitOk) {
+            return status;
+        }
+    }
+    if (output.ToStdout()) return cli::WriteStdout("");
+    errno = 0;
+    if (std::fclose(file.release()) != 0) {
+        return cli::FailErrno(output.Name(), errno != 0 ? errno : EIO);
     }
     return output.Commit();
 }
@@ -145,15 +207,24 @@ int Shoot(const Options& options) {
 
 int main(int argc, char** argv) {
     cli::SetProgram("moire-shot");
+    cli::KeepLibraryReportsOffStdout();
     Options options;
     const cli::Parsed parsed =
         cli::ParseArguments(std::span<char* const>(argv, static_cast<std::size_t>(argc)),
                             std::span<const cli::Option<Options>>(kOptions), options);
     if (const auto answer = cli::Answer(parsed, kUsage, printHelp, false)) return *answer;
-    for (const auto& [missing, name] :
-         {std::pair{options.frame < 0, "--frame"}, std::pair{options.palette < 0, "--palette"},
-          std::pair{options.out == nullptr, "--out"}}) {
+    if (options.framesChosen > 1)
+        return cli::UsageError("give --frame or --frames, not both", kUsage);
+    for (const auto& [missing, name] : {std::pair{options.frame < 0, "--frame or --frames"},
+                                        std::pair{options.palette < 0, "--palette"},
+                                        std::pair{options.out == nullptr, "--out"}}) {
         if (missing) return cli::UsageError(std::string("missing ") + name, kUsage);
+    }
+    if (options.last >= 0 && options.frame > options.last) {
+        return cli::UsageError("--frames " + std::to_string(options.frame) + ":" +
+                                   std::to_string(options.last) +
+                                   ": the first frame comes after the last",
+                               kUsage);
     }
     return Shoot(options);
 }

@@ -1,11 +1,14 @@
-// The transparent blit of the IMG module, which draws every glyph of the demo.
+// The transparent blit of the IMG module: FONTDrawChar's glyph copy, DemoRenderScreen's, and so
+// the toolkit's text-screen rendering. (The demo's own frame is drawn by the one-pass
+// DemoRenderScreenCleared of moire/text/render.h, which copies whole cells itself and is tested
+// against IMGClear followed by this blit's render.)
 //
-// IMGBlit is the hot path (one 8 × 8 blit per text cell, thousands per frame): it allocates
+// IMGBlit is a hot path (one 8 × 8 blit per text cell, thousands per frame): it allocates
 // nothing, never fails for sizes or positions, and clips every out-of-range part away. Its
 // rows are walked a group of pixels at a time with the widest instructions the processor has
 // (SSE2, AVX2 or AVX-512, chosen at the first blit), always with the result of the plain
 // pixel-by-pixel walk; IMGBlitRow does a row of blits of one size for the price of one call.
-// A null image, or one without a pixel array, is reported once by IMGError ("IMG error\n").
+// A null image, or one without a pixel array, is reported once through IMGError.
 #pragma once
 
 #include <cstdint>

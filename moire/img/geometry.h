@@ -1,8 +1,8 @@
 // Pixel operations of the IMG module beyond single pixels: the toolkit's scale, rotation and
-// line stepping. The transparent blit that draws every glyph of the demo has its own header,
-// moire/img/blit.h, included here for the callers that use both.
+// line stepping. The transparent blit has its own header, moire/img/blit.h, included here for
+// the callers that use both.
 //
-// Failures are reported once by IMGError ("IMG error\n") before the neutral result; arrays
+// Failures are reported once through IMGError before the neutral result; arrays
 // returned by IMGSpread and IMGLinePoints belong to the caller and are released with free().
 #pragma once
 

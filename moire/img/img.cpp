@@ -18,6 +18,17 @@ constexpr std::int32_t kNewSize = 16;
 // The reason of the failure reported last; a report without one leaves it empty.
 char gReason[256] = "";
 
+constexpr const char kReportLine[] = "IMG error\n";
+
+// The default sink: the line on standard output, through formatted output as the demo has
+// always printed it.
+void printReport(void*, const char* line, const char*) {
+    std::printf("%s", line);
+}
+
+IMGReportSink gSink = printReport;
+void* gSinkUser = nullptr;
+
 // Zero-filled array of w × h pixels, or null when the size is negative, not representable,
 // beyond the pixel budget or cannot be allocated.
 std::uint32_t* allocPixels(std::int32_t w, std::int32_t h) {
@@ -31,11 +42,12 @@ bool inside(const IMG* image, std::int32_t x, std::int32_t y) {
 }
 }  // namespace
 
-void img_internal::recordReason(const char* format, ...) {
+void img_internal::reportWithReason(const char* format, ...) {
     std::va_list args;
     va_start(args, format);
     std::vsnprintf(gReason, sizeof gReason, format, args);
     va_end(args);
+    gSink(gSinkUser, kReportLine, gReason);
 }
 
 IMG* IMGNewSized(std::int32_t w, std::int32_t h) {
@@ -60,7 +72,17 @@ IMG* IMGNewSized(std::int32_t w, std::int32_t h) {
 
 void IMGError() {
     gReason[0] = '\0';
-    std::printf("IMG error\n");
+    gSink(gSinkUser, kReportLine, gReason);
+}
+
+void IMGSetReportSink(IMGReportSink sink, void* user) {
+    gSink = sink != nullptr ? sink : printReport;
+    gSinkUser = sink != nullptr ? user : nullptr;
+}
+
+IMGReportSink IMGGetReportSink(void** user) {
+    if (user != nullptr) *user = gSinkUser;
+    return gSink == printReport ? nullptr : gSink;
 }
 
 const char* IMGLastError() {

@@ -7,9 +7,10 @@
 // represented, or that exceeds the pixel budget of moire/util/budget.h (by default 2^28 pixels),
 // counts as a failed allocation: the array is never smaller than the size.
 //
-// Failures are reported by IMGError, which prints "IMG error\n" on standard output once per
-// failure, before the neutral result (null, 0, false, nothing) is returned. Positions
-// outside the image and images of different sizes are not failures and print nothing.
+// Failures are reported by IMGError, once per failure, before the neutral result (null, 0,
+// false, nothing) is returned: the line "IMG error\n" goes to the report sink, which prints it
+// on standard output unless the program chose another (IMGSetReportSink). Positions outside
+// the image and images of different sizes are not failures and report nothing.
 //
 // Further operations of the module: moire/img/pnm.h (PNM reading), moire/img/blit.h (the blit),
 // moire/img/geometry.h (scale, rotate, lines), moire/img/writers.h (P6 writing and the IMG text
@@ -61,9 +62,25 @@ bool IMGEqual(const IMG* a, const IMG* b);
 // null source, a source without its pixel array, or when the copy cannot be allocated.
 IMG* IMGCopy(const IMG* source);
 
-// Prints "IMG error\n" on standard output. The module's own failures then record their reason
-// for IMGLastError; a call from outside the module leaves none.
+// Hands the line "IMG error\n" to the report sink (by default: prints it on standard output).
+// The module's own failures record their reason for IMGLastError first; a call from outside
+// the module leaves none.
 void IMGError();
+
+// Where reports go: called once per report with the user pointer given to IMGSetReportSink,
+// the line ("IMG error\n", newline included) and the reason in words (as IMGLastError gives it;
+// "" when there is none). Both strings are valid only during the call. A sink must not call
+// back into the module's reporting operations (IMGSetReportSink may not be called from it).
+typedef void (*IMGReportSink)(void* user, const char* line, const char* reason);
+
+// Sends every later report to sink with user; a null sink restores the default, which prints
+// the line on standard output with printf (as the demo needs). One sink for the whole process,
+// set from its one thread; never fails.
+void IMGSetReportSink(IMGReportSink sink, void* user);
+
+// The sink in use, its user pointer stored in *user when user is not null; null while the
+// default is in use. So a caller can put back what it found.
+IMGReportSink IMGGetReportSink(void** user);
 
 // The reason of the failure reported last, in words, for a program that tells its user more
 // than "IMG error" (for example "image of 46340 x 46340 pixels exceeds the pixel budget of

@@ -10,24 +10,22 @@
 
 namespace img_internal {
 
-// Reports a failure with IMGError, once, and records its reason for IMGLastError
-// (printf-style; callers pass arguments that match their format), and gives back the neutral
-// result, so that a failing function reports and returns in one expression:
-// `return failed(nullptr, "no file name");`.
-void recordReason(const char* format, ...);
+// Records the reason of a failure for IMGLastError (printf-style; callers pass arguments that
+// match their format) and reports it once, as IMGError does, with the reason given to the sink.
+void reportWithReason(const char* format, ...);
 
+// Reports and gives back the neutral result, so that a failing function reports and returns
+// in one expression: `return failed(nullptr, "no file name");`.
 template <typename T, typename... Args>
 T failed(T neutral, const char* format, Args... args) {
-    IMGError();
-    recordReason(format, args...);
+    reportWithReason(format, args...);
     return neutral;
 }
 
 // The same for functions that return nothing: `return failedVoid("no image");`.
 template <typename... Args>
 void failedVoid(const char* format, Args... args) {
-    IMGError();
-    recordReason(format, args...);
+    reportWithReason(format, args...);
 }
 
 // Entries of the image's pixel array; a negative size (outside the contract) counts as empty,

@@ -54,6 +54,21 @@ constexpr std::uint32_t grey(std::int32_t v) {
 }
 constexpr std::uint32_t kWhite = 0x00FFFFFF;
 
+// The largest maximum value a PNM sample can have, two bytes' worth.
+constexpr std::int32_t kWidestMaxValue = 65535;
+
+// A sample of data whose maximum value is above 255, brought to 0–255 rounded to nearest, as
+// netpbm's `pamdepth 255` does; a sample above the maximum value (outside the format) is 255.
+constexpr std::int32_t scaled(std::int64_t v, std::int32_t maxValue) {
+    if (v >= maxValue) return 255;
+    return static_cast<std::int32_t>((v * 255 + maxValue / 2) / maxValue);
+}
+
+static_assert(scaled(0, 65535) == 0 && scaled(65535, 65535) == 255 && scaled(70000, 65535) == 255);
+static_assert(scaled(32768, 65535) == 128 && scaled(32767, 65535) == 127);
+static_assert(scaled(1, 256) == 1 && scaled(128, 256) == 128 && scaled(2, 1023) == 0);
+static_assert(scaled(INT32_MAX, 1000) == 255);
+
 static_assert(grey(256) == 0x01010100u);
 static_assert(grey(15) == 0x000F0F0Fu);
 static_assert(grey(-1) == 0xFFFFFFFFu);
@@ -134,7 +149,8 @@ struct Header {
     int magic = 0;
     std::int32_t width = 0;
     std::int32_t height = 0;
-    bool sizeOverflow = false;  // width, height or rounded width beyond INT32_MAX
+    std::int32_t maxValue = 0;  // as read (saturated); 0 when the header gives none
+    bool sizeOverflow = false;  // width or height beyond INT32_MAX
     int badMagic = 0;           // the byte after a 'P' that is no magic number
 };
 
@@ -182,8 +198,7 @@ IMG* headerFailed(HeaderFault fault, const Header& header) {
 }
 
 // The header grammar of both readers. With inFile, the byte that ends a number is consumed
-// (a file reader reads it and drops it); otherwise it stays to start the next token, and the
-// width of a bitmap is rounded up to a multiple of 8 when the magic came first. Leaves the
+// (a file reader reads it and drops it); otherwise it stays to start the next token. Leaves the
 // source just after the last header token. Names the fault when the header is invalid,
 // incomplete or longer than kPNMMaxHeaderBytes.
 template <typename Bytes>
@@ -245,22 +260,31 @@ HeaderFault readHeader(Bytes& in, bool inFile, Header& header) {
         if (inFile) in.advance();
 
         if (!(seen & kWidthSeen)) {
-            std::int64_t width = number.value;
-            if (!inFile && (seen & kMagicSeen) && isBitmap(header.magic)) {
-                width = (width + 7) / 8 * 8;
-            }
-            header.sizeOverflow |= number.saturated || width > INT32_MAX;
-            header.width = static_cast<std::int32_t>(std::min<std::int64_t>(width, INT32_MAX));
+            header.width = number.value;
+            header.sizeOverflow |= number.saturated;
             seen |= kWidthSeen;
         } else if (!(seen & kHeightSeen)) {
             header.height = number.value;
             header.sizeOverflow |= number.saturated;
             seen |= kHeightSeen;
         } else if (!(seen & kMaxSeen)) {
-            seen |= kMaxSeen;  // the maximum value is read and never used
+            header.maxValue = number.value;
+            seen |= kMaxSeen;
         }
     }
     return HeaderFault::none;
+}
+
+// True when the samples are two bytes, most significant first (raw), and are scaled to 0–255
+// (raw and plain): a greymap or pixmap whose maximum value is above 255. Bitmaps have no
+// maximum value, even when a number stands where it would be.
+bool wideSamples(const Header& header) {
+    return !isBitmap(header.magic) && header.maxValue > 255;
+}
+
+// True when the maximum value is beyond what two bytes hold, which no PNM data may have.
+bool maxValueTooLarge(const Header& header) {
+    return wideSamples(header) && header.maxValue > kWidestMaxValue;
 }
 
 // The memory reader's raster starts one byte after the last header token, unless that byte
@@ -272,50 +296,57 @@ void skipSeparator(MemoryBytes& in) {
 // The pixel count when the reader accepts the size; empty (the reader fails) otherwise.
 std::optional<std::int32_t> acceptedCount(const Header& header) {
     if (header.width == 0 || header.height == 0 || header.sizeOverflow) return std::nullopt;
+    if (maxValueTooLarge(header)) return std::nullopt;
     auto count = moire::CheckedCount(header.width, header.height, sizeof(std::uint32_t));
     if (!count || !BUDGETAllows(*count)) return std::nullopt;
     return count;
 }
 
-// Raster bytes from the header's size: exactly those of a raw raster, or the fewest a plain
-// one can take (a digit and a separator a sample, less the last separator; a digit a pixel for
-// P1 in memory).
-std::int64_t rawBytes(int magic, std::int64_t width, std::int64_t height, bool inFile) {
-    const std::int64_t count = width * height;
-    switch (magic) {
+// Raster bytes from the header: exactly those of a raw raster (two a sample when the samples
+// are wide; whole bytes a bitmap row), or the fewest a plain one can take (a digit and a
+// separator a sample, less the last separator; a digit a pixel for P1). Both readers agree.
+std::int64_t rawBytes(const Header& header) {
+    const std::int64_t width = header.width;
+    const std::int64_t count = width * header.height;
+    const std::int64_t sampleBytes = wideSamples(header) ? 2 : 1;
+    switch (header.magic) {
         case '6':
-            return count * 3;
+            return count * 3 * sampleBytes;
         case '5':
-            return count;
+            return count * sampleBytes;
         case '4':
-            return inFile ? (width + 7) / 8 * height : (count + 7) / 8;
+            return (width + 7) / 8 * header.height;
         default:
             return 0;
     }
 }
 
-std::int64_t leastBytes(int magic, std::int64_t width, std::int64_t height, bool inFile) {
-    const std::int64_t count = width * height;
-    switch (magic) {
+std::int64_t leastBytes(const Header& header) {
+    const std::int64_t count = std::int64_t{header.width} * header.height;
+    switch (header.magic) {
         case '3':
             return 6 * count - 1;
         case '2':
             return 2 * count - 1;
         case '1':
-            return inFile ? 2 * count - 1 : count;
+            return count;
         default:
-            return rawBytes(magic, width, height, inFile);
+            return rawBytes(header);
     }
 }
 
 // A black image of the header's size, or null after exactly one report with its reason.
 // `remaining` is the number of bytes after the header when the reader knows it, or -1.
-IMG* makeImage(const Header& header, bool inFile, std::int64_t remaining) {
+IMG* makeImage(const Header& header, std::int64_t remaining) {
     if (header.width == 0 || header.height == 0) {
         return failed<IMG*>(nullptr, "the image has a width or height of 0");
     }
     if (header.sizeOverflow) {
         return failed<IMG*>(nullptr, "the PNM header gives a width or height beyond 2147483647");
+    }
+    if (maxValueTooLarge(header)) {
+        return failed<IMG*>(nullptr, "the PNM header gives a maximum value of %d, beyond %d",
+                            header.maxValue, kWidestMaxValue);
     }
     const std::int64_t count = std::int64_t{header.width} * header.height;
     if (!BUDGETAllows(count)) {
@@ -323,7 +354,7 @@ IMG* makeImage(const Header& header, bool inFile, std::int64_t remaining) {
                             header.width, header.height, static_cast<long long>(BUDGETPixels()));
     }
     if (remaining >= 0) {
-        const std::int64_t need = leastBytes(header.magic, header.width, header.height, inFile);
+        const std::int64_t need = leastBytes(header);
         if (IMGPNMFarTooShort(need, remaining)) {
             return failed<IMG*>(nullptr,
                                 "the data holds %lld bytes of a %d x %d raster that needs %lld",
@@ -332,6 +363,42 @@ IMG* makeImage(const Header& header, bool inFile, std::int64_t remaining) {
         }
     }
     return IMGNewSized(header.width, header.height);
+}
+
+// A raw raster of two-byte samples (most significant first), `channels` a pixel, scaled to
+// 0–255, from next() (a byte, or kEnd past the end of the data). A pixel any of whose bytes
+// lies past the end has every bit set, as with one-byte samples: once one byte is missing all
+// later ones are, so its last sample is kEnd.
+template <typename NextByte>
+void wideRaw(NextByte next, std::uint32_t* out, std::size_t count, int channels,
+             std::int32_t maxValue) {
+    for (std::size_t i = 0; i < count; ++i) {
+        std::int32_t s[3] = {0, 0, 0};
+        for (int c = 0; c < channels; ++c) {
+            const int high = next();
+            const int low = next();
+            s[c] = low == kEnd ? kEnd : scaled((high << 8) | low, maxValue);
+        }
+        out[i] = channels == 3 ? rgb(s[0], s[1], s[2]) : grey(s[0]);
+        if (s[channels - 1] == kEnd) {
+            std::fill(out + i, out + count, rgb(kEnd, kEnd, kEnd));
+            return;
+        }
+    }
+}
+
+// A plain bitmap pixel, in a file as in memory: bytes up to the first digit are passed over,
+// and that one digit is the pixel and is consumed, so digits written with or without
+// separators are a pixel each. kEnd when the data ends first.
+template <typename Bytes>
+int bitmapDigit(Bytes& in) {
+    int c = in.peek();
+    while (c != kEnd && !isDigit(c)) {
+        in.advance();
+        c = in.peek();
+    }
+    in.advance();
+    return c;
 }
 
 // ---- file raster ----
@@ -403,36 +470,49 @@ void fileRawBitmap(FileBytes& in, IMG* image) {
 }
 
 // Plain rasters: once the file is exhausted every further sample is 0 and the pixels are
-// already black, so the loop may stop there.
-void filePlain(FileBytes& in, IMG* image, int magic) {
+// already black, so the loop may stop there. A maximum value above 255 scales the samples.
+void filePlain(FileBytes& in, IMG* image, const Header& header) {
+    const bool wide = wideSamples(header);
+    const auto sample = [&in, wide, &header] {
+        const std::int32_t v = fileSample(in);
+        return wide ? scaled(v, header.maxValue) : v;
+    };
     const std::size_t count = pixelCount(image);
     for (std::size_t i = 0; i < count; ++i) {
-        if (magic == '3') {
-            std::int32_t r = fileSample(in);
-            std::int32_t g = fileSample(in);
-            std::int32_t b = fileSample(in);
+        if (header.magic == '3') {
+            std::int32_t r = sample();
+            std::int32_t g = sample();
+            std::int32_t b = sample();
             image->pixels[i] = rgb(r, g, b);
+        } else if (header.magic == '2') {
+            image->pixels[i] = grey(sample());
         } else {
-            std::int32_t v = fileSample(in);
-            image->pixels[i] = magic == '2' ? grey(v) : (v != 0 ? kWhite : 0);
+            const int digit = bitmapDigit(in);
+            if (digit != kEnd && digit != '0') image->pixels[i] = kWhite;
         }
         if (in.exhausted()) return;
     }
 }
 
-void readFileRaster(FileBytes& in, IMG* image, int magic) {
-    switch (magic) {
+void readFileRaster(FileBytes& in, IMG* image, const Header& header) {
+    const bool wide = wideSamples(header);
+    switch (header.magic) {
         case '6':
-            fileRawPixmap(in, image->pixels, pixelCount(image));
-            break;
         case '5':
-            fileRawGreymap(in, image->pixels, pixelCount(image));
+            if (wide) {
+                wideRaw([&in] { return in.get(); }, image->pixels, pixelCount(image),
+                        header.magic == '6' ? 3 : 1, header.maxValue);
+            } else if (header.magic == '6') {
+                fileRawPixmap(in, image->pixels, pixelCount(image));
+            } else {
+                fileRawGreymap(in, image->pixels, pixelCount(image));
+            }
             break;
         case '4':
             fileRawBitmap(in, image);
             break;
         default:
-            filePlain(in, image, magic);
+            filePlain(in, image, header);
             break;
     }
 }
@@ -455,24 +535,25 @@ std::int32_t memorySample(MemoryBytes& in) {
     return number.value;
 }
 
-void memoryPlain(MemoryBytes& in, IMG* image, int magic) {
+void memoryPlain(MemoryBytes& in, IMG* image, const Header& header) {
+    const int magic = header.magic;
+    const bool wide = wideSamples(header);
+    const auto sample = [&in, wide, &header] {
+        const std::int32_t v = memorySample(in);
+        return wide ? scaled(v, header.maxValue) : v;
+    };
     const std::size_t count = pixelCount(image);
     for (std::size_t i = 0; i < count; ++i) {
         if (magic == '1') {
-            int c = in.peek();
-            while (c != kEnd && !isDigit(c)) {
-                in.advance();
-                c = in.peek();
-            }
-            if (c == kEnd) return;
-            if (c != '0') image->pixels[i] = kWhite;
-            in.advance();
+            const int digit = bitmapDigit(in);
+            if (digit == kEnd) return;
+            if (digit != '0') image->pixels[i] = kWhite;
         } else if (magic == '2') {
-            image->pixels[i] = grey(memorySample(in));
+            image->pixels[i] = grey(sample());
         } else {
-            std::int32_t r = memorySample(in);
-            std::int32_t g = memorySample(in);
-            std::int32_t b = memorySample(in);
+            std::int32_t r = sample();
+            std::int32_t g = sample();
+            std::int32_t b = sample();
             image->pixels[i] = rgb(r, g, b);
         }
         if (in.peek() == kEnd) return;
@@ -482,11 +563,15 @@ void memoryPlain(MemoryBytes& in, IMG* image, int magic) {
 // A raw raster in memory, of which `available` bytes are there (SIZE_MAX: the caller supplies
 // all of it). Bytes past the available ones read as -1, as past the end of a file: pixels
 // built from them have every bit set that their shifts reach, P4 pixels turn white.
-void memoryRaw(const unsigned char* p, std::size_t available, IMG* image, int magic) {
+void memoryRaw(const unsigned char* p, std::size_t available, IMG* image, const Header& header) {
+    const int magic = header.magic;
     std::uint32_t* out = image->pixels;
     const std::size_t count = pixelCount(image);
     const auto byte = [p, available](std::size_t i) { return i < available ? int{p[i]} : kEnd; };
-    if (magic == '6') {
+    if (wideSamples(header)) {
+        std::size_t next = 0;
+        wideRaw([&] { return byte(next++); }, out, count, magic == '6' ? 3 : 1, header.maxValue);
+    } else if (magic == '6') {
         const std::size_t whole = std::min(count, available / 3);
         for (std::size_t i = 0; i < whole; ++i) out[i] = rgb(p[3 * i], p[3 * i + 1], p[3 * i + 2]);
         if (whole < count) {
@@ -499,10 +584,13 @@ void memoryRaw(const unsigned char* p, std::size_t available, IMG* image, int ma
         for (std::size_t i = 0; i < whole; ++i) out[i] = grey(p[i]);
         std::fill(out + whole, out + count, grey(kEnd));
     } else {
-        // One bit stream over the whole raster; rows begin on a fresh byte only when the
-        // width is a multiple of 8.
-        for (std::size_t i = 0; i < count; ++i) {
-            if (byte(i / 8) & (0x80 >> (i % 8))) out[i] = kWhite;
+        // Each row starts on a fresh byte; the unused bits of a row's last byte are skipped.
+        const std::size_t width = static_cast<std::size_t>(image->width);
+        const std::size_t rowBytes = (width + 7) / 8;
+        for (std::size_t row = 0; row * width < count; ++row) {
+            for (std::size_t x = 0; x < width; ++x) {
+                if (byte(row * rowBytes + x / 8) & (0x80 >> (x % 8))) out[row * width + x] = kWhite;
+            }
         }
     }
 }
@@ -523,12 +611,12 @@ IMG* parseMemory(const unsigned char* data, std::size_t length, bool sized) {
     skipSeparator(in);
     const std::size_t start = static_cast<std::size_t>(in.offset());
     const std::size_t available = sized ? length - start : SIZE_MAX;
-    IMG* image = makeImage(header, false, sized ? static_cast<std::int64_t>(available) : -1);
+    IMG* image = makeImage(header, sized ? static_cast<std::int64_t>(available) : -1);
     if (image == nullptr) return nullptr;
     if (header.magic >= '4') {
-        memoryRaw(data + start, available, image, header.magic);
+        memoryRaw(data + start, available, image, header);
     } else {
-        memoryPlain(in, image, header.magic);
+        memoryPlain(in, image, header);
     }
     return image;
 }
@@ -551,9 +639,9 @@ IMG* readFile(std::FILE* file, std::int64_t start) {
     if (HeaderFault fault = readHeader(*in, true, header); fault != HeaderFault::none) {
         return headerFailed(fault, header);
     }
-    IMG* image = makeImage(header, true, remainingInFile(file, start + in->offset()));
+    IMG* image = makeImage(header, remainingInFile(file, start + in->offset()));
     if (image == nullptr) return nullptr;
-    readFileRaster(*in, image, header.magic);
+    readFileRaster(*in, image, header);
     return image;
 }
 
@@ -595,7 +683,7 @@ bool IMGParsePNMHeader(const unsigned char* data, std::size_t length, bool asFil
     out->width = header.width;
     out->height = header.height;
     out->rasterStart = in.offset();
-    out->rasterBytes = rawBytes(header.magic, header.width, header.height, asFile);
-    out->leastRasterBytes = leastBytes(header.magic, header.width, header.height, asFile);
+    out->rasterBytes = rawBytes(header);
+    out->leastRasterBytes = leastBytes(header);
     return true;
 }

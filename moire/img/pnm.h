@@ -1,24 +1,30 @@
 // PNM reading: Netpbm P1 to P6 (plain and raw bitmap, greymap, pixmap) into a new IMG.
 //
 // Two readers share one header grammar: IMGLoadPNM reads a file, IMGParsePNM a buffer in
-// memory. Both read the maximum value and ignore it, take raw samples as single bytes, map a
-// bitmap's 1 to white (the reverse of the usual Netpbm reading) and never mask a sample, so
-// a text sample above 255 runs into the neighbouring channel. They differ on purpose:
+// memory. Both map a bitmap's 1 to white (the reverse of the usual Netpbm reading). The
+// maximum value decides how samples are read:
+//   - 255 or less: it is ignored; a raw sample is one byte, and samples are used as they
+//     stand, never masked, so a text sample above 255 runs into the neighbouring channel;
+//   - 256 to 65535: a raw sample is two bytes, most significant first, and every sample, raw
+//     or text, is scaled to 0–255 rounded to nearest, (v × 255 + max / 2) / max, as netpbm's
+//     `pamdepth 255` does; a sample above the maximum value gives 255;
+//   - above 65535 (more than two bytes hold): a failure.
+// They differ on purpose:
 //   - the byte that ends a header number: the file reader consumes it, the memory reader
 //     looks at it again as the start of the next token (so "5#" starts a comment only in
 //     memory);
-//   - the memory reader rounds a bitmap's width up to a multiple of 8 when the magic came
-//     before the width, for P1 as for P4; the file reader never rounds;
 //   - the raster starts, in a file, at the next unread byte, and in memory one byte after the
-//     last header token;
-//   - a P1 raster in a file is runs of digits, one pixel per run (the run's whole value
-//     decides it); in memory it is one pixel per digit character.
+//     last header token.
+// On bitmaps they agree, as netpbm reads them: the image is as wide as the header says; a P1
+// raster is one pixel a digit character, with or without white space between the digits; a
+// P4 row starts on a fresh byte, and the unused bits of its last byte are skipped.
 // A raster cut short is not a failure: in a file every byte read past the end is -1, so raw
-// pixels past the end are 0xFFFFFFFF (P5, P6) or white (P4); missing text samples are 0.
+// pixels past the end are 0xFFFFFFFF (P5, P6: any pixel one of whose bytes is missing, with
+// one-byte or two-byte samples) or white (P4); missing text samples are 0.
 //
 // Text numbers saturate at INT32_MAX instead of wrapping, so a long run of digits with any
-// non-zero digit in it stays non-zero. A width or height beyond INT32_MAX, a rounded width
-// beyond it, or a size whose pixel array cannot be represented or allocated is a failure.
+// non-zero digit in it stays non-zero. A width or height beyond INT32_MAX, or a size whose
+// pixel array cannot be represented or allocated is a failure.
 //
 // Hostile data is bounded before anything is allocated:
 //   - a header (comments and white space included) longer than kPNMMaxHeaderBytes is a
@@ -33,8 +39,8 @@
 //     above. For a plain raster the fewest bytes it can take count (a digit and a separator a
 //     sample), so a plain header over an empty body is refused the same way.
 //
-// Every failure prints "IMG error\n" once on standard output and returns null; IMGLastError
-// then tells the reason.
+// Every failure is reported once through IMGError ("IMG error\n", on standard output unless
+// the program chose another sink) and returns null; IMGLastError then tells the reason.
 #pragma once
 
 #include <cstddef>
@@ -76,9 +82,10 @@ IMG* IMGReadPNM(std::FILE* stream);
 // the first NUL byte; nothing past that NUL is read for them. A raw raster (P4 to P6) is taken
 // byte by byte after the header and may hold NUL bytes, so the parser cannot see where it
 // ends: the caller must supply all of it, width × height × 3 bytes for P6, width × height for
-// P5, and for P4 one bit a pixel (whole bytes, with the rounded width). IMGParsePNMHeader
-// tells how far that is. Null, reported, for null data and for the header failures of
-// IMGLoadPNM, and for a byte that can start no token while only the magic is missing.
+// P5 (twice that with a maximum value above 255), and for P4 one bit a pixel in whole bytes a
+// row, (width + 7) / 8 × height. IMGParsePNMHeader tells how far that is. Null, reported, for null
+// data and for the header failures of IMGLoadPNM, and for a byte that can start no token while only
+// the magic is missing.
 IMG* IMGParsePNM(const unsigned char* data);
 
 // IMGParsePNM over the first `length` bytes of data, never reading past them: the header and a
@@ -93,19 +100,21 @@ IMG* IMGParsePNMSized(const unsigned char* data, std::size_t length);
 // caller that must size a buffer or refuse a large image before reading it.
 struct IMGPNMHeader {
     std::int32_t magic;  // '1' … '6'
-    std::int32_t width;  // as the reader sizes the image: rounded for bitmaps in memory
+    std::int32_t width;  // as the header declares it
     std::int32_t height;
     std::int64_t rasterStart;       // offset of the first raster byte
-    std::int64_t rasterBytes;       // bytes a raw raster takes from rasterStart on; 0 for plain
+    std::int64_t rasterBytes;       // bytes a raw raster takes from rasterStart on (two a
+                                    // sample above maximum value 255); 0 for plain
     std::int64_t leastRasterBytes;  // fewest bytes a whole raster can take: rasterBytes for
                                     // raw; for plain two a sample (a digit and a separator,
-                                    // less the last), one a pixel for P1 in memory
+                                    // less the last), one a pixel for P1
 };
 
 // Reads the header of the first `length` bytes of data the way the chosen reader does (the
 // memory grammar also stops at a NUL byte) and fills *header. False, silently, when the
 // header is incomplete, invalid or longer than kPNMMaxHeaderBytes, or the reader would refuse
-// its size (0, not representable as a pixel array, or beyond the pixel budget); *header is then
+// its size (0, not representable as a pixel array, or beyond the pixel budget) or its maximum
+// value (beyond 65535); *header is then
 // unspecified. Whether the data holds enough of the raster is the caller's to ask
 // (IMGPNMFarTooShort of leastRasterBytes and what follows rasterStart).
 bool IMGParsePNMHeader(const unsigned char* data, std::size_t length, bool asFile,

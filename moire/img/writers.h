@@ -6,7 +6,8 @@
 // separated by single spaces and every line ended by a line feed. An image with no pixels is
 // the five characters "IMG{}".
 //
-// Every failure prints "IMG error\n" once on standard output and returns the neutral result.
+// Every failure is reported once through IMGError ("IMG error\n", on standard output unless
+// the program chose another sink) and returns the neutral result.
 #pragma once
 
 #include <cstddef>

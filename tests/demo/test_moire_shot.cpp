@@ -2,7 +2,6 @@
 // frame's glyph pixels show it, and the same pixels as the demo's own frame.
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -18,13 +17,15 @@
 #include "tests/sdl/sdl_session.h"
 #include "tests/support/picture.h"
 #include "tests/support/scratch.h"
+#include "tests/support/system.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const char kUsageLine[] =
-    "usage: moire-shot --frame N --palette P --out FILE.ppm [--font PATH] [--max-pixels N]\n";
+    "usage: moire-shot (--frame N | --frames FIRST:LAST) --palette P --out FILE.ppm [--font PATH] "
+    "[--max-pixels N]\n";
 
 struct Result {
     int status = -1;
@@ -41,7 +42,7 @@ Result Shoot(const std::vector<std::string>& args, const fs::path& dir = MOIRE_B
     command += " >'" + (tmp / "shot.out").string() + "' 2>'" + (tmp / "shot.err").string() + "'";
     Result r;
     const int status = std::system(command.c_str());
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.status = ExitStatusOf(status);
     r.out = ReadBytes(tmp / "shot.out");
     r.err = ReadBytes(tmp / "shot.err");
     return r;
@@ -52,6 +53,7 @@ using Image = moire::IMGOwner;
 class MoireShot : public testing::Test {
   protected:
     void SetUp() override {
+        if (!HasPosixShell()) GTEST_SKIP() << "runs moire-shot through a POSIX shell";
         ASSERT_TRUE(fs::exists(MOIRE_BINARY_DIR "/moire-shot")) << "build moire-shot first";
     }
 };
@@ -78,6 +80,14 @@ TEST_F(MoireShot, BadArgumentsGetTheUsageLineAndStatusTwo) {
         {"--frame", "0", "--palette", "0", "--out", o, "--font"},
         {"--frame", "0", "--palette", "0", "--out", o, "--max-pixels", "0"},
         {"--frame", "0", "--palette", "0", "--out", o, "--max-pixels", "many"},
+        {"--frames", "9:3", "--palette", "0", "--out", o},
+        {"--frames", "3", "--palette", "0", "--out", o},
+        {"--frames", ":3", "--palette", "0", "--out", o},
+        {"--frames", "3:", "--palette", "0", "--out", o},
+        {"--frames", "-1:3", "--palette", "0", "--out", o},
+        {"--frames", "0:2147483648", "--palette", "0", "--out", o},
+        {"--frames", "1:2:3", "--palette", "0", "--out", o},
+        {"--frame", "1", "--frames", "1:2", "--palette", "0", "--out", o},
     };
     for (const auto& args : cases) {
         std::string joined;
@@ -101,7 +111,12 @@ TEST_F(MoireShot, BadArgumentsGetTheUsageLineAndStatusTwo) {
         {{"--size", "2"}, "unknown option '--size'"},
         {{"--frame", "0", "--palette", "0", "--out", o, "extra"}, "unexpected argument 'extra'"},
         {{"--frame", "1x"}, "invalid value '1x' for --frame"},
-        {{"--palette", "0", "--out", o}, "missing --frame"},
+        {{"--palette", "0", "--out", o}, "missing --frame or --frames"},
+        {{"--frames", "9:3", "--palette", "0", "--out", o},
+         "--frames 9:3: the first frame comes after the last"},
+        {{"--frames", "9"}, "invalid value '9' for --frames"},
+        {{"--frames", "1:2", "--frame", "1", "--palette", "0", "--out", o},
+         "give --frame or --frames, not both"},
     };
     for (const auto& row : named) {
         const Result r = Shoot(row.args);
@@ -128,6 +143,35 @@ TEST_F(MoireShot, DashWritesTheFrameToStandardOutput) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, ReadBytes(out));
+}
+
+// --frames FIRST:LAST writes those frames, both included, one after another, each the bytes
+// --frame gives for it; to standard output as to a file.
+TEST_F(MoireShot, FramesWriteAStreamOfTheSingleFrames) {
+    const fs::path single = ScratchFolder() / "single.ppm";
+    const auto shot = [&](std::int32_t n) {
+        EXPECT_EQ(Shoot({"--frame", std::to_string(n), "--palette", "1", "--out", single.string()})
+                      .status,
+                  0);
+        return ReadBytes(single);
+    };
+    const Result stream = Shoot({"--frames", "100:109", "--palette", "1", "--out", "-"});
+    ASSERT_EQ(stream.status, 0) << stream.err;
+    EXPECT_EQ(stream.err, "");
+    const std::string first = shot(100);
+    ASSERT_FALSE(first.empty());
+    const std::size_t size = first.size();
+    ASSERT_EQ(stream.out.size(), 10 * size);
+    EXPECT_TRUE(stream.out.substr(0, size) == first) << "frame 100";
+    EXPECT_TRUE(stream.out.substr(5 * size, size) == shot(105)) << "the sixth, frame 105";
+    EXPECT_TRUE(stream.out.substr(9 * size, size) == shot(109)) << "frame 109";
+    EXPECT_FALSE(stream.out.substr(5 * size, size) == shot(104)) << "the frames move";
+
+    const fs::path file = ScratchFolder() / "three.ppm";
+    ASSERT_EQ(Shoot({"--frames", "7:9", "--palette", "2", "--out", file.string()}).status, 0);
+    EXPECT_TRUE(ReadBytes(file) == Shoot({"--frames", "7:9", "--palette", "2", "--out", "-"}).out);
+    // A range of one is the one frame.
+    EXPECT_TRUE(Shoot({"--frames", "104:104", "--palette", "1", "--out", "-"}).out == shot(104));
 }
 
 // A copy of the program at dir/bin/moire-shot, with the font, when given, at dir/<font>.

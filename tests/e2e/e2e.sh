@@ -95,14 +95,15 @@ done
 
 # ---- helpers around one run of the demo ----
 
-# start NAME DIR [VAR=VALUE...]: the demo in DIR, output to NAME.out and NAME.err. SIGINT and
-# SIGTERM reach it as they would from a terminal (a background job of a script would
-# otherwise start with SIGINT ignored).
+# start NAME DIR [VAR=VALUE...]: the demo in DIR, with the options in demo_args, output to
+# NAME.out and NAME.err. SIGINT and SIGTERM reach it as they would from a terminal (a
+# background job of a script would otherwise start with SIGINT ignored).
+demo_args=()
 start() {
     local name=$1 dir=$2
     shift 2
-    (cd "$dir" && exec env --default-signal=INT,TERM "$@" "$program" > "$work/$name.out" \
-        2> "$work/$name.err" < /dev/null) &
+    (cd "$dir" && exec env --default-signal=INT,TERM "$@" "$program" "${demo_args[@]}" \
+        > "$work/$name.out" 2> "$work/$name.err" < /dev/null) &
     demo_pid=$!
 }
 
@@ -239,6 +240,23 @@ case_moving_scene() {
     [ ! -s "$work/scene.err" ] || fail "it wrote on standard error: $(head -c 200 "$work/scene.err")"
 }
 
+# Paced and in a window, as make demo runs it: the same scene, moving, and the same keys.
+case_paced_window() {
+    demo_args=(--fps 60 --window)
+    start paced "$root/data"
+    demo_args=()
+    ready || return
+    shot paced-1
+    sleep 0.3
+    shot paced-2
+    scene_palette paced-1 && scene_palette paced-2 && differ paced-1 paced-2
+    press space
+    sleep 0.2
+    running || { fail "space ended the paced demo"; return; }
+    ends_within_a_second q
+    [ ! -s "$work/paced.err" ] || fail "it wrote on standard error: $(head -c 200 "$work/paced.err")"
+}
+
 # Each quit key in a run of its own. Shift+q is the "Q" a person types; F2's key symbol has the
 # low byte of Escape and so quits as well.
 quit_with() {
@@ -359,6 +377,8 @@ case_named_dummy_driver() {
 
 run_case "scene moves, holds its colours, keeps running after space and other keys, Escape ends it" \
     case_moving_scene
+run_case "--fps 60 --window: the scene moves in a window, space goes on, q ends it" \
+    case_paced_window
 run_case "q ends it with status 0 within a second" case_quit_q
 run_case "Q (shift+q) ends it with status 0 within a second" case_quit_shift_q
 run_case "F2 ends it with status 0 within a second" case_quit_f2

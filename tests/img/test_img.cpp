@@ -154,6 +154,38 @@ TEST(Img, CopyOfEmptyImageHasItsOwnArray) {
     EXPECT_NE(copy->pixels, source->pixels);
 }
 
+// A sink chosen by the program receives every report in place of standard output, with its
+// user pointer and the reason; a null sink puts the default back.
+TEST(Img, ReportsGoToTheChosenSink) {
+    struct Heard {
+        std::string lines, reasons;
+    } heard;
+    const IMGReportSink sink = [](void* user, const char* line, const char* reason) {
+        auto* h = static_cast<Heard*>(user);
+        h->lines += line;
+        h->reasons += std::string(reason) + ";";
+    };
+    IMGSetReportSink(sink, &heard);
+    void* user = nullptr;
+    EXPECT_EQ(IMGGetReportSink(&user), sink);
+    EXPECT_EQ(user, &heard);
+    const std::string printed = StdoutOf([] {
+        IMGClear(nullptr);
+        moire::IMGOwner huge(IMGNew());
+        IMGSetSize(huge.get(), -1, 1);  // unreported here: the array is missing
+        IMGPutPixel(huge.get(), 0, 0, 1);
+        IMGError();
+    });
+    IMGSetReportSink(nullptr, &heard);
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(heard.lines, "IMG error\nIMG error\nIMG error\n");
+    EXPECT_EQ(heard.reasons, "no image or no pixels;no image or no pixels;;");
+    EXPECT_EQ(IMGGetReportSink(&user), nullptr);
+    EXPECT_EQ(user, nullptr);
+    EXPECT_EQ(StdoutOf([] { IMGClear(nullptr); }), "IMG error\n");
+    EXPECT_EQ(heard.lines.size(), 30u);
+}
+
 // IMGNewSized names each fault IMGNew + IMGSetSize would leave silent, and reports it once.
 TEST(Img, NewSizedReportsEachFaultWithItsReason) {
     Image made(IMGNewSized(3, 2));

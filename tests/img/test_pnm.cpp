@@ -2,9 +2,11 @@
 #include "moire/img/pnm.h"
 #include "tests/support/capture.h"
 #include "tests/support/scratch.h"
+#include "tests/support/system.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -99,7 +101,6 @@ TEST_F(Pnm, HeaderLayoutsGiveTheSameImage) {
          "P6\x80\xFF"
          "2\x7F"
          "1 255\n"},
-        {"huge maximum value saturates", "P6 2 1 99999999999999999999\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,6 +142,65 @@ TEST_F(Pnm, SamplesPerMagic) {
          "P3 2 1 255\n1 2",
          {2, 1, {0x00010200, 0}}},
         {"text grey with fewer samples is black", "P2 3 1 255\n9", {3, 1, {0x00090909, 0, 0}}},
+        // Bitmaps are as wide as declared; the padding bits of a raw row are skipped.
+        {"raw bitmap 10 wide: two bytes a row",
+         std::string("P4\n10 2\n\xFF\xC0\x80\x3F", 12),
+         {10, 2, {W, W, W, W, W, W, W, W, W, W, W, 0, 0, 0, 0, 0, 0, 0, 0, 0}}},
+        {"raw bitmap 3 wide: a byte a row",
+         std::string("P4 3 2\n\xBF\x5F", 9),
+         {3, 2, {W, 0, W, 0, W, 0}}},
+        {"plain bitmap separated samples", "P1\n3 1\n1 0 1\n", {3, 1, {W, 0, W}}},
+        {"plain bitmap digits without spaces are a pixel each",
+         "P1\n4 1\n0110\n",
+         {4, 1, {0, W, W, 0}}},
+        {"plain bitmap rows of digits", "P1 3 2\n100\n011\n", {3, 2, {W, 0, 0, 0, W, W}}},
+        {"plain bitmap digits mixed with spaces and line breaks",
+         "P1 5 1\n1 0\n01\t1\n",
+         {5, 1, {W, 0, 0, W, W}}},
+        {"plain bitmap digits other than 0 and 1 are white", "P1 3 1\n092", {3, 1, {0, W, W}}},
+        {"plain bitmap with fewer digits is black", "P1 3 1\n1", {3, 1, {W, 0, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        Image fromFile = load(c.data, &out);
+        EXPECT_EQ(out, "");
+        expectImage(fromFile.get(), c.want);
+        Image fromMemory = parse(c.data, &out);
+        EXPECT_EQ(out, "");
+        expectImage(fromMemory.get(), c.want);
+    }
+}
+
+// A maximum value above 255 makes raw samples two bytes, most significant first, and scales
+// every sample, raw or text, to 0–255 rounded to nearest: (v × 255 + max / 2) / max.
+TEST_F(Pnm, WideSamplesAreScaled) {
+    const struct {
+        const char* name;
+        std::string data;
+        Shape want;
+    } cases[] = {
+        {"raw grey 65535: ends and the middle",
+         std::string("P5 3 1 65535\n\x00\x00\xFF\xFF\x80\x00", 19),
+         {3, 1, {0, W, 0x00808080}}},
+        // Read one byte a sample, 0x7F 0xFF would be two pixels of 127 and 255.
+        {"raw grey 65535: the high byte comes first",
+         std::string("P5 2 1 65535\n\x7F\xFF\x00\x81", 17),
+         {2, 1, {0x007F7F7F, 0x00010101}}},
+        {"raw grey 256: the smallest two-byte maximum",
+         std::string("P5 3 1 256\n\x01\x00\x00\x80\x00\x01", 17),
+         {3, 1, {W, 0x00808080, 0x00010101}}},
+        {"raw pixmap 1023",
+         std::string("P6 1 1 1023\n\x03\xFF\x00\x00\x02\x00", 18),
+         {1, 1, {0x00FF0080}}},
+        {"raw sample above the maximum value is 255",
+         std::string("P5 1 1 1000\n\xFF\xFF", 14),
+         {1, 1, {W}}},
+        {"text grey 1000",
+         "P2 4 1 1000\n500 1000 1200 2\n",
+         {4, 1, {0x00808080, W, W, 0x00010101}}},
+        {"text pixmap 65535", "P3 1 1 65535\n65535 0 257\n", {1, 1, {0x00FF0001}}},
+        {"missing text samples of a wide pixmap are 0", "P3 2 1 300\n300", {2, 1, {0x00FF0000, 0}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,27 +222,6 @@ TEST_F(Pnm, ReadersDifferWhereDocumented) {
         Shape file;
         Shape memory;
     } cases[] = {
-        {"bitmap width is rounded to 8 in memory only",
-         std::string("P4\n10 2\n\xFF\xC0\x80\x40", 12),
-         {10, 2, {W, W, W, W, W, W, W, W, W, W, W, 0, 0, 0, 0, 0, 0, 0, 0, W}},
-         {16, 2, {W, W, W, W, W, W, W, W, W, W, 0, 0, 0, 0, 0, 0,
-                  W, 0, 0, 0, 0, 0, 0, 0, 0, W, 0, 0, 0, 0, 0, 0}}},
-        {"plain bitmap separated samples",
-         "P1\n3 1\n1 0 1\n",
-         {3, 1, {W, 0, W}},
-         {8, 1, {W, 0, W, 0, 0, 0, 0, 0}}},
-        {"plain bitmap run is one number in a file",
-         "P1\n4 1\n0110\n",
-         {4, 1, {W, 0, 0, 0}},
-         {8, 1, {0, W, W, 0, 0, 0, 0, 0}}},
-        {"a forty-digit run with a 1 in it is white",
-         "P1 2 1\n" + std::string(39, '0') + "1 0",
-         {2, 1, {W, 0}},
-         {8, 1, {0, 0, 0, 0, 0, 0, 0, 0}}},
-        {"a forty-digit run that saturates stays non-zero",
-         "P1 1 1\n" + std::string(40, '9'),
-         {1, 1, {W}},
-         {8, 1, {W, W, W, W, W, W, W, W}}},
         {"hash after a digit starts a comment only in memory",
          "P2\n1 1#c\n255\n7\n",
          {1, 1, {0x00FFFFFF}},
@@ -191,10 +230,15 @@ TEST_F(Pnm, ReadersDifferWhereDocumented) {
          "2 1 255 P5\nAB",
          {2, 1, {0x000A0A0A, 0x00414141}},
          {2, 1, {0x00414141, 0x00424242}}},
-        {"bitmap width before the magic is not rounded",
+        // A file's raster starts at the line feed after a late magic: samples 0x0A00, 0xFFFF.
+        {"two-byte samples after a trailing magic",
+         std::string("2 1 65535 P5\n\x00\xFF\xFF\xFF\xFF", 18),
+         {2, 1, {0x000A0A0A, W}},
+         {2, 1, {0x00010101, W}}},
+        {"raw bitmap after a trailing magic",
          std::string("3 2 P4\n\xB4\x40", 9),
          {3, 2, {0, 0, 0, W, 0, W}},
-         {3, 2, {W, 0, W, W, 0, W}}},
+         {3, 2, {W, 0, W, 0, W, 0}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -222,6 +266,12 @@ TEST_F(Pnm, RawRasterCutShortInAFileReadsMinusOne) {
          std::string("P4 9 2\n\x00\x00", 9),
          {9, 2, {0, 0, 0, 0, 0, 0, 0, 0, 0, W, W, W, W, W, W, W, W, W}}},
         {"no raster at all", "P6 1 1 255", {1, 1, {kPastEnd}}},
+        {"two-byte greymap inside its first sample",
+         "P5 2 1 65535\n\x12",
+         {2, 1, {kPastEnd, kPastEnd}}},
+        {"two-byte pixmap inside its second pixel",
+         std::string("P6 2 1 65535\n\xFF\xFF\x00\x00\x00\x00\x01\x02\x03", 22),
+         {2, 1, {0x00FF0000, kPastEnd}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -278,6 +328,9 @@ TEST_F(Pnm, SizedParserReadsACutRasterLikeAFile) {
          {16, 1, {0, 0, 0, 0, 0, 0, 0, 0, W, W, W, W, W, W, W, W}}},
         {"no raster at all", "P6 1 1 255", {1, 1, {kPastEnd}}},
         {"plain text ends at the length", "P2 2 1 255\n7", {2, 1, {0x00070707, 0}}},
+        {"two-byte greymap after its first sample",
+         std::string("P5 3 1 256\n\x01\x00\x00", 14),
+         {3, 1, {W, kPastEnd, kPastEnd}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -308,6 +361,11 @@ TEST_F(Pnm, RasterFarLargerThanTheDataIsRefused) {
         {"a 1000 x 1000 greymap holding 60 %", p5(1000, 1000, 600000), true},
         {"a 300 x 300 greymap holding nothing", p5(300, 300, 0), false},
         {"a 256 x 256 greymap holding nothing: 64 KiB missing", p5(256, 256, 0), true},
+        // Two bytes a sample: 80000 of 180000 bytes is less than half.
+        {"a 300 x 300 two-byte greymap holding 80000 bytes",
+         "P5 300 300 65535\n" + std::string(80000, '\x07'), false},
+        {"a 300 x 300 two-byte greymap holding 100000 bytes",
+         "P5 300 300 65535\n" + std::string(100000, '\x07'), true},
         {"a 46340 x 5000 pixmap in 19 bytes", "P6\n46340 5000\n255\n", false},
         {"a plain 1000 x 1000 greymap of three samples", "P2 1000 1000 255\n1 2 3\n", false},
         {"a plain 10 x 10 pixmap of no samples", "P3 10 10 255\n", true},
@@ -406,8 +464,10 @@ const Malformed kMalformedForBoth[] = {
     {"width wraps to 1 in 32 bits", "P5 4294967297 1 255\nA"},
     {"height wraps to 2 in 32 bits", "P5 1 4294967298 255\nAB"},
     {"width just beyond INT32_MAX", "P5 2147483648 1 255\nA"},
-    {"rounded bitmap width beyond INT32_MAX", "P4 2147483645 2\n"},
+    {"bitmap as wide as INT32_MAX", "P4 2147483647 2\n"},
     {"numbers but no magic", "2 1 255 7 8\n"},
+    {"maximum value beyond two bytes", std::string("P5 1 1 65536\n\x00\x00\x00", 16)},
+    {"maximum value that saturates", "P6 2 1 99999999999999999999\nabcdef"},
 };
 
 TEST_F(Pnm, MalformedDataFailsOnceInBothReaders) {
@@ -448,7 +508,8 @@ TEST_F(Pnm, NullAndMissingInputsFailOnce) {
     EXPECT_EQ(StdoutOf([] { EXPECT_EQ(IMGParsePNM(nullptr), nullptr); }), kReport);
     const std::string missing = path("no-such-file.pnm");
     EXPECT_EQ(StdoutOf([&] { EXPECT_EQ(IMGLoadPNM(missing.c_str()), nullptr); }), kReport);
-    EXPECT_EQ(StdoutOf([&] { EXPECT_EQ(IMGLoadPNM(ScratchFolder().c_str()), nullptr); }), kReport);
+    EXPECT_EQ(StdoutOf([&] { EXPECT_EQ(IMGLoadPNM(ScratchFolder().string().c_str()), nullptr); }),
+              kReport);
 }
 
 // ---- the memory reader never passes the text's NUL ----
@@ -460,9 +521,9 @@ TEST_F(Pnm, SeparatorAfterTheHeaderIsNeverTheNul) {
         Shape want;
     } cases[] = {
         {"plain grey ends at the last header number", "P2 2 1 255", {2, 1, {0, 0}}},
-        {"plain bitmap ends at the height", "P1 1 1", {8, 1, {0, 0, 0, 0, 0, 0, 0, 0}}},
+        {"plain bitmap ends at the height", "P1 1 1", {1, 1, {0}}},
         {"plain pixmap ends at a late magic", "1 1 255 P3", {1, 1, {0}}},
-        {"one digit straight after the separator", "P1 2 1\n1", {8, 1, {W, 0, 0, 0, 0, 0, 0, 0}}},
+        {"one digit straight after the separator", "P1 2 1\n1", {2, 1, {W, 0}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -484,19 +545,32 @@ TEST_F(Pnm, HeaderProbeTellsWhereTheRawRasterEnds) {
     } cases[] = {
         {"pixmap", "P6\n2 1\n255\n", false, {'6', 2, 1, 11, 6, 6}},
         {"greymap", "P5 3 2 255 ", false, {'5', 3, 2, 11, 6, 6}},
-        {"bitmap rounded in memory", "P4 10 3\n", false, {'4', 16, 3, 8, 6, 6}},
-        {"bitmap width before the magic: one bit stream", "3 3 P4\n", false, {'4', 3, 3, 7, 2, 2}},
+        {"bitmap: whole bytes a row", "P4 10 3\n", false, {'4', 10, 3, 8, 6, 6}},
+        {"bitmap width before the magic: still a byte a row",
+         "3 3 P4\n",
+         false,
+         {'4', 3, 3, 7, 3, 3}},
         {"bitmap in a file: whole bytes per row", "P4 10 3\n", true, {'4', 10, 3, 8, 6, 6}},
         {"plain pixmap: no raw bytes, at least 6 a pixel",
          "P3 4 4 255\n",
          false,
          {'3', 4, 4, 11, 0, 95}},
-        {"plain bitmap in memory: a digit a pixel", "P1 3 2\n", false, {'1', 8, 2, 7, 0, 16}},
-        {"plain bitmap in a file: runs need separators", "P1 3 2\n", true, {'1', 3, 2, 7, 0, 11}},
+        {"plain bitmap in memory: a digit a pixel", "P1 3 2\n", false, {'1', 3, 2, 7, 0, 6}},
+        {"plain bitmap in a file: a digit a pixel", "P1 3 2\n", true, {'1', 3, 2, 7, 0, 6}},
         {"a file's raster follows a trailing magic at once",
          "1 1 255 P6\n",
          true,
          {'6', 1, 1, 10, 3, 3}},
+        {"two-byte pixmap", "P6 2 1 65535\n", false, {'6', 2, 1, 13, 12, 12}},
+        {"two-byte greymap in a file", "P5 3 2 256\n", true, {'5', 3, 2, 11, 12, 12}},
+        {"plain greymap: text samples whatever the maximum",
+         "P2 3 2 65535\n",
+         false,
+         {'2', 3, 2, 13, 0, 11}},
+        {"a bitmap's late magic makes a number before it no maximum value",
+         "8 2 300 P4\n",
+         false,
+         {'4', 8, 2, 11, 2, 2}},
         {"memory skips one byte after a trailing magic",
          "1 1 255 P6\n",
          false,
@@ -541,6 +615,10 @@ bool haveTool(const char* name) {
 
 class PnmFromTools : public Pnm {
   protected:
+    void SetUp() override {
+        if (!HasPosixShell()) GTEST_SKIP() << "runs netpbm and ImageMagick through a POSIX shell";
+        Pnm::SetUp();
+    }
     // Runs a shell pipeline whose output goes to a file, and returns its path.
     std::string make(const std::string& pipeline, const std::string& name) {
         const std::string file = path(name);
@@ -559,78 +637,55 @@ TEST_F(PnmFromTools, NetpbmFilesReadAsDescribed) {
     const Pixels grey51(6, 0x00333333);
     const Pixels rgb(6, 0x00102030);
     // Rows of 60 white pixels and one black: pnmtoplainpnm writes each as one run of 61
-    // digits, a single saturated non-zero number in a file.
-    Pixels longRunsInFile(61 * 2, 0);
-    longRunsInFile[0] = longRunsInFile[1] = W;
-    Pixels longRunsInMemory(64 * 2, 0);
-    longRunsInMemory[60] = longRunsInMemory[121] = W;
+    // digits, a pixel a digit.
+    Pixels longRuns(61 * 2, 0);
+    longRuns[60] = longRuns[121] = W;
+    // Both readers give the same image for each file.
     const struct {
         const char* name;
         std::string pipeline;
-        Shape file;
-        Shape memory;
+        Shape want;
     } cases[] = {
-        {"raw greymap", "pgmmake 0.2 3 2", {3, 2, grey51}, {3, 2, grey51}},
-        {"plain greymap", "pgmmake 0.2 3 2 | pnmtoplainpnm", {3, 2, grey51}, {3, 2, grey51}},
-        {"raw pixmap", "ppmmake '#102030' 3 2", {3, 2, rgb}, {3, 2, rgb}},
-        {"plain pixmap", "ppmmake '#102030' 3 2 | pnmtoplainpnm", {3, 2, rgb}, {3, 2, rgb}},
+        {"raw greymap", "pgmmake 0.2 3 2", {3, 2, grey51}},
+        {"plain greymap", "pgmmake 0.2 3 2 | pnmtoplainpnm", {3, 2, grey51}},
+        {"raw pixmap", "ppmmake '#102030' 3 2", {3, 2, rgb}},
+        {"plain pixmap", "ppmmake '#102030' 3 2 | pnmtoplainpnm", {3, 2, rgb}},
         // Netpbm's black is a set bit, which reads as white here.
-        {"raw bitmap",
-         "pbmmake -black 3 2",
-         {3, 2, {W, W, W, W, W, W}},
-         {8, 2, {W, W, W, 0, 0, 0, 0, 0, W, W, W, 0, 0, 0, 0, 0}}},
-        // Plain bitmap rows are written as runs of digits: one pixel a row in a file, and
-        // in memory one pixel a digit, running on past the row.
-        {"plain bitmap",
-         "pbmmake -black 3 2 | pnmtoplainpnm",
-         {3, 2, {W, W, 0, 0, 0, 0}},
-         {8, 2, {W, W, W, W, W, W, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}},
+        {"raw bitmap", "pbmmake -black 3 2", {3, 2, {W, W, W, W, W, W}}},
+        {"plain bitmap", "pbmmake -black 3 2 | pnmtoplainpnm", {3, 2, {W, W, W, W, W, W}}},
         {"plain bitmap rows longer than any 32-bit number",
          "pbmmake -white 60 2 | pnmpad -black -right=1 | pnmtoplainpnm",
-         {61, 2, longRunsInFile},
-         {64, 2, longRunsInMemory}},
+         {61, 2, longRuns}},
         {"maximum value 15 is not applied",
          "ppmmake '#102030' 3 2 | pamdepth 15",
-         {3, 2, Pixels(6, 0x00010203)},
          {3, 2, Pixels(6, 0x00010203)}},
-        // Two-byte samples are still read one byte a sample: the first half of the raster.
+        // Samples 0x1010 0x2020 0x3030 scale back to 0x10 0x20 0x30.
         {"raw pixmap with maximum value 65535",
          "ppmmake '#102030' 2 1 | pamdepth 65535",
-         {2, 1, {0x00101020, 0x00203030}},
-         {2, 1, {0x00101020, 0x00203030}}},
-        {"plain greymap sample 500 runs into the next channel",
+         {2, 1, Pixels(2, 0x00102030)}},
+        {"plain greymap sample 500 of 1000 is 128",
          "pgmmake -maxval 1000 0.5 2 1 | pnmtoplainpnm",
-         {2, 1, Pixels(2, 0x01F5F5F4)},
-         {2, 1, Pixels(2, 0x01F5F5F4)}},
+         {2, 1, Pixels(2, 0x00808080)}},
         {"pixmap converted from a PAM file",
          "ppmmake '#102030' 3 2 | pamtopam | pamtopnm",
-         {3, 2, rgb},
          {3, 2, rgb}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = make(c.pipeline, "netpbm.pnm");
-        expectImage(loadFile(file).get(), c.file);
-        expectImage(parse(bytesOf(file), nullptr, 64).get(), c.memory);
+        expectImage(loadFile(file).get(), c.want);
+        expectImage(parse(bytesOf(file)).get(), c.want);
     }
 
-    // Text rendered by pbmtext: both readers agree on the columns the file declares.
+    // Text rendered by pbmtext, an odd width: both readers give the same image.
     const std::string text = make("pbmtext 'Moire'", "text.pbm");
     Image fromFile = loadFile(text);
     Image fromMemory = parse(bytesOf(text));
     ASSERT_NE(fromFile, nullptr);
     ASSERT_NE(fromMemory, nullptr);
-    ASSERT_EQ(fromMemory->width, (fromFile->width + 7) / 8 * 8);
-    ASSERT_EQ(fromMemory->height, fromFile->height);
-    int white = 0;
-    for (std::int32_t y = 0; y < fromFile->height; ++y) {
-        for (std::int32_t x = 0; x < fromFile->width; ++x) {
-            const std::uint32_t p = fromFile->pixels[y * fromFile->width + x];
-            EXPECT_EQ(p, fromMemory->pixels[y * fromMemory->width + x]) << x << "," << y;
-            white += p == W;
-        }
-    }
-    EXPECT_GT(white, 0);
+    EXPECT_TRUE(IMGEqual(fromFile.get(), fromMemory.get()));
+    const std::uint32_t* pixels = fromFile->pixels;
+    EXPECT_GT(std::count(pixels, pixels + fromFile->width * fromFile->height, W), 0);
 }
 
 TEST_F(PnmFromTools, ImageMagickFilesReadAsDescribed) {
@@ -639,41 +694,30 @@ TEST_F(PnmFromTools, ImageMagickFilesReadAsDescribed) {
     const std::string base = std::string(convert) + " -size 3x2 -depth 8 ";
     const Pixels rgb(6, 0x00102030);
     const Pixels grey(6, 0x00404040);
-    // Samples 0x1010 0x2020 0x3030 read a byte at a time: two pixels from each 16-bit pixel.
-    constexpr std::uint32_t A16 = 0x00101020, B16 = 0x00203030;
+    const Pixels white(6, W);
+    // Both readers give the same image for each file.
     const struct {
         const char* name;
         std::string options;
-        Shape file;
-        Shape memory;
+        Shape want;
     } cases[] = {
-        {"raw pixmap", "xc:'#102030' ppm:-", {3, 2, rgb}, {3, 2, rgb}},
-        {"plain pixmap", "xc:'#102030' -compress none ppm:-", {3, 2, rgb}, {3, 2, rgb}},
-        {"raw greymap", "xc:'#404040' pgm:-", {3, 2, grey}, {3, 2, grey}},
-        {"plain greymap", "xc:'#404040' -compress none pgm:-", {3, 2, grey}, {3, 2, grey}},
-        {"raw bitmap",
-         "xc:black pbm:-",
-         {3, 2, {W, W, W, W, W, W}},
-         {8, 2, {W, W, W, 0, 0, 0, 0, 0, W, W, W, 0, 0, 0, 0, 0}}},
-        {"plain bitmap with spaces",
-         "xc:black -compress none pbm:-",
-         {3, 2, {W, W, W, W, W, W}},
-         {8, 2, {W, W, W, W, W, W, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}},
-        {"raw pixmap of 16-bit samples",
-         "xc:'#102030' -depth 16 ppm:-",
-         {3, 2, {A16, B16, A16, B16, A16, B16}},
-         {3, 2, {A16, B16, A16, B16, A16, B16}}},
-        // 32896 is 0x8080: unmasked, it reaches the top byte.
+        {"raw pixmap", "xc:'#102030' ppm:-", {3, 2, rgb}},
+        {"plain pixmap", "xc:'#102030' -compress none ppm:-", {3, 2, rgb}},
+        {"raw greymap", "xc:'#404040' pgm:-", {3, 2, grey}},
+        {"plain greymap", "xc:'#404040' -compress none pgm:-", {3, 2, grey}},
+        {"raw bitmap", "xc:black pbm:-", {3, 2, white}},
+        {"plain bitmap with spaces", "xc:black -compress none pbm:-", {3, 2, white}},
+        {"raw pixmap of 16-bit samples", "xc:'#102030' -depth 16 ppm:-", {3, 2, rgb}},
+        // 32896 of 65535 rounds to 128.
         {"plain greymap of 16-bit samples",
          "xc:'#808080' -depth 16 -compress none pgm:-",
-         {3, 2, Pixels(6, 0x80808080)},
-         {3, 2, Pixels(6, 0x80808080)}},
+         {3, 2, Pixels(6, 0x00808080)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = make(base + c.options, "magick.pnm");
-        expectImage(loadFile(file).get(), c.file);
-        expectImage(parse(bytesOf(file), nullptr, 64).get(), c.memory);
+        expectImage(loadFile(file).get(), c.want);
+        expectImage(parse(bytesOf(file)).get(), c.want);
     }
 }
 

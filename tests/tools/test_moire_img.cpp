@@ -9,14 +9,13 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-
 #include "moire/img/geometry.h"
 #include "moire/img/img.h"
 #include "moire/img/img_owner.h"
 #include "moire/img/pnm.h"
 #include "moire/img/writers.h"
 #include "tests/support/scratch.h"
+#include "tests/support/system.h"
 
 namespace {
 
@@ -34,7 +33,10 @@ struct Outcome {
 
 class MoireImg : public ScratchTest {
   protected:
-    void SetUp() override { ASSERT_TRUE(fs::exists(kProgram)) << kProgram << " is not built"; }
+    void SetUp() override {
+        if (!HasPosixShell()) GTEST_SKIP() << "runs moire-img through a POSIX shell";
+        ASSERT_TRUE(fs::exists(kProgram)) << kProgram << " is not built";
+    }
 
     // Runs the program with the arguments; standard input is the file `input` through a pipe
     // (cat), or /dev/null without one, and standard output a file unless `out` names another.
@@ -45,7 +47,7 @@ class MoireImg : public ScratchTest {
         command = input.empty() ? command + " < /dev/null" : "cat '" + input + "' | " + command;
         command += " > '" + (out.empty() ? path("stdout") : out) + "' 2> '" + path("stderr") + "'";
         const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out.empty() ? bytesOf(path("stdout")) : "",
+        return {ExitStatusOf(raw), out.empty() ? bytesOf(path("stdout")) : "",
                 bytesOf(path("stderr"))};
     }
 };
@@ -67,7 +69,7 @@ TEST_F(MoireImg, HelpListsEveryCommandAndTheReadersWays) {
     for (const char* word :
          {"Usage: moire-img", "load IN OUT", "parse IN OUT", "to-text IN OUT", "from-text IN OUT",
           "scale W H IN OUT", "rotate ANGLE IN OUT", "line X0 Y0 X1 Y1", "--version",
-          "standard input", "a 1 is white", "read and ignored", "P7"}) {
+          "standard input", "a 1 is white", "pamdepth 255", "agree on bitmaps", "P7"}) {
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
     }
     Outcome version = run({"--version"});
@@ -151,11 +153,11 @@ TEST_F(MoireImg, ShortRawRasterIsPaddedForTheParser) {
     const std::string bare = write("bare.pbm", "P4 9 2");
     Outcome bits = run({"parse", bare, path("bits")});
     EXPECT_EQ(bits.status, 0);
-    EXPECT_EQ(bytesOf(path("bits")), ppm(16, 2, std::string(16 * 2 * 3, '\0')));
+    EXPECT_EQ(bytesOf(path("bits")), ppm(9, 2, std::string(9 * 2 * 3, '\0')));
 }
 
-// Every failure: one line "moire-img: FILE: reason" on standard error and status 1. The library's
-// own "IMG error" lines go to standard output when the library was the one to refuse.
+// Every failure: one line "moire-img: FILE: reason" on standard error and status 1, whether the
+// program or the library refused; nothing on standard output.
 TEST_F(MoireImg, FailuresExitOneNamingTheFileAndTheReason) {
     const std::string bad = write("bad.pnm", "P9 1 1 255\n");
     const std::string p7 = write("p7.pam", "P7\nWIDTH 1\nHEIGHT 1\n");
@@ -173,32 +175,30 @@ TEST_F(MoireImg, FailuresExitOneNamingTheFileAndTheReason) {
         std::vector<std::string> args;
         std::string named;
         std::string reason;
-        int reports;
     } rows[] = {
-        {"load of a missing file", {"load", missing, path("o")}, missing, "No such file", 0},
-        {"load of a folder", {"load", folder, path("o")}, folder, "Is a directory", 0},
-        {"load of an empty file", {"load", empty, path("o")}, empty, "empty", 1},
-        {"load of a bad magic", {"load", bad, path("o")}, bad, "P9", 1},
-        {"load of P7", {"load", p7, path("o")}, p7, "P7", 1},
-        {"load of text", {"load", notText, path("o")}, notText, "not a PNM image", 1},
-        {"parse of a missing file", {"parse", missing, path("o")}, missing, "No such file", 0},
-        {"parse of a size that cannot be made", {"parse", huge, path("o")}, huge, "", 1},
-        {"load of a zero width", {"load", zero, path("o")}, zero, "width or height of 0", 1},
-        {"parse of a zero width", {"parse", zero, path("o")}, zero, "", 1},
+        {"load of a missing file", {"load", missing, path("o")}, missing, "No such file"},
+        {"load of a folder", {"load", folder, path("o")}, folder, "Is a directory"},
+        {"load of an empty file", {"load", empty, path("o")}, empty, "empty"},
+        {"load of a bad magic", {"load", bad, path("o")}, bad, "P9"},
+        {"load of P7", {"load", p7, path("o")}, p7, "P7"},
+        {"load of text", {"load", notText, path("o")}, notText, "not a PNM image"},
+        {"parse of a missing file", {"parse", missing, path("o")}, missing, "No such file"},
+        {"parse of a size that cannot be made", {"parse", huge, path("o")}, huge, ""},
+        {"load of a zero width", {"load", zero, path("o")}, zero, "width or height of 0"},
+        {"parse of a zero width", {"parse", zero, path("o")}, zero, ""},
         {"load of a comment that never ends",
          {"load", endless, path("o")},
          endless,
-         "ends inside the PNM header",
-         1},
-        {"parse of a comment that never ends", {"parse", endless, path("o")}, endless, "", 1},
-        {"to-text of a bad magic", {"to-text", bad, path("o")}, bad, "P9", 1},
-        {"from-text of a missing file", {"from-text", missing, path("o")}, missing, "No such", 0},
-        {"from-text of text without IMG", {"from-text", notText, path("o")}, notText, "IMG", 1},
-        {"load into a missing folder", {"load", good, noFolder}, noFolder, "No such file", 0},
-        {"to-text into a missing folder", {"to-text", good, noFolder}, noFolder, "No such", 0},
-        {"load into a folder", {"load", good, folder}, folder, "Is a directory", 0},
-        {"writing to a full disk", {"load", good, "/dev/full"}, "/dev/full", "No space", 0},
-        {"scaling to no pixels", {"scale", "0", "0", good, path("o")}, path("o"), "0 x 0", 0},
+         "ends inside the PNM header"},
+        {"parse of a comment that never ends", {"parse", endless, path("o")}, endless, ""},
+        {"to-text of a bad magic", {"to-text", bad, path("o")}, bad, "P9"},
+        {"from-text of a missing file", {"from-text", missing, path("o")}, missing, "No such"},
+        {"from-text of text without IMG", {"from-text", notText, path("o")}, notText, "IMG"},
+        {"load into a missing folder", {"load", good, noFolder}, noFolder, "No such file"},
+        {"to-text into a missing folder", {"to-text", good, noFolder}, noFolder, "No such"},
+        {"load into a folder", {"load", good, folder}, folder, "Is a directory"},
+        {"writing to a full disk", {"load", good, "/dev/full"}, "/dev/full", "No space"},
+        {"scaling to no pixels", {"scale", "0", "0", good, path("o")}, path("o"), "0 x 0"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.fault);
@@ -207,9 +207,7 @@ TEST_F(MoireImg, FailuresExitOneNamingTheFileAndTheReason) {
         EXPECT_EQ(lines(r.err), 1) << r.err;
         EXPECT_EQ(r.err.rfind("moire-img: " + row.named + ": ", 0), 0u) << r.err;
         EXPECT_NE(r.err.find(row.reason), std::string::npos) << r.err;
-        std::string reports;
-        for (int i = 0; i < row.reports; ++i) reports += "IMG error\n";
-        EXPECT_EQ(r.out, reports);
+        EXPECT_EQ(r.out, "");
     }
     EXPECT_FALSE(fs::exists(path("o")));
 }
@@ -221,9 +219,11 @@ TEST_F(MoireImg, StandardInputReadsLikeTheFile) {
         const char* name;
         std::string bytes;
     } inputs[] = {
-        {"plain bitmap runs (one pixel per run in a file)", "P1 4 1 0110 1 1 0"},
+        {"plain bitmap digits without spaces, then more digits", "P1 4 1 0110 1 1 0"},
+        // Each digit is a pixel, so the copy ends after the fourth: no plain raster too long.
+        {"plain bitmap digits followed by far more digits", "P1 4 1\n0110" + std::string(500, '1')},
         {"comment right after a number", "P2 2 1 255#c\n7 9"},
-        {"raw bitmap 10 wide, not rounded", std::string("P4 10 2\n\xC0\x40\x80\x00", 12)},
+        {"raw bitmap 10 wide", std::string("P4 10 2\n\xC0\x40\x80\x00", 12)},
         {"raw pixmap cut short", "P6 2 2 255\n\x01\x02\x03\x04"},
         {"raw bytes with NUL and line feeds", std::string("P5 3 1 255\n\0\n\r", 14)},
         {"raw pixmap followed by other bytes", "P6 1 1 255\nabcdef"},
@@ -285,7 +285,7 @@ TEST_F(MoireImg, StandardOutputGetsAWholeImageOrStatusOne) {
     const std::string bad = write("bad.pnm", "P9\n");
     Outcome refused = run({"load", bad, "-"});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.out, "IMG error\n");
+    EXPECT_EQ(refused.out, "");
     Outcome nothing = run({"scale", "0", "3", good, "-"});
     EXPECT_EQ(nothing.status, 1);
     EXPECT_EQ(nothing.out, "");
@@ -351,7 +351,7 @@ TEST_F(MoireImg, GeometryCommands) {
 
     Outcome negative = run({"scale", "-1", "2", pair, path("o")});
     EXPECT_EQ(negative.status, 1);
-    EXPECT_EQ(negative.out, "IMG error\n");
+    EXPECT_EQ(negative.out, "");
     EXPECT_EQ(lines(negative.err), 1);
     EXPECT_NE(negative.err.find(pair), std::string::npos);
 }
