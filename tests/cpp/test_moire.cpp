@@ -26,6 +26,7 @@ namespace {
 
 using moire::Font;
 using moire::Image;
+using moire::IMGOwner;
 using moire::TextScreen;
 
 static_assert(!std::is_copy_constructible_v<Image> && std::is_nothrow_move_constructible_v<Image>);
@@ -75,6 +76,44 @@ TEST(Cpp, ResultCarriesTheValueOrTheReason) {
     EXPECT_NO_THROW(moire::Status().Value());
 }
 
+// A call that returns a Result keeps its report for the Result: nothing is printed, but a sink
+// the program set still gets every report, and is in place again afterwards. Calls of the C
+// functions themselves report as ever.
+TEST(Cpp, ReportsGoToTheResultAndToTheProgramsSink) {
+    const std::string missing = "/nonexistent/picture.ppm";
+    const char* kReason = "cannot open the file: No such file or directory";
+    std::string reason;
+    EXPECT_EQ(StdoutOf([&] { reason = moire::ReadPNM(missing).Reason(); }), "");
+    EXPECT_EQ(reason, kReason);
+    EXPECT_EQ(IMGGetReportSink(nullptr), nullptr);
+
+    struct Seen {
+        std::vector<std::string> lines, reasons;
+    } seen;
+    const IMGReportSink sink = [](void* user, const char* line, const char* why) {
+        static_cast<Seen*>(user)->lines.emplace_back(line);
+        static_cast<Seen*>(user)->reasons.emplace_back(why);
+    };
+    IMGSetReportSink(sink, &seen);
+    EXPECT_EQ(StdoutOf([&] { reason = moire::ReadPNM(missing).Reason(); }), "");
+    EXPECT_EQ(reason, kReason);
+    // Rotate makes its padded square through Image::Blank: one capture inside another, and
+    // still one report for the one failure.
+    moire::Result<Image> huge = moire::Rotate(Image(20000, 1), 1);
+    EXPECT_FALSE(huge);
+    EXPECT_NE(huge.Reason().find("pixel budget"), std::string::npos) << huge.Reason();
+    void* user = nullptr;
+    EXPECT_EQ(IMGGetReportSink(&user), sink);
+    EXPECT_EQ(user, &seen);
+    IMGSetReportSink(nullptr, nullptr);
+    EXPECT_EQ(seen.lines, (std::vector<std::string>{"IMG error\n", "IMG error\n"}));
+    ASSERT_EQ(seen.reasons.size(), 2u);
+    EXPECT_EQ(seen.reasons[0], kReason);
+    EXPECT_EQ(seen.reasons[1], huge.Reason());
+
+    EXPECT_EQ(StdoutOf([&] { IMGOwner none(IMGLoadPNM(missing.c_str())); }), "IMG error\n");
+}
+
 TEST_F(CppBudget, ImagesAreMadeBlackOrSayWhyNot) {
     Image image(3, 2);
     EXPECT_EQ(image.Width(), 3);
@@ -107,7 +146,7 @@ TEST_F(CppBudget, ImagesAreMadeBlackOrSayWhyNot) {
                 EXPECT_EQ(std::string(e.what()), row.reason);
             }
         });
-        EXPECT_EQ(printed, "IMG error\nIMG error\n");
+        EXPECT_EQ(printed, "");  // the Result has the report
     }
 }
 
@@ -189,7 +228,7 @@ TEST_F(CppFiles, ReadFailuresGiveTheReadersReasons) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         std::string reason;
-        EXPECT_EQ(StdoutOf([&] { reason = row.read().Reason(); }), "IMG error\n");
+        EXPECT_EQ(StdoutOf([&] { reason = row.read().Reason(); }), "");
         EXPECT_NE(reason.find(row.reason), std::string::npos) << reason;
     }
 }
@@ -230,7 +269,7 @@ TEST_F(CppFiles, WriteFailuresSayWhy) {
                       .find("cannot create the file: No such file or directory"),
                   std::string::npos);
     });
-    EXPECT_EQ(printed, "IMG error\nIMG error\nIMG error\n");
+    EXPECT_EQ(printed, "");
     if (std::FILE* full = std::fopen("/dev/full", "wb")) {
         std::string reason;
         (void)StdoutOf([&] { reason = moire::WriteP6(patterned(64, 64), full).Reason(); });
@@ -295,7 +334,7 @@ TEST(Cpp, ScaleIsIMGScale) {
     moire::IMGOwner model(IMGScale(source.Get(), 7, 2));
     EXPECT_TRUE(SameImage(scaled->Get(), model.get()));
     std::string reason;
-    EXPECT_EQ(StdoutOf([&] { reason = moire::Scale(source, -1, 2).Reason(); }), "IMG error\n");
+    EXPECT_EQ(StdoutOf([&] { reason = moire::Scale(source, -1, 2).Reason(); }), "");
     EXPECT_FALSE(reason.empty());
 }
 
@@ -402,8 +441,7 @@ TEST(Cpp, FontsLoadWithTheShippedCellOrSayWhyNot) {
     EXPECT_EQ(font->Get()->image->width, 128);
 
     std::string reason;
-    EXPECT_EQ(StdoutOf([&] { reason = Font::Load("/nonexistent/font.ppm").Reason(); }),
-              "IMG error\n");
+    EXPECT_EQ(StdoutOf([&] { reason = Font::Load("/nonexistent/font.ppm").Reason(); }), "");
     EXPECT_EQ(reason, "cannot open the file: No such file or directory");
     EXPECT_EQ(Font::Make(Image(8, 8), 0, 8).Reason(), "a font cell of 0 x 8 pixels");
     EXPECT_THROW(Font(Image(8, 8), 8, -1), moire::Error);
