@@ -26,7 +26,8 @@
 #define MOIRE_COLD
 #endif
 
-using img_internal::failedVoid;
+using moire::img_internal::entryOf;
+using moire::img_internal::failedVoid;
 
 namespace {
 
@@ -511,10 +512,8 @@ void IMGBlitKey(const IMG* source, IMG* destination, std::int32_t sx, std::int32
     const auto r = clipBlit(source, destination, sx, sy, dx, dy, w, h);
     if (!r) return;
     for (std::int32_t row = 0; row < r->h; ++row) {
-        const std::uint32_t* src =
-            source->pixels + img_internal::entryOf(source, r->sx, r->sy + row);
-        std::uint32_t* dst =
-            destination->pixels + img_internal::entryOf(destination, r->dx, r->dy + row);
+        const std::uint32_t* src = source->pixels + entryOf(source, r->sx, r->sy + row);
+        std::uint32_t* dst = destination->pixels + entryOf(destination, r->dx, r->dy + row);
         for (std::int32_t k = 0; k < r->w; ++k)
             if (src[k] != transparent) dst[k] = src[k];
     }

@@ -11,7 +11,7 @@
 #include "moire/util/owners.h"
 #include "moire/util/trig.h"
 
-using namespace img_internal;
+using namespace moire::img_internal;
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 static_assert(sizeof(bool) == 1, "IMGEqual's truth value is one byte");
 
-using namespace img_internal;
+using namespace moire::img_internal;
 
 namespace {
 constexpr std::int32_t kNewSize = 16;
@@ -42,7 +42,7 @@ bool inside(const IMG* image, std::int32_t x, std::int32_t y) {
 }
 }  // namespace
 
-void img_internal::reportWithReason(const char* format, ...) {
+void moire::img_internal::reportWithReason(const char* format, ...) {
     std::va_list args;
     va_start(args, format);
     std::vsnprintf(gReason, sizeof gReason, format, args);

@@ -8,7 +8,7 @@
 #include "moire/img/img.h"
 #include "moire/util/checked.h"
 
-namespace img_internal {
+namespace moire::img_internal {
 
 // Records the reason of a failure for IMGLastError (printf-style; callers pass arguments that
 // match their format) and reports it once, as IMGError does, with the reason given to the sink.
@@ -81,4 +81,4 @@ static_assert(rgb(1, 2, 3) == 0x00010203u);
 static_assert(rgb(300, 0, 0) == 0x012C0000u);
 static_assert(rgb(255, 0, -1) == 0xFFFFFFFFu);
 
-}  // namespace img_internal
+}  // namespace moire::img_internal

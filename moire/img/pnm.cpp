@@ -14,7 +14,7 @@
 #include "moire/util/budget.h"
 #include "moire/util/owners.h"
 
-using namespace img_internal;
+using namespace moire::img_internal;
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "moire/img/img_internal.h"
 #include "moire/util/owners.h"
 
-using namespace img_internal;
+using namespace moire::img_internal;
 
 namespace {
 
