@@ -337,15 +337,16 @@ namespace detail {
 
 // The side of the square padded source that Rotate gives IMGRotate for a w × h source: at
 // least the longer side, and large enough that IMGRotate's result, (side × 92667) >> 16
-// square, holds the source's diagonal with a margin for the rounding of the centres and of the
-// sampling.
+// square, holds the source's diagonal and 6 pixels more, for the rounding of the centres and
+// the floor of the sampling (4 let a 4 × 11 source touch the edge; 6 keeps every source up to
+// 48 × 48, and the larger ones tried, clear of it at every angle).
 inline std::int64_t RotatePaddedSide(std::int32_t w, std::int32_t h) {
     const std::int64_t diagonalSquared = std::int64_t{w} * w + std::int64_t{h} * h;
     // The least integer at or above the diagonal, from the floating-point root made exact.
     auto diagonal = static_cast<std::int64_t>(std::sqrt(static_cast<double>(diagonalSquared)));
     while (diagonal * diagonal < diagonalSquared) ++diagonal;
     while (diagonal > 0 && (diagonal - 1) * (diagonal - 1) >= diagonalSquared) --diagonal;
-    const std::int64_t need = diagonal + 4;
+    const std::int64_t need = diagonal + 6;
     std::int64_t side = std::max<std::int64_t>({w, h, need * 65536 / 92667});
     while ((side * 92667) >> 16 < need) ++side;
     return side;

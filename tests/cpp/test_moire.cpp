@@ -379,8 +379,9 @@ TEST(Cpp, RotateIsIMGRotateOverThePaddedSource) {
 // Whatever the angle and the shape, the turned picture stays inside the canvas: a white source
 // leaves the canvas's outermost ring black, and the picture keeps about its area.
 TEST(Cpp, RotateKeepsTheWholeSourceAtEveryAngle) {
-    const std::pair<std::int32_t, std::int32_t> shapes[] = {{1, 1},   {2, 1},   {40, 20}, {20, 40},
-                                                            {33, 33}, {100, 7}, {3, 64}};
+    // 4 x 11 sat on the canvas edge at the angles just past 0 when the margin was too small.
+    const std::pair<std::int32_t, std::int32_t> shapes[] = {{1, 1},   {2, 1},   {4, 11},  {40, 20},
+                                                            {20, 40}, {33, 33}, {100, 7}, {3, 64}};
     for (const auto& [w, h] : shapes) {
         Image white(w, h);
         for (std::uint32_t& p : white.Pixels()) p = 0x00FFFFFF;
