@@ -20,7 +20,7 @@ namespace {
 
 const char* gProgram = "moire";
 
-using File = FileOwner;
+using File = moire::FileOwner;
 
 void Say(std::string_view file, std::string_view reason) {
     std::fprintf(stderr, "%s: %.*s: %.*s\n", gProgram, static_cast<int>(file.size()), file.data(),

@@ -334,7 +334,7 @@ TEST_F(MoireImg, TextRoundTripsThroughTheTool) {
     EXPECT_EQ(bytesOf(path("back.ppm")), bytesOf(original));
 }
 
-using Image = IMGOwner;
+using Image = moire::IMGOwner;
 
 TEST_F(MoireImg, GeometryCommands) {
     const std::string pair = write("pair.ppm", ppm(2, 1, std::string("\xFF\0\0\0\0\xFF", 6)));
