@@ -1,19 +1,29 @@
 # The two commands of the README:
-#   make demo   installs what is missing, builds, and runs the demo from data/
+#   make demo   installs what is missing, builds, and runs the demo from data/ at 60 frames a
+#               second (DEMO_OPTIONS=... for others; empty: unpaced)
 #   make test   installs what is missing, builds, and runs every test
 # and the web page:
 #   make web        installs Emscripten when missing and builds the page into build-web/
 #   make web-serve  serves it on http://127.0.0.1:8000/ (WEB_PORT=...)
 #   make web-test   the page in headless Chromium (tests/web/browser_test.py)
+# and Windows:
+#   make windows       cross-builds for 64-bit Windows: build-windows/moire-VERSION-win64.zip
+#                      (SDL_PREFIX=DIR uses your own Windows SDL 1.2 kit)
+#   make windows-test  the GoogleTest suite built for Windows run under Wine, then the programs
+#                      under Wine, Xvfb and a window manager (tests/e2e/windows.sh)
 BUILD ?= build
 # Extra cmake arguments, e.g. make test CMAKE_FLAGS=-DMOIRE_WERROR=ON
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
+# The demo's options for make demo: paced at 60 frames a second, the rate of most screens, so
+# that the logo circles about once a second. make demo DEMO_OPTIONS= runs it unpaced.
+DEMO_OPTIONS ?= --fps 60
 
+WINDOWS_BUILD ?= build-windows
 WEB_BUILD ?= build-web
 WEB_PORT ?= 8000
 
-.PHONY: demo test build deps clean web web-serve web-test
+.PHONY: demo test build deps clean web web-serve web-test windows windows-test
 
 deps:
 	@scripts/install-deps.sh
@@ -23,7 +33,7 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS)
 
 demo: build
-	cd data && ../$(BUILD)/moire
+	cd data && ../$(BUILD)/moire $(DEMO_OPTIONS)
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -48,3 +58,12 @@ web-serve: web
 web-test: web build
 	@scripts/install-deps.sh chromium chromium-driver python3-selenium
 	/usr/bin/python3 tests/web/browser_test.py --web $(WEB_BUILD) --shot $(BUILD)/moire-shot
+
+windows:
+	scripts/windows.sh $(WINDOWS_BUILD)
+
+# The Windows programs' frames are compared with the Linux moire-shot's, so both builds come first.
+windows-test: build
+	scripts/windows.sh --tests $(WINDOWS_BUILD)
+	ctest --test-dir $(WINDOWS_BUILD)/cmake --output-on-failure -j $(JOBS)
+	tests/e2e/windows.sh $(WINDOWS_BUILD) $(BUILD)

@@ -26,11 +26,21 @@ endfunction()
 # Every test_*.cpp in the calling folder goes into one GoogleTest program for the folder,
 # build/tests/<folder>_tests, so that GoogleTest is linked once per folder rather than once
 # per file; a new test_*.cpp is picked up when the build next runs. ctest still runs each
-# test in a process of its own.
+# test in a process of its own. On Windows a file with a stand-in of the same name in the
+# folder's windows/ (a test that cannot apply there and says why) is replaced by it.
 function(moire_tests)
     find_package(GTest REQUIRED)
     include(GoogleTest)
     file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+    if(WIN32)
+        list(TRANSFORM tests REPLACE "/(test_[^/]*)$" "/windows/\\1" OUTPUT_VARIABLE standins)
+        foreach(test standin IN ZIP_LISTS tests standins)
+            if(EXISTS ${standin})
+                list(REMOVE_ITEM tests ${test})
+                list(APPEND tests ${standin})
+            endif()
+        endforeach()
+    endif()
     get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
     set(target ${folder}_tests)
     add_executable(${target} ${tests})

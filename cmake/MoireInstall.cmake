@@ -1,12 +1,13 @@
 # The installed form of moire: libraries, headers, programs, data, documents, the CMake package
-# (find_package(moire) gives moire::util, moire::img, moire::text, moire::fx and, built with
-# SDL, moire::sdl and moire::demo) and one pkg-config file per library (moire-img, ...).
+# (find_package(moire) gives moire::util, moire::img, moire::text, moire::fx, moire::cpp and,
+# built with SDL, moire::sdl and moire::demo) and one pkg-config file per library (moire-img, ...).
 #
 # Installed layout, below the prefix:
 #   bin/moire                   launcher: starts the demo in share/moire, where its font is
 #   bin/moire-img, moire-shot   the command-line programs
 #   libexec/moire/moire         the demo program itself
 #   include/moire/<folder>/*.h  the headers, included as <moire/img/img.h>, as in the sources
+#   include/moire/moire.hpp     the C++ layer (moire::cpp), header-only
 #   lib/libmoire_*.a            the libraries
 #   lib/cmake/moire/            the CMake package
 #   lib/pkgconfig/moire-*.pc    the pkg-config files
@@ -43,7 +44,10 @@ function(moire_package_library name)
         set(scope PUBLIC)
     endif()
 
-    file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.hpp)
+    # A folder's x_internal.h is shared by its sources alone: not part of the API, not installed.
+    list(FILTER headers EXCLUDE REGEX "_internal\\.h$")
     target_sources(${name} ${scope} FILE_SET HEADERS BASE_DIRS ${PROJECT_SOURCE_DIR}
                    FILES ${headers})
     target_compile_features(${name} ${scope} cxx_std_20)
@@ -66,8 +70,14 @@ function(moire_package_library name)
     endforeach()
     list(JOIN requires " " MOIRE_PC_REQUIRES)
     string(REPLACE "moire_" "moire-" MOIRE_PC_NAME ${name})
-    set(MOIRE_PC_LIBRARY ${name})
-    set(MOIRE_PC_FOLDER ${folder})
+    # A header-only library has nothing to link of its own; its Requires bring the rest.
+    if(type STREQUAL "INTERFACE_LIBRARY")
+        set(MOIRE_PC_LIBS "")
+        set(MOIRE_PC_INCLUDE moire.hpp)
+    else()
+        set(MOIRE_PC_INCLUDE ${folder}/...)
+        set(MOIRE_PC_LIBS "-L\${libdir} -l${name}")
+    endif()
     moire_relative_path(MOIRE_PC_PREFIX ${CMAKE_INSTALL_LIBDIR}/pkgconfig .)
     set(MOIRE_PC_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR})
     set(MOIRE_PC_LIBDIR ${CMAKE_INSTALL_LIBDIR})

@@ -8,13 +8,13 @@
 // budget allows is a finding.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "fuzz/reports.h"
 #include "moire/img/img.h"
 #include "moire/img/pnm.h"
 #include "moire/util/budget.h"
@@ -29,8 +29,7 @@ std::string scratchPath;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // "IMG error" lines on standard output would only slow the run down.
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) return 0;
+    fuzz::CountReports();
     scratch = memfd_create("moire-fuzz-load", 0);
     if (scratch < 0) std::abort();
     scratchPath = "/proc/self/fd/" + std::to_string(scratch);
@@ -52,7 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool expected =
         declared && !IMGPNMFarTooShort(header.leastRasterBytes,
                                        static_cast<std::int64_t>(size) - header.rasterStart);
+    fuzz::ExpectReports(0);
     IMG* image = IMGLoadPNM(scratchPath.c_str());
+    fuzz::ExpectReports(image != nullptr ? 0 : 1);
     if ((image != nullptr) != expected) std::abort();
     if (image != nullptr) {
         if (image->width != header.width || image->height != header.height) std::abort();

@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz/reports.h"
 #include "moire/img/img.h"
 #include "moire/img/pnm.h"
 #include "moire/util/budget.h"
@@ -24,7 +24,7 @@ constexpr std::int64_t kFuzzBudget = std::int64_t{1} << 12;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) return 0;
+    fuzz::CountReports();
     BUDGETSetPixels(kFuzzBudget);
     return 0;
 }
@@ -35,7 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int64_t held = static_cast<std::int64_t>(size) - (declared ? header.rasterStart : 0);
     const bool expected = declared && !IMGPNMFarTooShort(header.leastRasterBytes, held);
 
+    fuzz::ExpectReports(0);
     IMG* sized = IMGParsePNMSized(data, size);
+    fuzz::ExpectReports(sized != nullptr ? 0 : 1);
     if ((sized != nullptr) != expected) std::abort();  // the probe and the parser disagree
     if (sized == nullptr) return 0;
     if (sized->width != header.width || sized->height != header.height) std::abort();
@@ -47,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         padded.resize(std::max(padded.size(), need), 0);
         IMG* unsized = IMGParsePNM(padded.data());
         if (unsized == nullptr || !IMGEqual(sized, unsized)) std::abort();
+        fuzz::ExpectReports(0);
         IMGFree(&unsized);
     }
     IMGFree(&sized);

@@ -1,10 +1,10 @@
 // IMGFromASCII on arbitrary text, and the text of every image it makes read back unchanged.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz/reports.h"
 #include "moire/img/img.h"
 #include "moire/img/writers.h"
 #include "moire/util/budget.h"
@@ -20,7 +20,7 @@ constexpr std::size_t kMaxRoundTrip = 1 << 16;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) return 0;
+    fuzz::CountReports();
     BUDGETSetPixels(kFuzzBudget);
     return 0;
 }
@@ -30,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     text.push_back('\0');
 
     IMG* image = IMGFromASCII(text.data());
+    fuzz::ExpectReports(image != nullptr ? 0 : 1);
     if (image == nullptr) return 0;
     const std::size_t count =
         static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height);
@@ -41,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (count > 0) {
             IMG* back = IMGFromASCII(again);
             if (back == nullptr || !IMGEqual(image, back)) std::abort();
+            fuzz::ExpectReports(0);
             IMGFree(&back);
         }
         std::free(again);

@@ -3,12 +3,17 @@
 #
 #   scripts/check-install.sh [BUILD]      BUILD is a configured and built folder (default build)
 #
-#   1. cmake --install BUILD into a fresh prefix; the files that must be there are there;
+#   1. cmake --install BUILD into a fresh prefix; the files that must be there are there, no
+#      installed header is internal, and the libraries define nothing outside namespace
+#      moire but the modules' C-style API;
 #   2. tests/consumer, a project outside the tree, builds against that prefix with
 #      find_package(moire) and links moire::img with SDL hidden from it; again with
 #      pkg-config moire-img alone; and once more with moire pulled in by add_subdirectory(),
 #      which must leave nothing of its own in the consumer's top build folder; each build
 #      loads a PNM and writes it back, byte for byte what the installed moire-img writes;
+#      then examples/ builds against the prefix with warnings as errors (-Wconversion too)
+#      and again under ASan and UBSan; its programs run clean, and their pictures agree with
+#      moire-img's (scale, line) and moire-shot's (the font's colours);
 #   3. the installed moire-shot renders a frame from a folder that holds no font;
 #   4. cpack makes a Debian package from the same rules; unpacked, it holds the programs, the
 #      font and the headers, depends on SDL 1.2, and its moire-shot finds its font;
@@ -27,7 +32,7 @@ args=()
 for arg in "$@"; do
     case "$arg" in
         --no-display) display=0 ;;
-        -h | --help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h | --help) sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) args+=("$arg") ;;
     esac
 done
@@ -70,11 +75,21 @@ note "installing $build into $prefix"
 quiet "$work/install.log" cmake --install "$build" --prefix "$prefix" || { fail "cmake --install"; exit 1; }
 libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$build/CMakeCache.txt")
 for f in bin/moire bin/moire-img bin/moire-shot libexec/moire/moire share/moire/font8x8.ppm \
-    include/moire/img/img.h include/moire/img/pnm.h "$libdir/libmoire_img.a" share/man/man1/moire.1 \
+    include/moire/img/img.h include/moire/img/pnm.h include/moire/moire.hpp "$libdir/libmoire_img.a" share/man/man1/moire.1 \
     "$libdir/cmake/moire/moireConfig.cmake" "$libdir/pkgconfig/moire-img.pc" \
     share/doc/moire/LICENSE share/doc/moire/README.md share/man/man1/moire-img.1 share/man/man1/moire-shot.1; do
     [ -e "$prefix/$f" ] || fail "nothing installed at $f"
 done
+# Nothing of moire's in the global namespace but the C-style API: every symbol the installed
+# libraries define is a module's (its capital prefix: IMGNew, SDLDPYFree, DemoInit, kScene...)
+# or lies in namespace moire.
+global=$(nm -C --defined-only -g "$prefix/$libdir"/libmoire_*.a 2> /dev/null |
+    awk 'NF >= 3 && $2 ~ /^[TDBRVWu]$/ { $1 = ""; $2 = ""; print substr($0, 3) }' |
+    grep -Ev '^([A-Z]{3,}[a-z]|Demo[A-Z]|k(Scene|PNM|Budget)[A-Z])|^moire::|^(std|__gnu_cxx)::' |
+    grep -Ev '^(typeinfo|vtable|guard variable|construction vtable|VTT)|^DW\.ref|^_' | sort -u)
+[ -z "$global" ] || fail "the libraries define names outside namespace moire: $global"
+internal=$(grep -rli 'internal\|not part of' "$prefix/include")
+[ -z "$internal" ] || fail "installed headers that are internal: $internal"
 if grep -rq '#include "\(util\|img\|sdl\|text\|fx\|demo\)/' "$prefix/include"; then
     fail "an installed header includes another the way only the source tree can"
 fi
@@ -130,6 +145,90 @@ if quiet "$work/sub.log" env PKG_CONFIG_LIBDIR="$work/no-pkgconfig" PKG_CONFIG_P
     [ -z "$stray" ] || fail "moire left files in the consumer's build folder: $stray"
 else
     fail "the add_subdirectory consumer does not build"
+fi
+
+# ---- 2b. the examples, through the installed C++ layer alone ----
+# pixels FILE: every pixel of the P6 file FILE as "x y rrggbb", one a line, read back by the
+# installed moire-img (its IMG text form: the size on line 3, the samples from line 5 on).
+pixels() {
+    "$prefix/bin/moire-img" to-text "$1" - | awk '
+        NR == 3 { w = $1 }
+        NR > 4 && $0 != "}" { for (i = 1; i <= NF; i++) s[n++] = $i }
+        END { for (p = 0; 3 * p < n; p++)
+                  printf "%d %d %02x%02x%02x\n", p % w, int(p / w), s[3*p], s[3*p+1], s[3*p+2] }'
+}
+# build_examples NAME CXXFLAGS: examples/ configured and built in $work/NAME against the prefix.
+build_examples() {
+    quiet "$work/$1.log" env PKG_CONFIG_LIBDIR="$work/no-pkgconfig" PKG_CONFIG_PATH= \
+        cmake -S examples -B "$work/$1" -DCMAKE_PREFIX_PATH="$prefix" \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS=$2" "-DCMAKE_EXE_LINKER_FLAGS=$3" &&
+        quiet "$work/$1-build.log" cmake --build "$work/$1" -j2
+}
+# run_examples NAME: runs the four examples of $work/NAME, their output in $work/NAME-out/.
+run_examples() {
+    local bin=$work/$1 out=$work/$1-out
+    mkdir -p "$out/scratch"
+    "$bin/turn" data/font8x8.ppm "$out/turned.ppm" > "$out/turn.txt" 2>&1 || fail "$1: turn"
+    "$bin/turn" data/font8x8.ppm "$out/upright.ppm" 0 >> "$out/turn.txt" 2>&1 || fail "$1: turn 0"
+    "$bin/compose" data/font8x8.ppm "$out/compose.ppm" > "$out/compose.txt" 2>&1 || fail "$1: compose"
+    "$bin/text" data/font8x8.ppm - > "$out/text.ppm" 2> "$out/text.txt" || fail "$1: text"
+    "$bin/mistakes" "$out/scratch" > "$out/mistakes.txt" 2> "$out/mistakes.err" ||
+        fail "$1: mistakes: $(cat "$out/mistakes.err")"
+}
+
+strict="-Wall -Wextra -Wconversion -Werror"
+note "examples against the installed C++ layer, $strict"
+if build_examples examples "$strict" ""; then
+    run_examples examples
+    out=$work/examples-out
+    # turn at 0: the doubled picture, unchanged, centred on the canvas; elsewhere black. The
+    # doubling is moire-img scale's.
+    "$prefix/bin/moire-img" scale 256 128 data/font8x8.ppm "$out/doubled.ppm" || fail "moire-img scale"
+    side=$(head -c 32 "$out/upright.ppm" | sed -n 2p | cut -d' ' -f1)
+    ox=$((side / 2 - 128)) oy=$((side / 2 - 64))
+    pixels "$out/upright.ppm" | awk -v ox=$ox -v oy=$oy '
+        $1 >= ox && $1 < ox + 256 && $2 >= oy && $2 < oy + 128 { print $1 - ox, $2 - oy, $3; next }
+        $3 != "000000" { print "lit outside the picture:", $0 }' > "$out/upright.txt"
+    pixels "$out/doubled.ppm" | cmp -s - "$out/upright.txt" ||
+        fail "turn 0 does not hold moire-img scale's picture unchanged in its centre"
+    # turn by an eighth: the same canvas, and its outermost ring black, so nothing was cut.
+    [ "$(head -c 32 "$out/turned.ppm" | sed -n 2p)" = "$side $side" ] ||
+        fail "turn's canvas changes size with the angle"
+    lit=$(pixels "$out/turned.ppm" | awk -v s="$side" '($1 == 0 || $2 == 0 || $1 == s - 1 ||
+            $2 == s - 1) && $3 != "000000"' | wc -l)
+    [ "$lit" -eq 0 ] || fail "turn cut the turned picture: $lit pixels on the canvas edge"
+    # compose: the white pixels are exactly the points moire-img line gives for its lines.
+    for l in "0 0 159 0" "159 0 159 99" "159 99 0 99" "0 99 0 0" "0 0 159 99"; do
+        # shellcheck disable=SC2086
+        "$prefix/bin/moire-img" line $l
+    done | sort -u > "$out/line-points.txt"
+    pixels "$out/compose.ppm" | awk '$3 == "ffffff" { print $1, $2 }' | sort -u |
+        cmp -s - "$out/line-points.txt" || fail "compose's white pixels are not moire-img line's points"
+    # text: drawn through the same font as the demo, so its colours are those of a frame of
+    # moire-shot with the same tiles (palette 0); and it is 40 x 12 cells of 8 x 8 pixels.
+    [ "$(head -c 32 "$out/text.ppm" | sed -n 2p)" = "320 96" ] || fail "text's picture is not 320 x 96"
+    "$prefix/bin/moire-shot" --frame 0 --palette 0 --font data/font8x8.ppm --out "$out/shot.ppm" ||
+        fail "moire-shot for the colours"
+    pixels "$out/shot.ppm" | awk '{ print $3 }' | sort -u > "$out/shot-colours.txt"
+    stray=$(pixels "$out/text.ppm" | awk '{ print $3 }' | sort -u | comm -23 - "$out/shot-colours.txt")
+    [ -z "$stray" ] || fail "text shows colours no frame of moire-shot has: $stray"
+    # mistakes: every mistake refused, each with a reason of its own.
+    reasons=$(grep -v '^IMG error$' "$out/mistakes.txt" | grep -c ': [a-z]')
+    [ "$reasons" -eq 9 ] || fail "mistakes gave $reasons reasons for 9 mistakes"
+
+    note "examples again with AddressSanitizer and UndefinedBehaviorSanitizer"
+    sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+    if build_examples examples-asan "$strict $sanitize" "$sanitize"; then
+        ASAN_OPTIONS=detect_leaks=1 run_examples examples-asan
+        for f in turned.ppm upright.ppm compose.ppm text.ppm mistakes.txt; do
+            cmp -s "$work/examples-out/$f" "$work/examples-asan-out/$f" ||
+                fail "the sanitizer build's $f differs"
+        done
+    else
+        fail "the examples do not build with the sanitizers"
+    fi
+else
+    fail "the examples do not build against the installed package"
 fi
 
 # ---- 3. the installed moire-shot ----

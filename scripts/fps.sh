@@ -3,7 +3,7 @@
 # measured in the same run, on classic SDL 1.2 and on sdl12-compat.
 #
 #   scripts/fps.sh [--build DIR] [--demo PROGRAM] [--before PROGRAM] [--seconds S]
-#                  [--rounds N] [--depth D] [--no-compat]
+#                  [--rounds N] [--depth D] [--no-compat] [--demo-args "ARGS"]
 #
 # Starts its own Xvfb (640x400, D bits deep, default 24; a free display picked with
 # -displayfd) with matchbox-window-manager when it is installed (so that sdl12-compat's
@@ -11,8 +11,11 @@
 # interleaved: the bare loop (DIR/moire-present-loop) and the demo (PROGRAM, default
 # DIR/moire, run from data/) for S seconds each (default 4), on classic SDL and on
 # sdl12-compat (unpacked by scripts/sdl12-compat.sh into DIR/sdl12-compat; --no-compat skips
-# it). --before adds a third program in each round, another build of the demo, to compare. Frames are counted by DIR/libmoire-frame-counter.so in front of SDL_UpdateRect and
-# SDL_Flip, so the demo runs unchanged, together with the page faults after the first frame.
+# it). --before adds a third program in each round, another build of the demo, to compare.
+# The demo runs unpaced, as it does by default; --demo-args gives it options, e.g. "--fps 60"
+# to measure the pace it keeps. Frames are counted by DIR/libmoire-frame-counter.so in front
+# of SDL_UpdateRect and SDL_Flip, so the demo runs unchanged, together with the page faults
+# after the first frame.
 # Every process started here is ended by its own id. Prints every run (frames a second, page
 # faults a frame) and, per implementation, the median frame rates, their ratio demo / bare, and
 # the median of each round's own demo / bare.
@@ -26,6 +29,7 @@ seconds=4
 rounds=3
 depth=24
 compat=1
+demo_args=()
 while [ $# -gt 0 ]; do
     case "$1" in
         --build) build=$2; shift ;;
@@ -35,7 +39,8 @@ while [ $# -gt 0 ]; do
         --rounds) rounds=$2; shift ;;
         --depth) depth=$2; shift ;;
         --no-compat) compat=0 ;;
-        -h | --help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        --demo-args) read -r -a demo_args <<< "$2"; shift ;;
+        -h | --help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "fps.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
     esac
     shift
@@ -92,14 +97,15 @@ echo "fps.sh: Xvfb $DISPLAY at depth $depth${wm_pid:+, matchbox-window-manager};
 # measure IMPL WHAT: one run; prints its frame rate and its page faults a frame.
 measure() {
     local impl=$1 what=$2 program dir frames secs faults
+    local args=()
     rm -f "$work/count"
     case "$what" in
         bare) program=$bare; dir=$work ;;
-        demo) program=$demo; dir="$root/data" ;;
+        demo) program=$demo; dir="$root/data"; args=("${demo_args[@]}") ;;
         before) program=$before; dir="$root/data" ;;
     esac
     (cd "$dir" && exec env LD_LIBRARY_PATH="${libpath[$impl]}" LD_PRELOAD="$counter" \
-        MOIRE_FRAME_COUNT="$work/count" "$program" > "$work/out" 2>&1 < /dev/null) &
+        MOIRE_FRAME_COUNT="$work/count" "$program" "${args[@]}" > "$work/out" 2>&1 < /dev/null) &
     run_pid=$!
     sleep "$seconds"
     kill -TERM "$run_pid" 2> /dev/null

@@ -3,16 +3,18 @@
 #
 #   docs/frame.png   one frame, palette 0, with the logo and the first words of the scroll text
 #   docs/moire.gif   every second frame over three turns of the logo, looping
+#   docs/example-text.png  what examples/text.cpp draws, at twice its size
 #
 #   scripts/make-pictures.sh
 #
 # PICTURES_BUILD chooses the build folder (default build); moire-shot is built there when
-# missing. Needs ImageMagick's convert. Commit the two files together with a change to this
-# script or to the scene.
+# missing; the examples are built in BUILD/examples with the sources alongside. Needs
+# ImageMagick's convert. Commit the files together with a change to this script, to the scene
+# or to the example.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-case "${1:-}" in -h | --help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
+case "${1:-}" in -h | --help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 build=${PICTURES_BUILD:-build}
 if [ ! -x "$build/moire-shot" ]; then
     [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
@@ -39,4 +41,9 @@ convert "$frames/still.ppm" -strip docs/frame.png
 "$shot" --frames "$first:$last" --palette 0 --font "$font" --out - |
     convert -delay 4 -loop 0 "ppm:-[$(seq -s, 0 2 $((last - first)))]" -layers Optimize docs/moire.gif
 
-ls -l docs/frame.png docs/moire.gif
+cmake -S examples -B "$build/examples" -DMOIRE_SOURCE="$PWD" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+cmake --build "$build/examples" -j2 --target text > /dev/null
+"$build/examples/text" "$font" "$frames/text.ppm"
+convert "$frames/text.ppm" -scale 200% -strip docs/example-text.png
+
+ls -l docs/frame.png docs/moire.gif docs/example-text.png

@@ -1,6 +1,7 @@
 #include "tools/cli.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "moire/util/owners.h"
 #include "moire_version.h"
 #include "tools/os.h"
+#include "tools/streams.h"
 
 namespace cli {
 namespace {
@@ -97,6 +99,8 @@ int CopyForReader(std::FILE* in, std::FILE* out, bool* inFailed, bool* tooLong) 
 
 void SetProgram(const char* name) {
     gProgram = name;
+    BinaryStandardStreams();
+    OnInterrupt(os::RemoveRegistered);
 }
 const char* Program() {
     return gProgram;

@@ -26,7 +26,9 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
-// The program's name in every message. Set once, first thing in main.
+// The program's name in every message. Set once, first thing in main; it also puts the
+// standard streams in binary mode (BinaryStandardStreams) for image data through "-", and has
+// Ctrl+C and SIGTERM remove the program's temporary files before it ends (OnInterrupt).
 void SetProgram(const char* name);
 const char* Program();
 
@@ -74,10 +76,10 @@ struct Parsed {
     std::vector<const char*> operands;  // the arguments that are not options, in order
 };
 
-// Reads argv: --help (or -h) and --version, answered as soon as they come, the options of the table
-// as "--name VALUE" or
-// "--name=VALUE", "--" ending the options; anything else that starts with "--" is an unknown
-// option. "-" and negative numbers are operands. An option given twice is bad usage.
+// Reads argv: --help (or -h) and --version, answered as soon as they come; the options of the
+// table as "--name VALUE" or "--name=VALUE"; "--" ending the options. Anything else that starts
+// with "--" is an unknown option; "-" and negative numbers are operands. An option given twice
+// is bad usage.
 template <class Settings>
 Parsed ParseArguments(std::span<char* const> argv, std::span<const Option<Settings>> table,
                       Settings& settings);

@@ -32,7 +32,7 @@ namespace {
 
 using cli::kExitFailed;
 using cli::kExitOk;
-using Image = IMGOwner;
+using Image = moire::IMGOwner;
 using Args = std::span<const char* const>;
 
 // What the options set; every command sees it.
@@ -196,7 +196,7 @@ int toTextCommand(Args args, const Settings&) {
     if (!in.Open(args[0])) return kExitFailed;
     Image image = load(in);
     if (!image) return kExitFailed;
-    Malloced<char[]> text(IMGToASCII(image.get()));
+    moire::Malloced<char[]> text(IMGToASCII(image.get()));
     if (!text) return cli::Fail(in.Name(), "the image is too large for IMG text");
     output.Write(text.get(), std::strlen(text.get()));
     return output.Commit();
@@ -339,7 +339,7 @@ int lineCommand(Args args, const Settings&) {
     const std::int32_t y0 = number(args[1]);
     const std::int32_t x1 = number(args[2]);
     const std::int32_t y1 = number(args[3]);
-    Malloced<std::int32_t[]> points(IMGLinePoints(x0, y0, x1, y1));
+    moire::Malloced<std::int32_t[]> points(IMGLinePoints(x0, y0, x1, y1));
     if (!points) {
         return cli::FailPlain("cannot list the points of the line " + std::to_string(x0) + " " +
                               std::to_string(y0) + " " + std::to_string(x1) + " " +
@@ -403,8 +403,17 @@ constexpr const char kReaders[] =
     "                    header says, a plain bitmap one pixel a digit, spaces or not\n"
     "  Written files are raw P6 with maximum value 255.\n"
     "\n"
+    "Turning:\n"
+    "  rotate's ANGLE counts 1024ths of a turn from upside down: 512 leaves the picture\n"
+    "  upright and growing angles turn it anticlockwise, so 640 is an eighth of a turn\n"
+    "  anticlockwise, 768 a quarter, 384 an eighth clockwise and 0 half a turn. OUT is\n"
+    "  about 1.414 times IN's width and height: a square picture fits at every angle, a\n"
+    "  longer one loses its corners away from upright and upside down (a 2:1 picture\n"
+    "  from about 36/1024 of a turn on).\n"
+    "\n"
     "Examples:\n"
     "  moire-img scale 256 128 font8x8.ppm big.ppm\n"
+    "  moire-img rotate 640 font8x8.ppm turned.ppm\n"
     "  printf 'P1 2 1 1 0' | moire-img load - - | moire-img to-text - -\n"
     "\n"
     "Exit status:\n"

@@ -41,10 +41,9 @@ constexpr const char kUsage[] =
 constexpr const char kAbout[] =
     "Renders frame N of the moire scene (frame 0 is the first frame shown, before anything\n"
     "moves) with palette P and writes it as a 640x400 P6 pixmap. --frames writes the frames\n"
-    "FIRST to LAST, both included, as one stream of such pixmaps, one after another, which\n"
-    "ffmpeg and ImageMagick read as a sequence; with --out - it is written as it is made:\n"
-    "  moire-shot --frames 0:599 --palette 0 --out - |\n"
-    "    ffmpeg -f image2pipe -c:v ppm -framerate 60 -i - -pix_fmt yuv420p moire.mp4\n";
+    "FIRST to LAST, both included, as one stream of such pixmaps, one after another, each\n"
+    "as --frame writes it; with --out - it is written as it is made. ffmpeg (-f image2pipe\n"
+    "-c:v ppm -i -) and ImageMagick (convert - ...) read it as a sequence.\n";
 
 constexpr const char kMore[] =
     "Exit status:\n"
@@ -68,8 +67,7 @@ constexpr cli::Option<Options> kOptions[] = {
          ++o.framesChosen;
          return n.has_value();
      }},
-    {"--frames", "FIRST:LAST",
-     "the frames FIRST to LAST (both included, 0 to 2147483647) as one stream",
+    {"--frames", "FIRST:LAST", "frames FIRST to LAST, both included, as one stream",
      [](Options& o, const char* v) {
          const std::string_view text(v);
          const std::size_t colon = text.find(':');
@@ -151,7 +149,7 @@ int Shoot(const Options& options) {
         options.last >= 0 ? cli::Output::Stdout::AsItComes : cli::Output::Stdout::Whole;
     if (!output.Open(options.out, stdoutMode)) return cli::kExitFailed;
     std::unique_ptr<SCENE, SceneDeleter> scene(SCENENew());
-    IMGOwner frame(IMGNew());
+    moire::IMGOwner frame(IMGNew());
     if (!scene || !frame) return cli::FailPlain("out of memory");
     if (!SCENEMakeFont(scene.get(), font.c_str())) {
         return cli::Fail(cli::InputName(font), IMGLastError());

@@ -6,13 +6,15 @@
 // The demo runs as the program runs it (DemoMain after SDL_Init with the no-parachute flag),
 // its font read from font8x8.ppm in the working directory. A frame hook plays the user: a
 // space press every K frames (default 10000, 0 for none) starts a new pass, and Escape at the
-// start of frame N + 1 ends the run after it. VmRSS is read from /proc/self/status after frame
-// 1000 (or after frame N when N is smaller) and after frame N, and so are the page faults, to
-// report how many a frame costs between the two readings.
+// start of frame N + 1 ends the run after it. Resident memory (VmRSS; the working set on Windows)
+// is read after frame 1000 (or after frame N when N is smaller) and after frame N, and so are the
+// page faults, to report how many a frame costs between the two readings.
 //
 // Exit status: 0 when the demo ended with 0 and the two readings lie within 1 MiB of each other;
 // 1 otherwise; 2 for bad arguments.
 #include <SDL.h>
+// SDL's header renames main for its Windows entry wrapper; this is a console program.
+#undef main
 
 #include <cerrno>
 #include <chrono>
@@ -24,10 +26,9 @@
 #include <span>
 #include <string>
 
-#include <sys/resource.h>
-
 #include "moire/demo/demo.h"
 #include "tools/cli.h"
+#include "tools/memory.h"
 
 namespace {
 
@@ -41,30 +42,6 @@ constexpr const char kMore[] =
     "  1 otherwise, 2 for bad arguments.\n";
 constexpr std::int64_t kEarlyFrame = 1000;
 constexpr std::int64_t kAllowedGrowthKb = 1024;
-
-// Resident set size in kB, or -1 when /proc cannot tell. Reads into a fixed buffer: the hook
-// that calls it runs inside the frame loop.
-std::int64_t residentKb() {
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    if (status == nullptr) return -1;
-    char line[256];
-    std::int64_t kb = -1;
-    while (std::fgets(line, sizeof line, status) != nullptr) {
-        if (std::strncmp(line, "VmRSS:", 6) == 0) {
-            kb = std::strtoll(line + 6, nullptr, 10);
-            break;
-        }
-    }
-    std::fclose(status);
-    return kb;
-}
-
-// Page faults of the process so far (minor and major), or -1.
-std::int64_t pageFaults() {
-    rusage usage{};
-    if (getrusage(RUSAGE_SELF, &usage) != 0) return -1;
-    return static_cast<std::int64_t>(usage.ru_minflt) + static_cast<std::int64_t>(usage.ru_majflt);
-}
 
 void pushKey(std::uint8_t type, SDLKey sym) {
     SDL_Event event{};
@@ -93,12 +70,12 @@ void onFrame(void* context) {
     ++soak.started;
     const std::int64_t early = soak.frames < kEarlyFrame ? soak.frames : kEarlyFrame;
     if (done == early) {
-        soak.earlyKb = residentKb();
-        soak.earlyFaults = pageFaults();
+        soak.earlyKb = MemoryResidentKb();
+        soak.earlyFaults = MemoryPageFaults();
     }
     if (done == soak.frames) {
-        soak.lateKb = residentKb();
-        soak.lateFaults = pageFaults();
+        soak.lateKb = MemoryResidentKb();
+        soak.lateFaults = MemoryPageFaults();
         pushKey(SDL_KEYDOWN, SDLK_ESCAPE);
         return;
     }
@@ -139,7 +116,7 @@ int main(int argc, char** argv) {
         std::span<char* const>(argv, static_cast<std::size_t>(argc)), options, soak);
     if (const auto answer = cli::Answer(parsed, kUsage, printHelp, false)) return *answer;
 
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SDL_putenv(const_cast<char*>("SDL_VIDEODRIVER=dummy"));
     if (SDL_Init(SDL_INIT_NOPARACHUTE) < 0) {
         std::fprintf(stderr, "moire-soak: cannot initialise SDL: %s\n", SDL_GetError());
         return 1;
@@ -177,7 +154,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (soak.earlyKb < 0 || soak.lateKb < 0) {
-        std::fputs("moire-soak: cannot read VmRSS from /proc/self/status\n", stderr);
+        std::fputs("moire-soak: cannot read its resident memory\n", stderr);
         return 1;
     }
     if (growth > kAllowedGrowthKb || growth < -kAllowedGrowthKb) {

@@ -1,8 +1,8 @@
-// The few file operations of the command-line programs that differ between systems: a new file
-// beside its destination, whole writes, putting a finished file in place, and removing
-// unfinished files when the program is ended by a signal. One source file per system
-// implements it (os_posix.cpp here), chosen by tools/CMakeLists.txt; the rest of the programs
-// stay free of system calls.
+// The file operations of the command-line programs that differ between systems: a new file
+// beside its destination, whole writes, putting a finished file in place, and the unfinished
+// files to remove when the program is interrupted. One source file per system implements them
+// (posix/os.cpp, windows/os.cpp), chosen by tools/CMakeLists.txt, beside the portable
+// registry in os.cpp; the rest of the programs stay free of system calls.
 #pragma once
 
 #include <cstddef>
@@ -44,12 +44,14 @@ bool Replace(const std::string& temp, const std::string& dest);
 // Removes path (best effort) and unregisters it.
 void Remove(const std::string& path);
 
-// Registers path to be removed when SIGINT, SIGTERM or SIGHUP (or the system's equivalent)
-// ends the program; the program then ends by that signal as it would have. Up to 4 paths at a
-// time; false, with nothing registered, when there is no room or the path is too long.
+// Registers path to be removed when the program is interrupted (RemoveRegistered, which
+// cli::OnInterrupt runs). Up to 4 paths at a time; false, with nothing registered, when there
+// is no room or the path is too long.
 bool RemoveOnSignal(const std::string& path);
 // Unregisters path, which is no longer the program's to remove.
 void Forget(const std::string& path);
+// Removes every registered path; safe in a signal handler.
+void RemoveRegistered();
 
 // A new temporary file, opened for writing and reading back ("w+b"), that has no name from the
 // start, so nothing is left behind however the program ends; null with errno.

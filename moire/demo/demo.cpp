@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "moire/demo/options.h"
+#include "moire/demo/pace.h"
 #include "moire/demo/scene.h"
 #include "moire/sdl/sdlsys.h"
 
@@ -28,7 +30,8 @@ struct Demo {
     IMG* frame = nullptr;
     SCENE* scene = nullptr;  // font, text screen, layers, scroller, logo indices
     std::int8_t quit = kRun;
-    bool ready = false;  // set-up made a visible display and a keyboard
+    PACE pace = PACEMake(0);  // when the next frame is due
+    bool ready = false;       // set-up made a visible display and a keyboard
 
     std::int32_t passes = 0;
     bool inPass = false;  // a pass of the frame loop has begun and not yet ended
@@ -59,7 +62,11 @@ void DemoInit() {
     demo.passes = 0;
     demo.inPass = false;
     demo.ready = false;
+    const DemoOptions& options = DemoCurrentOptions();
+    demo.pace = PACEMake(options.fps);
 
+    // Before the display exists: its first mode is already a window then.
+    SDLDPYSetWindowed(options.window);
     demo.display = SDLDPYNew();
     demo.keyboard = SDLKBDNew();
     SDLDPYSetMode(demo.display, kDisplayWidth, kDisplayHeight);
@@ -115,6 +122,9 @@ bool DemoLoopStep() {
         ++demo.passes;
         SCENEBeginPass(demo.scene);
     }
+    // A paced frame waits for its time before it is composed, so that what it shows and the
+    // keys it sees are of that time.
+    if (const std::uint32_t wait = PACEWait(&demo.pace, SDLSYSTicks()); wait > 0) SDLSYSDelay(wait);
     if (demo.frameHook != nullptr) demo.frameHook(demo.frameHookContext);
     // The frame shown is the one composed before the advance, so the first frame shows every
     // motion at its first element.

@@ -6,7 +6,8 @@
 // starts at once with nothing reset. Every other key code does nothing.
 //
 // All state (display, keyboard, frame image, quit flag, and the scene's objects) is private to
-// the module; the DemoTest* functions at the end read or steer it for tests only.
+// the module; the DemoTest* functions at the end read or steer it for tests and for the web
+// page's entry.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,8 @@
 // executable (moire/demo/entry.cpp) initialises SDL and calls it; tests call it directly.
 int DemoMain(int argc, char** argv);
 
-// Makes, in order: the display, the keyboard, the 640 × 400 mode, the frame image of the
+// Makes, in order (as DemoSetOptions last asked: full screen or a window, paced or not): the
+// display, the keyboard, the 640 × 400 mode, the frame image of the
 // mode's size, and the scene. When the mode cannot be set it writes one line on standard
 // error naming SDL's reason, releases what it made and stops; DemoMain then returns 1.
 void DemoInit();
@@ -31,8 +33,8 @@ void DemoInit();
 // passes. These are DemoMain's steps between DemoInit and DemoDone: DemoStep until it is false.
 void DemoRunPasses();
 
-// One pass of the frame loop: frames are composed and shown, with no delay, until a frame's
-// key handling leaves the quit flag non-zero. DemoLoopStep until it is false.
+// One pass of the frame loop: frames are composed and shown, with no delay unless paced, until a
+// frame's key handling leaves the quit flag non-zero. DemoLoopStep until it is false.
 void DemoLoop();
 
 // One frame of the program, for a caller that must return to its host between frames (the web
@@ -42,8 +44,9 @@ void DemoLoop();
 bool DemoStep();
 
 // One frame of the frame loop: begins a pass when none is running (the logo's base position),
-// then composes, advances and shows the frame. False when the frame's key handling left the
-// quit flag non-zero, which ends the pass; the next call begins a new one.
+// waits for the frame's time when paced (DemoSetOptions), then composes, advances and shows it.
+// False when the frame's key handling left the quit flag non-zero, which ends the pass; the next
+// call begins a new one.
 bool DemoLoopStep();
 
 // Releases the frame image, the font, the keyboard and the display, then the rest of the
@@ -65,7 +68,8 @@ void DemoHandleKey(std::int8_t key);
 // second high: during the first second, the number of calls so far.
 std::int32_t DemoFramesPerSecond();
 
-// ---- Test seams: not used by the program itself. ----
+// ---- Seams for tests and other entries: the desktop program does not use them; the web
+// page's entry (web/entry.cpp) forces its palette and frame through DemoTestScene. ----
 
 // The quit flag, and a way to set it (as if a key had been handled).
 std::int8_t DemoTestQuitFlag();

@@ -9,6 +9,8 @@
 #include "moire/text/render.h"
 #include "moire/util/txt.h"
 
+using namespace moire::motion;
+
 // clang-format off
 constexpr char kSceneLogo[] =
     "|||||||||||||||||||||\n"

@@ -59,7 +59,8 @@ SCENE* SCENENew();
 void SCENEFree(SCENE** scene);
 
 // Makes the font with an 8 × 8 cell and gives it the image read from path. A missing or
-// damaged file is reported once ("IMG error" on standard output) and leaves the font without
+// damaged file is reported once (IMGError: "IMG error" on standard output unless the program
+// chose another sink; IMGLastError gives the reason) and leaves the font without
 // image: every frame then stays black. Returns whether the image was read.
 bool SCENEMakeFont(SCENE* scene, const char* path);
 

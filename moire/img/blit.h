@@ -1,11 +1,14 @@
-// The transparent blit of the IMG module, which draws every glyph of the demo.
+// The transparent blit of the IMG module: FONTDrawChar's glyph copy, DemoRenderScreen's, and so
+// the toolkit's text-screen rendering. (The demo's own frame is drawn by the one-pass
+// DemoRenderScreenCleared of moire/text/render.h, which copies whole cells itself and is tested
+// against IMGClear followed by this blit's render.)
 //
-// IMGBlit is the hot path (one 8 × 8 blit per text cell, thousands per frame): it allocates
+// IMGBlit is a hot path (one 8 × 8 blit per text cell, thousands per frame): it allocates
 // nothing, never fails for sizes or positions, and clips every out-of-range part away. Its
 // rows are walked a group of pixels at a time with the widest instructions the processor has
 // (SSE2, AVX2 or AVX-512, chosen at the first blit), always with the result of the plain
 // pixel-by-pixel walk; IMGBlitRow does a row of blits of one size for the price of one call.
-// A null image, or one without a pixel array, is reported once by IMGError ("IMG error\n").
+// A null image, or one without a pixel array, is reported once through IMGError.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +27,13 @@ void IMGBlit(const IMG* source, IMG* destination, std::int32_t sx, std::int32_t 
 // walk must match, kept for tests and benchmarks. Same contract as IMGBlit.
 void IMGBlitPlain(const IMG* source, IMG* destination, std::int32_t sx, std::int32_t sy,
                   std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h);
+
+// IMGBlit with `transparent` as the one value that is skipped instead of black: every other
+// value, black included, is copied. Clips, orders the pixels of a same-image blit and reports
+// exactly as IMGBlit; with transparent 0 it is IMGBlit.
+void IMGBlitKey(const IMG* source, IMG* destination, std::int32_t sx, std::int32_t sy,
+                std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h,
+                std::uint32_t transparent);
 
 // Where one blit of IMGBlitRow copies from.
 struct IMGBLITFROM {

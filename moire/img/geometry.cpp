@@ -12,7 +12,7 @@
 #include "moire/util/owners.h"
 #include "moire/util/trig.h"
 
-using namespace img_internal;
+using namespace moire::img_internal;
 
 namespace {
 
@@ -78,7 +78,7 @@ static_assert(kSine.entries[171] == 28411 && kSine.entries[64] == 12539);
 // ---------------------------------------------------------------------------------------------
 // Shared helpers of the allocating operations
 
-using Counts = Malloced<std::int32_t[]>;
+using Counts = moire::Malloced<std::int32_t[]>;
 
 std::int64_t magnitude(std::int32_t v) {
     return v < 0 ? -static_cast<std::int64_t>(v) : v;
@@ -213,7 +213,7 @@ void IMGScalePlanRow(const IMGSCALEPLAN* plan, std::int32_t y, std::uint32_t* ou
     const std::uint32_t* from =
         plan->rows == nullptr
             ? nullptr
-            : plan->source->pixels + RowMajorIndex(0, plan->rows[y], plan->sourceWidth);
+            : plan->source->pixels + moire::RowMajorIndex(0, plan->rows[y], plan->sourceWidth);
     IMGScalePlanRowFrom(plan, from, out);
 }
 
@@ -228,10 +228,10 @@ void IMGScalePlanFree(IMGSCALEPLAN** plan) {
 IMG* IMGScale(const IMG* source, std::int32_t newWidth, std::int32_t newHeight) {
     IMGSCALEPLAN* plan = IMGScalePlanNew(source, newWidth, newHeight);
     if (plan == nullptr) return nullptr;
-    IMG* result = newBlackImage(newWidth, newHeight);
+    IMG* result = IMGNewSized(newWidth, newHeight);
     if (result != nullptr) {
         for (std::int32_t y = 0; y < newHeight; ++y) {
-            IMGScalePlanRow(plan, y, result->pixels + RowMajorIndex(0, y, newWidth));
+            IMGScalePlanRow(plan, y, result->pixels + moire::RowMajorIndex(0, y, newWidth));
         }
     }
     IMGScalePlanFree(&plan);
@@ -296,10 +296,10 @@ void IMGRotateRow(const IMG* source, std::int32_t angle, std::int32_t y, std::ui
 IMG* IMGRotate(const IMG* source, std::int32_t angle) {
     std::int32_t rw, rh;
     if (!IMGRotateSize(source, &rw, &rh)) return nullptr;
-    IMG* result = newBlackImage(rw, rh);
+    IMG* result = IMGNewSized(rw, rh);
     if (result == nullptr) return nullptr;
     for (std::int32_t y = 0; y < rh; ++y) {
-        IMGRotateRow(source, angle, y, result->pixels + RowMajorIndex(0, y, rw));
+        IMGRotateRow(source, angle, y, result->pixels + moire::RowMajorIndex(0, y, rw));
     }
     return result;
 }

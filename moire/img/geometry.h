@@ -1,8 +1,8 @@
 // Pixel operations of the IMG module beyond single pixels: the toolkit's scale, rotation and
-// line stepping. The transparent blit that draws every glyph of the demo has its own header,
-// moire/img/blit.h, included here for the callers that use both.
+// line stepping. The transparent blit has its own header, moire/img/blit.h, included here for
+// the callers that use both.
 //
-// Failures are reported once by IMGError ("IMG error\n") before the neutral result; arrays
+// Failures are reported once through IMGError before the neutral result; arrays
 // returned by IMGSpread and IMGLinePoints belong to the caller and are released with free().
 #pragma once
 
@@ -69,10 +69,15 @@ void IMGRotateRow(const IMG* source, std::int32_t angle, std::int32_t y, std::ui
 // counts exceed the pixel budget (moire/util/budget.h).
 std::int32_t* IMGSpread(std::int32_t a, std::int32_t b);
 
-// A new image holding source turned by angle 1024ths of a turn (512 is upright, growing
-// angles turn anticlockwise), sized about √2 × the source so any angle fits; nearest-pixel
-// sampling, black outside the source. Null, reported, for a null source, a source without
-// pixels, or when the result exceeds the pixel budget or cannot be allocated.
+// A new image holding source turned by angle 1024ths of a turn: 512 is upright, growing
+// angles turn anticlockwise (640 an eighth of a turn, 768 a quarter), 0 is upside down. The
+// result is (width × 92667) >> 16 by (height × 92667) >> 16, just under √2 × each side, and
+// the turned picture is centred on it: a square source fits at every angle, but a longer one
+// does not, and its corners are cut at angles away from upright and upside down (a 2:1 source
+// from about 36/1024 of a turn on; a source over √2:1 loses whole ends at a quarter turn).
+// moire::Rotate (moire/moire.hpp) pads the source first, so that all of it is kept at every
+// angle. Nearest-pixel sampling, black outside the source. Null, reported, for a null source,
+// a source without pixels, or when the result exceeds the pixel budget or cannot be allocated.
 IMG* IMGRotate(const IMG* source, std::int32_t angle);
 
 // The integer points from (x0, y0) to (x1, y1), both included: element 0 holds the number of

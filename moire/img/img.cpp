@@ -11,7 +11,7 @@
 
 static_assert(sizeof(bool) == 1, "IMGEqual's truth value is one byte");
 
-using namespace img_internal;
+using namespace moire::img_internal;
 
 namespace {
 constexpr std::int32_t kNewSize = 16;
@@ -33,7 +33,7 @@ void* gSinkUser = nullptr;
 // Zero-filled array of w × h pixels, or null when the size is negative, not representable,
 // beyond the pixel budget or cannot be allocated.
 std::uint32_t* allocPixels(std::int32_t w, std::int32_t h) {
-    auto count = CheckedCount(w, h, sizeof(std::uint32_t));
+    auto count = moire::CheckedCount(w, h, sizeof(std::uint32_t));
     if (!count) return nullptr;
     return static_cast<std::uint32_t*>(BUDGETAlloc(*count, sizeof(std::uint32_t)));
 }
@@ -43,7 +43,7 @@ bool inside(const IMG* image, std::int32_t x, std::int32_t y) {
 }
 }  // namespace
 
-void img_internal::reportWithReason(const char* format, ...) {
+void moire::img_internal::reportWithReason(const char* format, ...) {
     std::va_list args;
     va_start(args, format);
     std::vsnprintf(gReason, sizeof gReason, format, args);
@@ -51,10 +51,10 @@ void img_internal::reportWithReason(const char* format, ...) {
     gSink(gSinkUser, kReportLine, gReason);
 }
 
-bool img_internal::imageSizeAccepted(std::int32_t w, std::int32_t h) {
+bool moire::img_internal::imageSizeAccepted(std::int32_t w, std::int32_t h) {
     if (w < 0 || h < 0) return failed(false, "negative image size %d x %d", w, h);
     const std::int64_t count = std::int64_t{w} * h;
-    if (!CheckedCount(w, h, sizeof(std::uint32_t))) {
+    if (!moire::CheckedCount(w, h, sizeof(std::uint32_t))) {
         return failed(false, "image of %d x %d pixels is too large to represent", w, h);
     }
     if (!BUDGETAllows(count)) {
@@ -64,7 +64,7 @@ bool img_internal::imageSizeAccepted(std::int32_t w, std::int32_t h) {
     return true;
 }
 
-IMG* img_internal::newBlackImage(std::int32_t w, std::int32_t h) {
+IMG* IMGNewSized(std::int32_t w, std::int32_t h) {
     if (!imageSizeAccepted(w, h)) return nullptr;
     IMG* image = IMGNew();
     if (image == nullptr) return nullptr;
@@ -157,7 +157,7 @@ IMG* IMGCopy(const IMG* source) {
     if (source == nullptr) return failed<IMG*>(nullptr, "no image to copy");
     const std::size_t n = pixelCount(source);
     if (n != 0 && source->pixels == nullptr) return failed<IMG*>(nullptr, "no pixels to copy");
-    IMG* copy = newBlackImage(source->width, source->height);
+    IMG* copy = IMGNewSized(source->width, source->height);
     if (copy == nullptr) return nullptr;
     if (n != 0) std::memcpy(copy->pixels, source->pixels, n * sizeof(std::uint32_t));
     return copy;

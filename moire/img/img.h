@@ -28,6 +28,11 @@ struct IMG {
 // A new 16 × 16 black image, or null (reported) when it cannot be allocated.
 IMG* IMGNew();
 
+// A new black image of w × h pixels, or null after one report whose reason names the fault:
+// a negative size, a pixel count that cannot be represented or exceeds the pixel budget, or
+// a failed allocation. (IMGNew then IMGSetSize leaves such faults unreported.)
+IMG* IMGNewSized(std::int32_t w, std::int32_t h);
+
 // Frees *image with its pixel array and sets *image to null. A null address or a null
 // *image is reported and changes nothing.
 void IMGFree(IMG** image);

@@ -8,7 +8,7 @@
 #include "moire/img/img.h"
 #include "moire/util/checked.h"
 
-namespace img_internal {
+namespace moire::img_internal {
 
 // Records the reason of a failure for IMGLastError (printf-style; callers pass arguments that
 // match their format) and reports it once, as IMGError does, with the reason given to the sink.
@@ -30,13 +30,9 @@ void failedVoid(const char* format, Args... args) {
 
 // True when an image of w × h pixels may be made; otherwise false after exactly one report
 // naming the reason (a negative size, a count that is not representable or beyond the pixel
-// budget). For a caller that hands out an image's rows without making the image.
+// budget), as IMGNewSized reports it. For a caller that hands out an image's rows without
+// making the image.
 bool imageSizeAccepted(std::int32_t w, std::int32_t h);
-
-// A new black image of w × h pixels (IMGNew, then IMGSetSize), or null after exactly one
-// report: a negative size, a count that is not representable or beyond the pixel budget, and
-// a failed allocation each name their reason.
-IMG* newBlackImage(std::int32_t w, std::int32_t h);
 
 // Entries of the image's pixel array; a negative size (outside the contract) counts as empty,
 // so no operation walks memory for it.
@@ -47,7 +43,7 @@ inline std::size_t pixelCount(const IMG* image) {
 
 // Entry of (x, y) in the image's array (the row-major index of moire/util/checked.h).
 inline std::size_t entryOf(const IMG* image, std::int32_t x, std::int32_t y) {
-    return RowMajorIndex(x, y, image->width);
+    return moire::RowMajorIndex(x, y, image->width);
 }
 
 constexpr bool isDigit(int c) {
@@ -91,4 +87,4 @@ static_assert(rgb(1, 2, 3) == 0x00010203u);
 static_assert(rgb(300, 0, 0) == 0x012C0000u);
 static_assert(rgb(255, 0, -1) == 0xFFFFFFFFu);
 
-}  // namespace img_internal
+}  // namespace moire::img_internal

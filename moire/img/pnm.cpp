@@ -15,7 +15,7 @@
 #include "moire/util/budget.h"
 #include "moire/util/owners.h"
 
-using namespace img_internal;
+using namespace moire::img_internal;
 
 namespace {
 
@@ -298,7 +298,7 @@ void skipSeparator(MemoryBytes& in) {
 std::optional<std::int32_t> acceptedCount(const Header& header) {
     if (header.width == 0 || header.height == 0 || header.sizeOverflow) return std::nullopt;
     if (maxValueTooLarge(header)) return std::nullopt;
-    auto count = CheckedCount(header.width, header.height, sizeof(std::uint32_t));
+    auto count = moire::CheckedCount(header.width, header.height, sizeof(std::uint32_t));
     if (!count || !BUDGETAllows(*count)) return std::nullopt;
     return count;
 }
@@ -388,6 +388,20 @@ void wideRaw(NextByte next, std::uint32_t* out, std::size_t count, int channels,
     }
 }
 
+// A plain bitmap pixel, in a file as in memory: bytes up to the first digit are passed over,
+// and that one digit is the pixel and is consumed, so digits written with or without
+// separators are a pixel each. kEnd when the data ends first.
+template <typename Bytes>
+int bitmapDigit(Bytes& in) {
+    int c = in.peek();
+    while (c != kEnd && !isDigit(c)) {
+        in.advance();
+        c = in.peek();
+    }
+    in.advance();
+    return c;
+}
+
 // ---- file raster ----
 
 // A text sample from a file: bytes up to the first digit are passed over, the digits
@@ -401,15 +415,6 @@ std::int32_t fileSample(FileBytes& in) {
         c = in.get();
     }
     return number.value;
-}
-
-// A plain bitmap pixel from a file: bytes up to the first digit are passed over and that one
-// digit is the pixel, so digits written with or without separators are a pixel each. kEnd
-// when the file ends first.
-int fileBitmapDigit(FileBytes& in) {
-    int c = in.get();
-    while (c != kEnd && !isDigit(c)) c = in.get();
-    return c;
 }
 
 void fileRawPixmap(FileBytes& in, std::uint32_t* out, std::size_t count) {
@@ -480,7 +485,7 @@ void filePlainRow(FileBytes& in, std::uint32_t* out, std::size_t count, const He
         } else if (header.magic == '2') {
             out[i] = grey(sample());
         } else {
-            const int digit = fileBitmapDigit(in);
+            const int digit = bitmapDigit(in);
             if (digit != kEnd && digit != '0') out[i] = kWhite;
         }
     }
@@ -541,14 +546,9 @@ void memoryPlainRow(MemoryBytes& in, std::uint32_t* out, std::size_t count, cons
     std::fill_n(out, count, 0u);
     for (std::size_t i = 0; i < count && in.peek() != kEnd; ++i) {
         if (magic == '1') {
-            int c = in.peek();
-            while (c != kEnd && !isDigit(c)) {
-                in.advance();
-                c = in.peek();
-            }
-            if (c == kEnd) return;
-            if (c != '0') out[i] = kWhite;
-            in.advance();
+            const int digit = bitmapDigit(in);
+            if (digit == kEnd) return;
+            if (digit != '0') out[i] = kWhite;
         } else if (magic == '2') {
             out[i] = grey(sample());
         } else {
@@ -612,7 +612,7 @@ std::int64_t remainingInFile(std::FILE* file, std::int64_t offset) {
 
 IMG* IMGLoadPNM(const char* fileName) {
     if (fileName == nullptr) return failed<IMG*>(nullptr, "no file name");
-    FileOwner file(std::fopen(fileName, "rb"));
+    moire::FileOwner file(std::fopen(fileName, "rb"));
     if (!file) return failed<IMG*>(nullptr, "cannot open the file: %s", std::strerror(errno));
     // The reader reads whole blocks itself; a second buffer inside the stream would only
     // copy every byte once more.
@@ -666,10 +666,10 @@ IMGPNMROWS* memoryRows(const unsigned char* data, std::size_t length, bool sized
 // An image filled from rows, which it frees; null after one report.
 IMG* imageFromRows(IMGPNMROWS* rows) {
     if (rows == nullptr) return nullptr;
-    IMG* image = newBlackImage(rows->width, rows->height);
+    IMG* image = IMGNewSized(rows->width, rows->height);
     if (image != nullptr) {
         for (std::int32_t y = 0; y < rows->height; ++y) {
-            IMGPNMRowsNext(rows, image->pixels + RowMajorIndex(0, y, rows->width));
+            IMGPNMRowsNext(rows, image->pixels + moire::RowMajorIndex(0, y, rows->width));
         }
     }
     IMGPNMRowsFree(&rows);
@@ -679,7 +679,7 @@ IMG* imageFromRows(IMGPNMROWS* rows) {
 }  // namespace
 
 IMGPNMROWS* IMGPNMRowsNew(std::FILE* file) {
-    if (file == nullptr) return failed<IMGPNMROWS*>(nullptr, "no file");
+    if (file == nullptr) return failed<IMGPNMROWS*>(nullptr, "no stream");
     // Where the data starts in the file, for the bytes that remain after the header.
     const long start = std::ftell(file);
     std::unique_ptr<IMGPNMROWS, ALLOCDeleter> rows(ALLOCNew<IMGPNMROWS>());

@@ -39,8 +39,8 @@
 //     above. For a plain raster the fewest bytes it can take count (a digit and a separator a
 //     sample), so a plain header over an empty body is refused the same way.
 //
-// Every failure prints "IMG error\n" once on standard output and returns null; IMGLastError
-// then tells the reason.
+// Every failure is reported once through IMGError ("IMG error\n", on standard output unless
+// the program chose another sink) and returns null; IMGLastError then tells the reason.
 #pragma once
 
 #include <cstddef>
@@ -70,11 +70,13 @@ static_assert(IMGPNMFarTooShort(144000000, 18000000) && !IMGPNMFarTooShort(14400
 // or an image that cannot be made.
 IMG* IMGLoadPNM(const char* fileName);
 
-// IMGLoadPNM over a stream the caller opened for reading bytes and still owns (it stays open),
-// read from its current position; for a program that checks a file and reads it on the same
-// open. A stream without a buffer of its own (setvbuf _IONBF before its first read) saves a
-// copy of every byte. Null, reported, for a null stream and the failures of IMGLoadPNM.
-IMG* IMGReadPNM(std::FILE* file);
+// Reads a PNM image from an open stream, from its position on, by the rules of IMGLoadPNM
+// (whose file reader it is): the same file gives the same image, or the same failure, either
+// way, and a stream that is not a regular file (a pipe, a terminal) reads like a file that
+// cannot be sized. The reader takes the stream's bytes a block at a time, so it may have read
+// past the image when it returns; the stream stays open. Null, reported, for a null stream
+// and the failures of IMGLoadPNM.
+IMG* IMGReadPNM(std::FILE* stream);
 
 // The readers a row at a time, for a caller that hands out the image without holding it
 // whole: IMGReadPNM is IMGPNMRowsNew, then IMGPNMRowsNext for each of the height rows in

@@ -13,7 +13,7 @@
 #include "moire/util/alloc.h"
 #include "moire/util/owners.h"
 
-using namespace img_internal;
+using namespace moire::img_internal;
 
 namespace {
 
@@ -146,30 +146,74 @@ bool IMGParseTextHeader(const char* text, IMGTEXTHEADER* out) {
     return true;
 }
 
+namespace {
+
+// Writes image as P6 to stream, a block of raster at a time; false when a write failed.
+// The image has pixels and a size of at least 1 × 1.
+bool writePpm(const IMG* image, std::FILE* stream) {
+    char header[kPPMHeaderRoom];
+    const std::size_t headerSize = IMGPPMHeader(image->width, image->height, header, sizeof header);
+    bool written = std::fwrite(header, 1, headerSize, stream) == headerSize;
+    unsigned char block[kWriteBlock];
+    const std::size_t count = pixelCount(image);
+    for (std::size_t i = 0; written && i < count;) {
+        const std::size_t n = std::min(count - i, kWriteBlock / 3);
+        IMGPackRGB(image->pixels + i, n, block);
+        written = std::fwrite(block, 1, 3 * n, stream) == 3 * n;
+        i += n;
+    }
+    return written;
+}
+
+}  // namespace
+
 bool IMGSavePPM(const IMG* image, const char* fileName) {
     if (image == nullptr || image->pixels == nullptr) return failed(false, "no image or no pixels");
     if (fileName == nullptr) return failed(false, "no file name");
     if (image->width <= 0 || image->height <= 0) return failed(false, "an image with no pixels");
     std::FILE* raw = std::fopen(fileName, "wb");
     if (raw == nullptr) return failed(false, "cannot create the file: %s", std::strerror(errno));
-    FileOwner file(raw);
-
-    char header[kPPMHeaderRoom];
-    const std::size_t headerSize = IMGPPMHeader(image->width, image->height, header, sizeof header);
-    bool written = std::fwrite(header, 1, headerSize, raw) == headerSize;
-
-    unsigned char block[kWriteBlock];
-    const std::size_t count = pixelCount(image);
-    for (std::size_t i = 0; written && i < count;) {
-        const std::size_t take = std::min(count - i, kWriteBlock / 3);
-        IMGPackRGB(image->pixels + i, take, block);
-        i += take;
-        written = std::fwrite(block, 1, 3 * take, raw) == 3 * take;
-    }
+    moire::FileOwner file(raw);
+    bool written = writePpm(image, raw);
     // A full disk often shows only when the last block is flushed at close.
     written = std::fclose(file.release()) == 0 && written;
     if (!written) return failed(false, "cannot write the file: %s", std::strerror(errno));
     return true;
+}
+
+bool IMGWritePPM(const IMG* image, std::FILE* stream) {
+    if (image == nullptr || image->pixels == nullptr) return failed(false, "no image or no pixels");
+    if (stream == nullptr) return failed(false, "no stream");
+    if (image->width <= 0 || image->height <= 0) return failed(false, "an image with no pixels");
+    if (!writePpm(image, stream) || std::fflush(stream) != 0) {
+        return failed(false, "cannot write to the stream: %s", std::strerror(errno));
+    }
+    return true;
+}
+
+unsigned char* IMGEncodePPM(const IMG* image, std::size_t* size) {
+    if (image == nullptr || image->pixels == nullptr) {
+        return failed<unsigned char*>(nullptr, "no image or no pixels");
+    }
+    if (size == nullptr) return failed<unsigned char*>(nullptr, "nowhere to store the size");
+    if (image->width <= 0 || image->height <= 0) {
+        return failed<unsigned char*>(nullptr, "an image with no pixels");
+    }
+    char header[kPPMHeaderRoom];
+    const std::size_t headerSize = IMGPPMHeader(image->width, image->height, header, sizeof header);
+    const std::size_t count = pixelCount(image);
+    // The count is within the pixel budget, far below SIZE_MAX / 3 on every platform moire
+    // builds for; the test keeps a 32-bit size_t honest all the same.
+    if (count > (SIZE_MAX - headerSize) / 3) {
+        return failed<unsigned char*>(nullptr, "a P6 file of %zu pixels is too large for memory",
+                                      count);
+    }
+    auto* bytes = static_cast<unsigned char*>(ALLOCZeroed(headerSize + 3 * count, 1));
+    if (bytes == nullptr) return failed<unsigned char*>(nullptr, "out of memory for the P6 data");
+    std::memcpy(bytes, header, headerSize);
+    IMGPackRGB(image->pixels, count, bytes + headerSize);
+    *size = headerSize + 3 * count;
+    return bytes;
 }
 
 char* IMGToASCII(const IMG* image) {
@@ -260,10 +304,10 @@ void IMGTextRowsFree(IMGTEXTROWS** rows) {
 IMG* IMGFromASCII(const char* text) {
     IMGTEXTROWS* rows = IMGTextRowsNew(text);
     if (rows == nullptr) return nullptr;
-    IMG* image = newBlackImage(rows->width, rows->height);
+    IMG* image = IMGNewSized(rows->width, rows->height);
     if (image != nullptr) {
         for (std::int32_t y = 0; y < rows->height; ++y) {
-            IMGTextRowsNext(rows, image->pixels + RowMajorIndex(0, y, rows->width));
+            IMGTextRowsNext(rows, image->pixels + moire::RowMajorIndex(0, y, rows->width));
         }
     }
     IMGTextRowsFree(&rows);

@@ -6,11 +6,13 @@
 // separated by single spaces and every line ended by a line feed. An image with no pixels is
 // the five characters "IMG{}".
 //
-// Every failure prints "IMG error\n" once on standard output and returns the neutral result.
+// Every failure is reported once through IMGError ("IMG error\n", on standard output unless
+// the program chose another sink) and returns the neutral result.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "moire/img/img.h"
 
@@ -19,6 +21,17 @@
 // was written; false, reported, for a null image, no pixel array, a null name, a width or
 // height of 0, a file that cannot be created, or a write that fails (the partial file stays).
 bool IMGSavePPM(const IMG* image, const char* fileName);
+
+// Writes image to an open stream as the same P6 data IMGSavePPM writes to a file, from the
+// stream's position on, then flushes it; the stream stays open. True when every byte was
+// written; false, reported, for the faults IMGSavePPM refuses (a null stream for the name)
+// and for a failed write or flush. Open the stream in binary mode where that matters.
+bool IMGWritePPM(const IMG* image, std::FILE* stream);
+
+// The P6 data IMGSavePPM would write, as a new block of *size bytes that the caller releases
+// with free(). Null, reported, for the faults IMGSavePPM refuses (a null size for the name)
+// or when the block cannot be allocated; *size is then unchanged.
+unsigned char* IMGEncodePPM(const IMG* image, std::size_t* size);
 
 // The header IMGSavePPM writes for a width × height image (size line, comments, maximum
 // value), into out, which has room for `room` bytes; its length, or 0 when it does not fit.

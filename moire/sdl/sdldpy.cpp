@@ -10,8 +10,7 @@
 #include <cstring>
 #include <string_view>
 
-#include <dlfcn.h>
-
+#include "moire/sdl/connection.h"
 #include "moire/sdl/web.h"
 #include "moire/util/checked.h"
 
@@ -47,6 +46,7 @@ SDLDPY* gDisplay = nullptr;
 SDL_Surface* gScreen = nullptr;
 std::uint32_t gVideoFlags = 0;
 bool gDoubleBuffer = false;
+bool gWindowed = false;
 SDLDPYLostHandler gLostHandler = nullptr;
 
 // The surface that ShowIMG lays over an image's pixels, kept from one presentation to the next
@@ -105,29 +105,18 @@ void releaseScreen() {
     dropOverlay();
 }
 
-#if !defined(__EMSCRIPTEN__)  // no X server behind the browser's SDL
 // Xlib calls this when the connection to the X server is lost; it must not return, and
 // Xlib ends the process itself if it does.
 int onDisplayConnectionLost(void* /*xDisplay*/) {
     if (gLostHandler != nullptr) gLostHandler();
     return 0;
 }
-#endif
 
 // Puts onDisplayConnectionLost in place of the handler that SDL's X11 driver (or Xlib)
-// installed, when a lost handler is set and the driver talks to an X server. Xlib is reached
-// through the copy SDL loaded, so nothing here links against it.
+// installed, when a lost handler is set and the driver talks to an X server.
 void watchDisplayConnection() {
-#if !defined(__EMSCRIPTEN__)
     if (gLostHandler == nullptr || std::string_view(driverName()) != "x11") return;
-    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-    if (xlib == nullptr) return;
-    using Handler = int (*)(void*);
-    using SetHandler = Handler (*)(Handler);
-    if (auto set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler")))
-        set(&onDisplayConnectionLost);
-    dlclose(xlib);
-#endif
+    SDLWatchXConnection(&onDisplayConnectionLost);
 }
 
 void present() {
@@ -158,7 +147,7 @@ bool fitsRawScreen(const SDLDPY* display, const IMG* image, Fit fit) {
     if (image->width != display->width || image->height != display->height) return false;
     const SDL_Surface* screen = liveScreen();
     if (screen == nullptr) return false;
-    const auto count = CheckedCount(image->width, image->height, sizeof(std::uint32_t));
+    const auto count = moire::CheckedCount(image->width, image->height, sizeof(std::uint32_t));
     if (!count) return false;
     const std::size_t imageBytes = static_cast<std::size_t>(*count) * sizeof(std::uint32_t);
     const std::size_t screenBytes =
@@ -213,7 +202,7 @@ void SDLDPYSetModeDepth(SDLDPY* display, std::int32_t width, std::int32_t height
         return;
     }
     releaseScreen();
-    gVideoFlags = kVideoFlags;
+    gVideoFlags = gWindowed ? kVideoFlags & ~std::uint32_t{SDL_FULLSCREEN} : kVideoFlags;
     gScreen = SDL_SetVideoMode(width, height, depth, gVideoFlags);
     if (gScreen == nullptr) {
         SDLDPYError();
@@ -225,6 +214,10 @@ void SDLDPYSetModeDepth(SDLDPY* display, std::int32_t width, std::int32_t height
     gDisplay->height = height;
     gDoubleBuffer = (gScreen->flags & SDL_DOUBLEBUF) == SDL_DOUBLEBUF;
     watchDisplayConnection();
+}
+
+void SDLDPYSetWindowed(bool windowed) {
+    gWindowed = windowed;
 }
 
 void SDLDPYSetLostHandler(SDLDPYLostHandler handler) {
@@ -288,12 +281,9 @@ Rows rowsFor(const SDL_PixelFormat* format) {
 }
 
 // One row of 0x00RRGGBB pixels into a 16-bit screen row: each channel's top bits at its place.
-// Compiled twice, the processor picking the AVX2 form where it has it (SSE2 has no unsigned
-// pack from 32 to 16 bits).
-__attribute__((target_clones("avx2", "default"))) void packRow16(std::uint16_t* to,
-                                                                 const std::uint32_t* from,
-                                                                 std::int32_t w,
-                                                                 const SDL_PixelFormat& format) {
+// Inlined into a plain and an AVX2 form below (SSE2 has no unsigned pack from 32 to 16 bits).
+[[gnu::always_inline]] inline void packRow16Body(std::uint16_t* to, const std::uint32_t* from,
+                                                 std::int32_t w, const SDL_PixelFormat& format) {
     const unsigned rLoss = format.Rloss, gLoss = format.Gloss, bLoss = format.Bloss;
     const unsigned rShift = format.Rshift, gShift = format.Gshift, bShift = format.Bshift;
     const auto pack = [&](std::uint32_t p) {
@@ -307,6 +297,35 @@ __attribute__((target_clones("avx2", "default"))) void packRow16(std::uint16_t* 
     for (; x + kBlock <= w; x += kBlock)
         for (std::int32_t k = 0; k < kBlock; ++k) to[x + k] = pack(from[x + k]);
     for (; x < w; ++x) to[x] = pack(from[x]);
+}
+
+using PackRow16 = void (*)(std::uint16_t*, const std::uint32_t*, std::int32_t,
+                           const SDL_PixelFormat&);
+
+void packRow16Plain(std::uint16_t* to, const std::uint32_t* from, std::int32_t w,
+                    const SDL_PixelFormat& format) {
+    packRow16Body(to, from, w, format);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("avx2")]] void packRow16Avx2(std::uint16_t* to, const std::uint32_t* from,
+                                           std::int32_t w, const SDL_PixelFormat& format) {
+    packRow16Body(to, from, w, format);
+}
+#endif
+
+// The form this processor runs best, chosen at the first call. (Chosen here rather than by the
+// loader, which only some systems can do.)
+void packRow16(std::uint16_t* to, const std::uint32_t* from, std::int32_t w,
+               const SDL_PixelFormat& format) {
+    static const PackRow16 chosen = [] {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx2")) return PackRow16{&packRow16Avx2};
+#endif
+        return PackRow16{&packRow16Plain};
+    }();
+    chosen(to, from, w, format);
 }
 
 // Writes the top-left w × h pixels of image into the screen row by row, the way rows says.

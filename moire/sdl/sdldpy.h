@@ -31,15 +31,20 @@ SDLDPY* SDLDPYNew();
 // A null address, a null *display or one that is not the singleton is reported; nothing freed.
 void SDLDPYFree(SDLDPY** display);
 
-// Sets a full-screen width × height mode at the current display depth, captioned "ORVA4018",
-// and records it in the singleton. A null display, a negative size or no singleton is reported
-// and changes nothing; a mode SDL refuses is reported and leaves no screen surface held.
+// Sets a full-screen width × height mode (a window after SDLDPYSetWindowed(true)) at the
+// current display depth, captioned "ORVA4018", and records it in the singleton. A null display, a
+// negative size or no singleton is reported and changes nothing; a mode SDL refuses is reported and
+// leaves no screen surface held.
 void SDLDPYSetMode(SDLDPY* display, std::int32_t width, std::int32_t height);
 
 // As SDLDPYSetMode, asking SDL for depth bits per pixel (0: the current display depth). A
 // negative depth is reported and changes nothing. Lets a caller get a 32-bit screen.
 void SDLDPYSetModeDepth(SDLDPY* display, std::int32_t width, std::int32_t height,
                         std::int32_t depth);
+
+// Whether the modes set from now on are windows of the mode's size instead of full screen; the
+// mode already set stays as it is. Full screen until this is called; it outlives the display.
+void SDLDPYSetWindowed(bool windowed);
 
 // The display singleton, or null when none exists. Silent.
 SDLDPY* SDLDPYCurrent();

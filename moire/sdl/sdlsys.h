@@ -7,5 +7,8 @@
 // Milliseconds since SDL was started, wrapping after about 49 days (SDL_GetTicks).
 std::uint32_t SDLSYSTicks();
 
+// Waits for milliseconds, at least (SDL_Delay).
+void SDLSYSDelay(std::uint32_t milliseconds);
+
 // SDL's text for its latest failure, empty when there is none; never null (SDL_GetError).
 const char* SDLSYSReason();

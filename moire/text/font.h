@@ -7,6 +7,18 @@
 // transparent; nothing is ever cleared. With an image in grid form, a code past the last cell
 // and every negative code draw nothing.
 //
+// The shipped font, font8x8.ppm (data/ in the sources, share/moire/ installed), is 128 × 64
+// pixels of 8 × 8 cells in grid form, 16 cells a row, codes 0 to 127:
+//   0-2, 4-6, 8-10  the coloured tiles the checkerboards are made of: three palettes of three
+//                   tiles, the first code of each triple for the back layer (the smallest
+//                   squares), the second for the middle one, the third for the front one;
+//   32              the blank cell, all black, so it adds nothing;
+//   33-126          the printable ASCII characters, in one light colour; among them the
+//                   hexadecimal digits FONTDrawHex* draws, '0'-'9' (48-57) and 'A'-'F' (65-70);
+//   every other code a black cell.
+// Its cell size is not in the image: set cellWidth and cellHeight to 8 for it (a new font
+// starts at 6 × 6).
+//
 // The owner writes cellWidth, cellHeight and image directly; once set, the image belongs to
 // the font and FONTFree releases it. Failures are reported through FONTError, which prints
 // only when the module's trace switch is on: a build with MOIRE_FONT_TRACE=1 defined turns it

@@ -74,7 +74,24 @@ TEST(Entry, HelpIsAnsweredWithoutStartingTheDemo) {
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(ReadBytes(out).rfind("Usage: moire\n", 0), 0u) << ReadBytes(out);
+    EXPECT_EQ(ReadBytes(out).rfind("Usage: moire [--fps N] [--window]\n", 0), 0u) << ReadBytes(out);
+}
+
+TEST(Entry, BadOptionsEndWithStatusTwoBeforeTheDemoStarts) {
+    const std::filesystem::path program = MOIRE_BINARY_DIR "/moire";
+    const std::filesystem::path err = ScratchPath("usage.err");
+    for (const char* args : {"--fps 61x", "--fps", "--full-screen"}) {
+        SCOPED_TRACE(args);
+        const std::string command = "SDL_VIDEODRIVER=nonexistent '" + program.string() + "' " +
+                                    args + " 2>'" + err.string() + "' </dev/null";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+        const std::string errText = ReadBytes(err);
+        EXPECT_EQ(errText.find('\n'), errText.size() - 1) << errText;
+        EXPECT_EQ(errText.rfind("moire: ", 0), 0u) << errText;
+        EXPECT_NE(errText.find("(see moire --help)"), std::string::npos) << errText;
+    }
 }
 
 TEST(Entry, VersionIsAnsweredWithoutStartingTheDemo) {

@@ -2,7 +2,6 @@
 // frame's glyph pixels show it, and the same pixels as the demo's own frame.
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +17,7 @@
 #include "tests/sdl/sdl_session.h"
 #include "tests/support/picture.h"
 #include "tests/support/scratch.h"
+#include "tests/support/system.h"
 
 namespace {
 
@@ -42,17 +42,18 @@ Result Shoot(const std::vector<std::string>& args, const fs::path& dir = MOIRE_B
     command += " >'" + (tmp / "shot.out").string() + "' 2>'" + (tmp / "shot.err").string() + "'";
     Result r;
     const int status = std::system(command.c_str());
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.status = ExitStatusOf(status);
     r.out = ReadBytes(tmp / "shot.out");
     r.err = ReadBytes(tmp / "shot.err");
     return r;
 }
 
-using Image = IMGOwner;
+using Image = moire::IMGOwner;
 
 class MoireShot : public testing::Test {
   protected:
     void SetUp() override {
+        if (!HasPosixShell()) GTEST_SKIP() << "runs moire-shot through a POSIX shell";
         ASSERT_TRUE(fs::exists(MOIRE_BINARY_DIR "/moire-shot")) << "build moire-shot first";
     }
 };

@@ -75,34 +75,23 @@ fi
 sdl=$(ldd "$program" | awk '/libSDL-1.2/ { print $3 }')
 note "X server $DISPLAY (pid $xvfb_pid)${wm_pid:+, window manager pid $wm_pid}; SDL 1.2 from $sdl; files in $work"
 
-# ---- what the picture should hold, read from the shipped font image ----
+# ---- what the picture should hold, and screenshots (scene.sh) ----
 
-# Colours of the 8 x 8 cell of a code (16 cells a row), black left out: black is transparent.
-cell_colours() {
-    local code=$1
-    convert "$font" -crop "8x8+$((8 * (code % 16)))+$((8 * (code / 16)))" +repage \
-        -unique-colors -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | grep -vx '#000000' | sort -u
-}
-frame_colour=$(cell_colours 124)
-declare -A palette_colours
-for first in 0 4 8; do
-    palette_colours[$first]=$(for c in $first $((first + 1)) $((first + 2)); do
-        cell_colours "$c"
-    done | sort -u)
-done
-[ "$(echo "$frame_colour" | wc -l)" -eq 1 ] && [ -n "$frame_colour" ] ||
-    { note "cannot read the '|' glyph's colour from $font"; exit 1; }
+# shellcheck source=tests/e2e/scene.sh
+. "$root/tests/e2e/scene.sh"
+read_scene_colours "$font" || exit 1
 
 # ---- helpers around one run of the demo ----
 
-# start NAME DIR [VAR=VALUE...]: the demo in DIR, output to NAME.out and NAME.err. SIGINT and
-# SIGTERM reach it as they would from a terminal (a background job of a script would
-# otherwise start with SIGINT ignored).
+# start NAME DIR [VAR=VALUE...]: the demo in DIR, with the options in demo_args, output to
+# NAME.out and NAME.err. SIGINT and SIGTERM reach it as they would from a terminal (a
+# background job of a script would otherwise start with SIGINT ignored).
+demo_args=()
 start() {
     local name=$1 dir=$2
     shift 2
-    (cd "$dir" && exec env --default-signal=INT,TERM "$@" "$program" > "$work/$name.out" \
-        2> "$work/$name.err" < /dev/null) &
+    (cd "$dir" && exec env --default-signal=INT,TERM "$@" "$program" "${demo_args[@]}" \
+        > "$work/$name.out" 2> "$work/$name.err" < /dev/null) &
     demo_pid=$!
 }
 
@@ -151,37 +140,6 @@ ends_within_a_second() {
     status=$?
     demo_pid=""
     [ "$status" -eq 0 ] || fail "$key ended it with status $status, not 0"
-}
-
-shot() {
-    xwd -root -silent | convert xwd:- "png:$work/$1.png"
-}
-
-colours() {
-    convert "$work/$1.png" -unique-colors -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | sort -u
-}
-
-# The screenshot holds the logo frame's colour and every tile colour of one palette; sets
-# palette to that palette's first code.
-scene_palette() {
-    local have first
-    palette=""
-    have=$(colours "$1")
-    grep -qx "$frame_colour" <<< "$have" || { fail "$1: no logo frame colour $frame_colour"; return 1; }
-    for first in 0 4 8; do
-        if [ -z "$(comm -23 <(echo "${palette_colours[$first]}") <(echo "$have"))" ]; then
-            palette=$first
-            return 0
-        fi
-    done
-    fail "$1: the tile colours of no palette are all there (has: ${have//$'\n'/ })"
-    return 1
-}
-
-differ() {
-    local pixels
-    pixels=$(compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1)
-    [ "$pixels" != 0 ] || fail "$1 and $2 are the same picture: nothing moves"
 }
 
 # case NAME FUNCTION: runs one case; a case fails through fail().
@@ -237,6 +195,23 @@ case_moving_scene() {
     ends_within_a_second Escape
     [ ! -s "$work/scene.out" ] || fail "it wrote on standard output: $(head -c 200 "$work/scene.out")"
     [ ! -s "$work/scene.err" ] || fail "it wrote on standard error: $(head -c 200 "$work/scene.err")"
+}
+
+# Paced and in a window, as make demo runs it: the same scene, moving, and the same keys.
+case_paced_window() {
+    demo_args=(--fps 60 --window)
+    start paced "$root/data"
+    demo_args=()
+    ready || return
+    shot paced-1
+    sleep 0.3
+    shot paced-2
+    scene_palette paced-1 && scene_palette paced-2 && differ paced-1 paced-2
+    press space
+    sleep 0.2
+    running || { fail "space ended the paced demo"; return; }
+    ends_within_a_second q
+    [ ! -s "$work/paced.err" ] || fail "it wrote on standard error: $(head -c 200 "$work/paced.err")"
 }
 
 # Each quit key in a run of its own. Shift+q is the "Q" a person types; F2's key symbol has the
@@ -359,6 +334,8 @@ case_named_dummy_driver() {
 
 run_case "scene moves, holds its colours, keeps running after space and other keys, Escape ends it" \
     case_moving_scene
+run_case "--fps 60 --window: the scene moves in a window, space goes on, q ends it" \
+    case_paced_window
 run_case "q ends it with status 0 within a second" case_quit_q
 run_case "Q (shift+q) ends it with status 0 within a second" case_quit_shift_q
 run_case "F2 ends it with status 0 within a second" case_quit_f2

@@ -16,7 +16,7 @@
 
 namespace {
 
-using Image = IMGOwner;
+using Image = moire::IMGOwner;
 
 Image copyOf(const IMG* image) {
     return Image(IMGCopy(image));
@@ -336,6 +336,56 @@ TEST(BlitRow, BadArgumentsReportAsTheSingleBlitsWould) {
                   IMGBlitRow(nullptr, nullptr, from, -1, 0, 0, 8, 8, 8);
               }),
               "");
+}
+
+// IMGBlitKey: with 0 it is IMGBlit; with another value that value is skipped and black is
+// copied like any colour, clipped as IMGBlit clips, held against a pixel model.
+TEST(BlitKey, SkipsItsValueAndClipsAsTheBlit) {
+    constexpr std::uint32_t kKey = 0x00FF00FF;
+    Image source = BlankImage(5, 4);
+    for (std::int32_t i = 0; i < 20; ++i) {
+        source->pixels[i] = i % 3 == 0   ? kKey
+                            : i % 3 == 1 ? 0u
+                                         : 0x00010000u * static_cast<std::uint32_t>(i);
+    }
+    const struct {
+        const char* name;
+        std::int32_t sx, sy, dx, dy, w, h;
+    } rows[] = {
+        {"inside", 0, 0, 1, 1, 5, 4},
+        {"left and top cut", 0, 0, -2, -1, 5, 4},
+        {"right and bottom cut", 1, 1, 4, 3, 5, 5},
+        {"source overrun", 3, 2, 0, 0, 5, 5},
+        {"missing", 0, 0, 7, 0, 5, 4},
+        {"empty", 0, 0, 0, 0, 0, 4},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        Image keyed = BlankImage(7, 6), model = BlankImage(7, 6), plain = BlankImage(7, 6),
+              zeroKey = BlankImage(7, 6);
+        for (Image* image : {&keyed, &model, &plain, &zeroKey})
+            for (std::int32_t i = 0; i < 42; ++i) (*image)->pixels[i] = 0x00ABCDEF;
+        EXPECT_EQ(StdoutOf([&] {
+                      IMGBlitKey(source.get(), keyed.get(), r.sx, r.sy, r.dx, r.dy, r.w, r.h, kKey);
+                      IMGBlitKey(source.get(), zeroKey.get(), r.sx, r.sy, r.dx, r.dy, r.w, r.h, 0);
+                      IMGBlit(source.get(), plain.get(), r.sx, r.sy, r.dx, r.dy, r.w, r.h);
+                  }),
+                  "");
+        for (std::int32_t k = 0; k < r.w; ++k) {
+            for (std::int32_t j = 0; j < r.h; ++j) {
+                const std::int32_t x = r.sx + k, y = r.sy + j, tx = r.dx + k, ty = r.dy + j;
+                if (x < 0 || y < 0 || x >= 5 || y >= 4 || tx < 0 || ty < 0 || tx >= 7 || ty >= 6)
+                    continue;
+                const std::uint32_t v = source->pixels[y * 5 + x];
+                if (v != kKey) model->pixels[ty * 7 + tx] = v;
+            }
+        }
+        EXPECT_TRUE(SameImage(keyed.get(), model.get(), "keyed"));
+        EXPECT_TRUE(SameImage(zeroKey.get(), plain.get(), "zero-key"));
+    }
+    IMG bare{2, 2, nullptr};
+    EXPECT_EQ(StdoutOf([&] { IMGBlitKey(&bare, source.get(), 0, 0, 0, 0, 2, 2, 1); }),
+              "IMG error\n");
 }
 
 }  // namespace

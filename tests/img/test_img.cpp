@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,7 +14,7 @@ namespace {
 
 constexpr const char* kReport = "IMG error\n";
 
-using Image = IMGOwner;
+using Image = moire::IMGOwner;
 
 TEST(Img, NewIsSixteenSquareAndBlack) {
     Image image(IMGNew());
@@ -170,7 +171,7 @@ TEST(Img, ReportsGoToTheChosenSink) {
     EXPECT_EQ(user, &heard);
     const std::string printed = StdoutOf([] {
         IMGClear(nullptr);
-        IMGOwner huge(IMGNew());
+        moire::IMGOwner huge(IMGNew());
         IMGSetSize(huge.get(), -1, 1);  // unreported here: the array is missing
         IMGPutPixel(huge.get(), 0, 0, 1);
         IMGError();
@@ -183,6 +184,36 @@ TEST(Img, ReportsGoToTheChosenSink) {
     EXPECT_EQ(user, nullptr);
     EXPECT_EQ(StdoutOf([] { IMGClear(nullptr); }), "IMG error\n");
     EXPECT_EQ(heard.lines.size(), 30u);
+}
+
+// IMGNewSized names each fault IMGNew + IMGSetSize would leave silent, and reports it once.
+TEST(Img, NewSizedReportsEachFaultWithItsReason) {
+    Image made(IMGNewSized(3, 2));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->width, 3);
+    EXPECT_EQ(made->height, 2);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(made->pixels[i], 0u);
+    Image empty(IMGNewSized(0, 5));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_NE(empty->pixels, nullptr);
+
+    const struct {
+        std::int32_t w, h;
+        const char* reason;
+    } rows[] = {
+        {-1, 4, "negative image size -1 x 4"},
+        {4, INT32_MIN, "negative image size 4 x -2147483648"},
+        {INT32_MAX, INT32_MAX, "too large to represent"},
+        {20000, 20000, "exceeds the pixel budget"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.reason);
+        IMG* image = reinterpret_cast<IMG*>(1);
+        EXPECT_EQ(StdoutOf([&] { image = IMGNewSized(row.w, row.h); }), kReport);
+        EXPECT_EQ(image, nullptr);
+        EXPECT_NE(std::string(IMGLastError()).find(row.reason), std::string::npos)
+            << IMGLastError();
+    }
 }
 
 }  // namespace

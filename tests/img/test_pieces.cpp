@@ -20,7 +20,7 @@
 
 namespace {
 
-using Image = IMGOwner;
+using Image = moire::IMGOwner;
 
 class Pieces : public ScratchTest {};
 
@@ -29,7 +29,7 @@ class Pieces : public ScratchTest {};
 TEST_F(Pieces, ReadPnmStartsAtTheStreamsPosition) {
     const std::string prefix = "ignored bytes before the image\n";
     const std::string file = write("in.bin", prefix + "P5 3 1 255\n\x01\x02\x03");
-    FileOwner stream(std::fopen(file.c_str(), "rb"));
+    moire::FileOwner stream(std::fopen(file.c_str(), "rb"));
     ASSERT_TRUE(stream);
     ASSERT_EQ(std::fseek(stream.get(), long(prefix.size()), SEEK_SET), 0);
     Image image(IMGReadPNM(stream.get()));
@@ -42,7 +42,7 @@ TEST_F(Pieces, ReadPnmStartsAtTheStreamsPosition) {
     // not counted as raster.
     std::string big = "P5 1000 300 255\n";
     const std::string file2 = write("short.bin", prefix + big + std::string(100000, '\x05'));
-    FileOwner second(std::fopen(file2.c_str(), "rb"));
+    moire::FileOwner second(std::fopen(file2.c_str(), "rb"));
     ASSERT_EQ(std::fseek(second.get(), long(prefix.size()), SEEK_SET), 0);
     IMG* refused = nullptr;
     EXPECT_EQ(StdoutOf([&] { refused = IMGReadPNM(second.get()); }), "IMG error\n");

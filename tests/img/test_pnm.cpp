@@ -2,15 +2,18 @@
 #include "moire/img/pnm.h"
 #include "tests/support/capture.h"
 #include "tests/support/scratch.h"
+#include "tests/support/system.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -22,7 +25,7 @@ constexpr const char* kReport = "IMG error\n";
 constexpr std::uint32_t W = 0x00FFFFFF;  // white
 constexpr std::uint32_t kPastEnd = 0xFFFFFFFF;
 
-using Image = IMGOwner;
+using Image = moire::IMGOwner;
 
 struct Shape {
     std::int32_t width;
@@ -505,7 +508,8 @@ TEST_F(Pnm, NullAndMissingInputsFailOnce) {
     EXPECT_EQ(StdoutOf([] { EXPECT_EQ(IMGParsePNM(nullptr), nullptr); }), kReport);
     const std::string missing = path("no-such-file.pnm");
     EXPECT_EQ(StdoutOf([&] { EXPECT_EQ(IMGLoadPNM(missing.c_str()), nullptr); }), kReport);
-    EXPECT_EQ(StdoutOf([&] { EXPECT_EQ(IMGLoadPNM(ScratchFolder().c_str()), nullptr); }), kReport);
+    EXPECT_EQ(StdoutOf([&] { EXPECT_EQ(IMGLoadPNM(ScratchFolder().string().c_str()), nullptr); }),
+              kReport);
 }
 
 // ---- the memory reader never passes the text's NUL ----
@@ -611,6 +615,10 @@ bool haveTool(const char* name) {
 
 class PnmFromTools : public Pnm {
   protected:
+    void SetUp() override {
+        if (!HasPosixShell()) GTEST_SKIP() << "runs netpbm and ImageMagick through a POSIX shell";
+        Pnm::SetUp();
+    }
     // Runs a shell pipeline whose output goes to a file, and returns its path.
     std::string make(const std::string& pipeline, const std::string& name) {
         const std::string file = path(name);
@@ -711,6 +719,55 @@ TEST_F(PnmFromTools, ImageMagickFilesReadAsDescribed) {
         expectImage(loadFile(file).get(), c.want);
         expectImage(parse(bytesOf(file)).get(), c.want);
     }
+}
+
+// ---- IMGReadPNM: the file reader over an open stream ----
+
+// The stream reader is the file reader: the same bytes give the same image (the cases where
+// the file and memory grammars differ included), also from a stream that starts elsewhere in
+// the file, and a refused file is refused the same way.
+TEST_F(Pnm, StreamReadsAsTheFileDoes) {
+    using namespace std::string_literals;
+    const std::string cases[] = {
+        "P1\n3 1\n1 0 1\n",
+        "P1\n4 1\n0110",
+        "P2 2 1 255 7 300",
+        "P3\n1 1\n255\n1 2 3\n",
+        "P4\n9 1\n\xFF\x80"s,
+        "P5 2 1 255\n\x0A\x00"s,
+        "P6 1 1 255 5#\n\x01\x02\x03"s,
+        "P6 2 2 255\nab",        // cut short: missing bytes read as -1
+        "P7 1 1 255\n",          // refused
+        "P6 46340 46340 255\n",  // refused: far too short for its raster
+    };
+    const std::string prefix = "some other data first|";
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(bytes);
+        std::string fileOut, streamOut, offsetOut;
+        Image fromFile = load(bytes, &fileOut);
+        const std::string file = path("in.pnm");
+        const std::string shifted = write("shifted.pnm", prefix + bytes);
+        for (const auto& [name, skip, out] :
+             {std::tuple{file, 0, &streamOut},
+              std::tuple{shifted, int(prefix.size()), &offsetOut}}) {
+            std::FILE* stream = std::fopen(name.c_str(), "rb");
+            ASSERT_NE(stream, nullptr);
+            ASSERT_EQ(std::fseek(stream, skip, SEEK_SET), 0);
+            IMG* image = nullptr;
+            *out = StdoutOf([&] { image = IMGReadPNM(stream); });
+            Image fromStream(image);
+            std::fclose(stream);
+            EXPECT_EQ(*out, fileOut);
+            ASSERT_EQ(fromStream == nullptr, fromFile == nullptr);
+            if (fromFile) {
+                EXPECT_TRUE(IMGEqual(fromStream.get(), fromFile.get()));
+            }
+        }
+    }
+    IMG* none = nullptr;
+    EXPECT_EQ(StdoutOf([&] { none = IMGReadPNM(nullptr); }), kReport);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_STREQ(IMGLastError(), "no stream");
 }
 
 }  // namespace

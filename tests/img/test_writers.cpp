@@ -6,12 +6,14 @@
 #include "moire/util/owners.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "moire/img/pnm.h"
@@ -31,9 +33,9 @@ constexpr const char* kPpmHeaderTail =
     "# Free to copy, use and share.\n"
     "255\n";
 
-using Image = IMGOwner;
+using Image = moire::IMGOwner;
 
-using Text = Malloced<char[]>;
+using Text = moire::Malloced<char[]>;
 
 Image makeImage(std::int32_t w, std::int32_t h, const std::vector<std::uint32_t>& pixels = {}) {
     Image image(IMGNew());
@@ -333,6 +335,68 @@ TEST_F(Writers, FindTextReturnsTheIndexPastTheFirstMatch) {
     }
     EXPECT_EQ(StdoutOf([] { EXPECT_EQ(IMGFindText(nullptr, "IMG"), 0); }), kReport);
     EXPECT_EQ(StdoutOf([] { EXPECT_EQ(IMGFindText("IMG", nullptr), 0); }), kReport);
+}
+
+// ---- IMGWritePPM and IMGEncodePPM: the same P6 data to a stream and to memory ----
+
+TEST_F(Writers, StreamAndMemoryGetTheBytesOfTheFile) {
+    for (const auto& [w, h] :
+         {std::pair{1, 1}, std::pair{2, 1}, std::pair{64, 65}, std::pair{4097, 1}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        Image image = patterned(w, h);
+        const std::string file = path("file.ppm"), streamed = path("stream.ppm");
+        ASSERT_TRUE(IMGSavePPM(image.get(), file.c_str()));
+        // The stream gets the data from its position on; what was there before stays.
+        std::FILE* stream = std::fopen(streamed.c_str(), "wb");
+        ASSERT_NE(stream, nullptr);
+        std::fputs("before|", stream);
+        EXPECT_EQ(StdoutOf([&] { EXPECT_TRUE(IMGWritePPM(image.get(), stream)); }), "");
+        std::fclose(stream);
+        EXPECT_EQ(bytesOf(streamed), "before|" + bytesOf(file));
+
+        std::size_t size = 0;
+        moire::Malloced<unsigned char[]> bytes(IMGEncodePPM(image.get(), &size));
+        ASSERT_NE(bytes, nullptr);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.get()), size), bytesOf(file));
+    }
+}
+
+TEST_F(Writers, StreamAndMemoryRefuseWhatTheFileWriterRefuses) {
+    Image image = makeImage(2, 2);
+    IMG noArray{2, 2, nullptr};
+    Image zeroWidth = makeImage(0, 3);
+    std::FILE* sink = std::fopen(path("sink").c_str(), "wb");
+    ASSERT_NE(sink, nullptr);
+    std::size_t size = 7;
+    const struct {
+        const char* fault;
+        const IMG* image;
+        std::FILE* stream;
+        std::size_t* size;
+    } rows[] = {
+        {"null image", nullptr, sink, &size},
+        {"no pixel array", &noArray, sink, &size},
+        {"nowhere to write", image.get(), nullptr, nullptr},
+        {"zero width", zeroWidth.get(), sink, &size},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.fault);
+        EXPECT_EQ(StdoutOf([&] { EXPECT_FALSE(IMGWritePPM(row.image, row.stream)); }), kReport);
+        EXPECT_EQ(StdoutOf([&] { EXPECT_EQ(IMGEncodePPM(row.image, row.size), nullptr); }),
+                  kReport);
+        EXPECT_EQ(size, 7u);
+    }
+    std::fclose(sink);
+    EXPECT_EQ(bytesOf(path("sink")), "");
+
+    // A stream whose every write fails: false, with the system's reason.
+    if (std::FILE* full = std::fopen("/dev/full", "wb")) {
+        Image big = patterned(64, 64);
+        EXPECT_EQ(StdoutOf([&] { EXPECT_FALSE(IMGWritePPM(big.get(), full)); }), kReport);
+        EXPECT_NE(std::string(IMGLastError()).find("cannot write to the stream"),
+                  std::string::npos);
+        std::fclose(full);
+    }
 }
 
 }  // namespace

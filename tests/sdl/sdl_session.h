@@ -13,6 +13,7 @@
 #include "moire/img/img.h"
 #include "moire/sdl/sdldpy.h"
 #include "moire/sdl/sdlkbd.h"
+#include "tests/support/system.h"
 
 namespace sdltest {
 
@@ -20,7 +21,7 @@ namespace sdltest {
 class SdlSession {
   public:
     explicit SdlSession(const char* videoDriver = "dummy") {
-        setenv("SDL_VIDEODRIVER", videoDriver, 1);
+        SetEnvironment("SDL_VIDEODRIVER", videoDriver);
         ok_ = SDL_Init(SDL_INIT_NOPARACHUTE) == 0;
     }
     ~SdlSession() {

@@ -19,7 +19,7 @@ using sdltest::at;
 using sdltest::fillScreen;
 using sdltest::rawPixel;
 using sdltest::SdlSession;
-using Image = IMGOwner;
+using Image = moire::IMGOwner;
 
 constexpr std::uint32_t kBackdrop = 0x123456;  // never produced by pattern()
 
@@ -166,7 +166,7 @@ TEST_F(Display, FailedModeChangeLeavesNoScreenUntilTheNextMode) {
     SDLDPYSetMode(display_, 640, 400);
     const SDLDPY before = *display_;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    setenv("SDL_VIDEODRIVER", "nonexistent", 1);
+    SetEnvironment("SDL_VIDEODRIVER", "nonexistent");
     SDLDPYSetMode(display_, 320, 200);
     EXPECT_FALSE(SDLDPYHasScreen(display_));
     EXPECT_EQ(std::memcmp(display_, &before, sizeof before), 0) << "the record keeps its mode";
@@ -176,7 +176,7 @@ TEST_F(Display, FailedModeChangeLeavesNoScreenUntilTheNextMode) {
     SDLDPYCopyIMG(display_, image.get());
     EXPECT_EQ(SDL_GetVideoSurface(), nullptr);
 
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SetEnvironment("SDL_VIDEODRIVER", "dummy");
     trueColourMode();
     EXPECT_TRUE(SDLDPYHasScreen(display_));
     fillScreen(SDL_GetVideoSurface(), kBackdrop);

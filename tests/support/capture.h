@@ -1,5 +1,5 @@
-// What a call prints: the test's view of the modules that report on standard output (IMG,
-// the traces) or standard error (the programs' messages).
+// What a call prints: the test's view of the modules that report on standard output (IMG with
+// its default report sink, the traces) or standard error (the programs' messages).
 #pragma once
 
 #include <gtest/gtest.h>

@@ -24,7 +24,7 @@
 
 namespace {
 
-using Image = IMGOwner;
+using Image = moire::IMGOwner;
 
 // The reports made while it lives are counted instead of printed.
 class CountedReports {
@@ -77,7 +77,8 @@ TEST_F(AllocationFailure, EveryOperationSurvivesEachOfItsAllocationsFailing) {
         {"scale up", 1, [&] { return Image(IMGScale(source.get(), 7, 5)) != nullptr; }},
         {"scale down", 1, [&] { return Image(IMGScale(source.get(), 2, 1)) != nullptr; }},
         {"rotate", 1, [&] { return Image(IMGRotate(source.get(), 100)) != nullptr; }},
-        {"to-text", 1, [&] { return Malloced<char[]>(IMGToASCII(source.get())) != nullptr; }},
+        {"to-text", 1,
+         [&] { return moire::Malloced<char[]>(IMGToASCII(source.get())) != nullptr; }},
         {"from-text", 1, [&] { return Image(IMGFromASCII(text)) != nullptr; }},
         {"font record", 0,
          [&] {

@@ -1,10 +1,11 @@
-// Hostile inputs, through the library and through moire-img: tiny files that declare huge
-// images, a raster the file holds an eighth of, an endless comment, /dev/zero, /dev/urandom and
-// a FIFO whose writer never stops nor closes. Each must end, with the report (the library) or a
-// one-line message naming the file and the reason (the program), and with a memory peak close to
-// that of reading a tiny good file. Each run is a child process, so that its own peak is
-// measured (getrusage of that child) and a run that hangs is stopped by an alarm and counted as
-// a failure rather than stalling the suite.
+// Hostile inputs, through the library and through moire-img, from the table in
+// tests/tools/hostile.txt that scripts/hostile.sh measures too: tiny files that declare huge
+// images, a raster the file holds an eighth of, an endless comment, /dev/zero, /dev/urandom,
+// a FIFO whose writer never stops nor closes, and standard input that never ends. Each must end,
+// with the report (the library) or a one-line message naming the file and the reason (the program),
+// and with a memory peak close to that of reading a tiny good file. Each run is a child process, so
+// that its own peak is measured (getrusage of that child) and a run that hangs is stopped by an
+// alarm and counted as a failure rather than stalling the suite.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,7 +14,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -155,249 +159,171 @@ class Hostile : public ScratchTest {
     void SetUp() override {
         ASSERT_TRUE(fs::exists(kProgram)) << kProgram << " is not built";
         good_ = write("good.pgm", "P5 2 1 255\n\x07\x08");
-        goodText_ = write("good.txt", "IMG{\nP3\n1 1\n255\n1 2 3\n}\n");
     }
-    std::string good_, goodText_;
+    std::string good_;
 };
 
-std::string pnm(const char* magic, const char* maxval = "") {
-    return std::string(magic) + "\n46340 46340\n" + maxval;
+// One line of tests/tools/hostile.txt (its header says what each field means).
+struct HostileRun {
+    std::string fault;
+    std::vector<std::string> command;  // moire-img's arguments before IN OUT
+    std::string input;                 // file, device, fifo or stdin
+    std::string head, fill;
+    std::int64_t count = 0;
+    std::string status;  // "0", "1" or "*"
+    std::string reason;
+};
+
+std::string trimmed(std::string_view text) {
+    const auto begin = text.find_first_not_of(" \t");
+    if (begin == std::string_view::npos) return "";
+    return std::string(text.substr(begin, text.find_last_not_of(" \t") - begin + 1));
 }
 
-// The library: the reader fails once, with the reason recorded; the program: exit 1, one
-// message naming the file and the reason, nothing on standard output.
-TEST_F(Hostile, EveryInputEndsWithItsReasonAndBoundedMemory) {
-    std::string eighth = "P5\n12000 12000\n255\n";
-    eighth.resize(eighth.size() + 12000 * 12000 / 8, '\x11');
-    // Two bytes a sample: 10 MB is more than half of a one-byte raster (16 MB) but less than
-    // a third of this one (32 MB).
-    std::string third16 = "P5\n4000 4000\n65535\n";
-    third16.resize(third16.size() + 10'000'000, '\x11');
-    std::string comment = "P6\n# ";
-    comment.resize(comment.size() + (3 << 20), 'x');
-    const std::string budget = "exceeds the pixel budget";
-    const std::string header = "no complete PNM header in the first 1 MiB";
-    const struct {
-        const char* name;
-        std::string file;  // bytes of a regular file; empty: `device` is read instead
-        std::string device;
-        std::vector<std::string> commands;
-        std::string reason;  // empty: the input may read or fail, it must only end
-    } rows[] = {
-        {"P6 46340 x 46340 in 19 bytes", pnm("P6", "255\n"), "", {"load", "parse"}, budget},
-        {"P1 46340 x 46340", pnm("P1"), "", {"load", "parse"}, budget},
-        {"P4 46340 x 46340", pnm("P4"), "", {"load", "parse"}, budget},
-        {"P5 46340 x 46340", pnm("P5", "255\n"), "", {"load", "parse"}, budget},
-        {"P5 46340 x 46340 of two-byte samples",
-         pnm("P5", "65535\n"),
-         "",
-         {"load", "parse"},
-         budget},
-        {"a maximum value beyond two bytes",
-         "P6\n2 1\n4294967296\n",
-         "",
-         {"load", "parse"},
-         "maximum value"},
-        {"P2 46340 x 46340, maximum value 0", pnm("P2", "0\n"), "", {"load", "parse"}, budget},
-        {"P3 46340 x 46340, maximum value 0", pnm("P3", "0\n"), "", {"load", "parse"}, budget},
-        {"IMG text 46340 x 46340 in 23 bytes",
-         "IMG{P3\n46340 46340\n255\n",
-         "",
-         {"from-text"},
-         budget},
-        {"a 12000 x 12000 greymap holding an eighth of its raster",
-         eighth,
-         "",
-         {"load", "parse"},
-         "bytes of a 12000 x 12000 raster"},
-        {"a 4000 x 4000 two-byte greymap holding less than a third of its raster",
-         third16,
-         "",
-         {"load", "parse"},
-         "bytes of a 4000 x 4000 raster that needs 32000000"},
-        {"an endless comment", comment, "", {"load", "parse"}, header},
-        {"/dev/zero to the file reader", "", "/dev/zero", {"load"}, header},
-        {"/dev/zero to parse: a NUL ends the header",
-         "",
-         "/dev/zero",
-         {"parse"},
-         "begins with a NUL byte"},
-        {"/dev/urandom", "", "/dev/urandom", {"load", "parse"}, ""},
-        {"a FIFO sending white space without end", "", "fifo-space", {"load"}, header},
-        {"a FIFO sending a comment without end", "", "fifo-comment", {"load", "parse"}, header},
-    };
-
-    // The baselines: the same readings of a tiny good file and a tiny good text.
-    const Outcome libraryBase =
-        inChild([&] { return IMGOwner(IMGLoadPNM(good_.c_str())) ? 0 : 1; });
-    const Outcome programBase = program({"load", good_, path("o.ppm")}, path("out"), path("err"));
-    ASSERT_EQ(libraryBase.status, 0);
-    ASSERT_EQ(programBase.status, 0);
-
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        std::string input = row.device;
-        if (!row.file.empty()) input = write("input", row.file);
-        for (const std::string& command : row.commands) {
-            SCOPED_TRACE(command);
-            std::unique_ptr<EndlessFifo> fifo;
-            const auto feed = [&] {
-                if (row.device == "fifo-space") {
-                    input = path("fifo");
-                    fifo = std::make_unique<EndlessFifo>(input, "P5 ", std::string(4096, ' '));
-                } else if (row.device == "fifo-comment") {
-                    input = path("fifo");
-                    fifo = std::make_unique<EndlessFifo>(input, "P6\n# ", std::string(4096, 'x'));
-                }
-            };
-
-            // Through the library, in the reader the command uses (what parse reads from a
-            // device is the program's to bound, so that one is left to the program).
-            if (command != "parse" || !row.file.empty()) {
-                feed();
-                const std::string reasonFile = path("reason");
-                const Outcome lib = inChild([&] {
-                    IMG* image = nullptr;
-                    if (command == "from-text") {
-                        Malloced<char[]> text(FIORead(input.c_str()));
-                        image = IMGFromASCII(text.get());
-                    } else if (command == "parse" && row.file.size() > 0) {
-                        image = IMGParsePNMSized(
-                            reinterpret_cast<const unsigned char*>(row.file.data()),
-                            row.file.size());
-                    } else {
-                        image = IMGLoadPNM(input.c_str());
-                    }
-                    FIOWrite(IMGLastError(), reasonFile.c_str());
-                    return IMGOwner(image) ? 0 : 1;
-                });
-                fifo.reset();
-                EXPECT_TRUE(lib.ended) << "the library did not end within " << kHangSeconds << " s";
-                EXPECT_LE(lib.peakKb, libraryBase.peakKb + kExtraPeakKb);
-                if (!row.reason.empty()) {
-                    EXPECT_EQ(lib.status, 1);
-                    EXPECT_NE(bytesOf(reasonFile).find(row.reason), std::string::npos)
-                        << bytesOf(reasonFile);
-                }
-            }
-
-            // Through the program.
-            feed();
-            const Outcome run = program({command, input, path("o.ppm")}, path("out"), path("err"));
-            fifo.reset();
-            const std::string err = bytesOf(path("err"));
-            EXPECT_TRUE(run.ended) << "moire-img did not end within " << kHangSeconds << " s";
-            EXPECT_LE(run.peakKb, programBase.peakKb + kExtraPeakKb);
-            if (!row.reason.empty()) {
-                EXPECT_EQ(run.status, 1);
-                EXPECT_EQ(bytesOf(path("out")), "");
-                EXPECT_EQ(err.rfind("moire-img: ", 0), 0u) << err;
-                EXPECT_EQ(err.rfind("moire-img: " + input + ": ", 0), 0u) << err;
-                EXPECT_NE(err.find(row.reason), std::string::npos) << err;
-                EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
-            } else {
-                EXPECT_TRUE(run.status == 0 || run.status == 1) << err;
-            }
+// The field's bytes: \n, \xHH and \\ as in the table; anything else as it stands.
+std::string unescaped(std::string_view text) {
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            bytes += text[i];
+        } else if (text[i + 1] == 'n') {
+            bytes += '\n';
+            ++i;
+        } else if (text[i + 1] == 'x' && i + 3 < text.size()) {
+            bytes += static_cast<char>(std::stoi(std::string(text.substr(i + 2, 2)), nullptr, 16));
+            i += 3;
+        } else {
+            bytes += text[i + 1];
+            ++i;
         }
     }
+    return bytes;
 }
 
-// Standard input that never ends: the program copies only what the reader can use, so each
-// run ends with the file reader's verdict on those bytes.
-TEST_F(Hostile, EndlessStandardInputEnds) {
-    const std::string zeros(1 << 16, '\0');
-    const struct {
-        const char* name;
-        std::vector<std::string> args;  // "-" is the pipe
-        std::string head, block;        // what the writer sends: head, then block for ever
-        int status;
-        std::string reason;     // for status 1
-        std::string size = "";  // for status 0: the image's "WIDTH HEIGHT"
-    } rows[] = {
-        {"/dev/zero", {"load", "-"}, "", zeros, 1, "no complete PNM header in the first 1 MiB"},
-        {"/dev/zero to parse", {"parse", "-"}, "", zeros, 1, "begins with a NUL byte"},
-        {"an endless comment",
-         {"load", "-"},
-         "P6\n# ",
-         std::string(4096, 'x'),
-         1,
-         "no complete PNM header in the first 1 MiB"},
-        {"a header beyond the budget, then zeros",
-         {"to-text", "-"},
-         "P6 46340 46340 255\n",
-         zeros,
-         1,
-         "exceeds the pixel budget"},
-        {"a raw header, then zeros",
-         {"--max-pixels", "1000000", "load", "-"},
-         "P6 1000 1000 255\n",
-         zeros,
-         0,
-         "",
-         "1000 1000"},
-        {"a raw header, then zeros, to parse",
-         {"--max-pixels", "1000000", "parse", "-"},
-         "P5 1000 1000 255\n",
-         zeros,
-         0,
-         "",
-         "1000 1000"},
-        {"a plain raster, then zeros",
-         {"load", "-"},
-         "P2 2 2 255\n1 ",
-         zeros,
-         1,
-         "a plain raster longer than 16 bytes a sample"},
-        {"IMG text: endless lines that are no header (yes)",
-         {"from-text", "-"},
-         "",
-         "y\n",
-         1,
-         "no IMG text header in its first 1 MiB"},
-        {"IMG text: a header, then endless lines without samples",
-         {"from-text", "-"},
-         "IMG{\nP3\n2 2\n255\n",
-         std::string(4096, ' '),
-         1,
-         "IMG text longer than 16 bytes a sample"},
-        {"IMG text: whole samples, then a NUL and zeros",
-         {"from-text", "-"},
-         std::string("IMG{\nP3\n2 1\n255\n1 2 3 4 5 6\n}\n\0", 32),
-         zeros,
-         0,
-         "",
-         "2 1"},
-        {"a whole plain raster, then other bytes",
-         {"load", "-"},
-         "P2 2 1 255\n7 9 ",
-         "x",
-         0,
-         "",
-         "2 1"},
-    };
-    const Outcome base = program({"load", good_, path("o.ppm")}, path("out"), path("err"));
-    ASSERT_EQ(base.status, 0);
-    // The written P6 file of the 2 x 1 image, less its size and raster.
-    const std::size_t fixedText = bytesOf(path("o.ppm")).size() - 3 - 6;
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        std::vector<std::string> args = row.args;
+// The table's runs; a malformed line fails the test that reads it, naming the line.
+std::vector<HostileRun> hostileRuns() {
+    std::vector<HostileRun> runs;
+    std::istringstream table(ReadBytes(MOIRE_SOURCE_DIR "/tests/tools/hostile.txt"));
+    std::string line;
+    for (int number = 1; std::getline(table, line); ++number) {
+        if (trimmed(line).empty() || trimmed(line)[0] == '#') continue;
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, '|');) fields.push_back(trimmed(cell));
+        if (line.back() == '|') fields.emplace_back();
+        if (fields.size() != 8) {
+            ADD_FAILURE() << "hostile.txt line " << number << " has " << fields.size()
+                          << " fields, not 8: " << line;
+            continue;
+        }
+        HostileRun run{fields[0], {},        fields[2], unescaped(fields[3]), unescaped(fields[4]),
+                       0,         fields[6], fields[7]};
+        std::istringstream words(fields[1]);
+        for (std::string word; words >> word;) run.command.push_back(word);
+        if (!fields[5].empty()) run.count = std::stoll(fields[5]);
+        runs.push_back(run);
+    }
+    return runs;
+}
+
+// Every run of the table, through the program and, where the input is a file, a device or a
+// FIFO, through the library's reader the command uses: each ends, within a bounded memory peak
+// beside the same reading of a tiny good file, with its status and reason. The program's
+// message is one line naming the file; standard output gets nothing but the image.
+TEST_F(Hostile, EveryInputEndsWithItsReasonAndBoundedMemory) {
+    const std::vector<HostileRun> runs = hostileRuns();
+    ASSERT_FALSE(runs.empty());
+
+    for (const HostileRun& row : runs) {
+        SCOPED_TRACE(row.fault + " (" + row.command.back() + ")");
+        const std::string& command = row.command.back();
+        std::string block = row.fill;
+        while (!block.empty() && block.size() < (1u << 16)) block += block;
+        std::string input = row.head;  // a device's path
+        std::string fileBytes;
+        if (row.input == "file") {
+            fileBytes = row.head + std::string(static_cast<std::size_t>(row.count),
+                                               row.fill.empty() ? '\0' : row.fill[0]);
+            input = write("input", fileBytes);
+        } else if (row.input == "fifo" || row.input == "stdin") {
+            input = row.input == "fifo" ? path("fifo") : "-";
+        } else {
+            ASSERT_EQ(row.input, "device") << "no such input kind";
+        }
+        // The baselines: the same readings of a tiny good file, taken here because a child
+        // process starts with this one's memory (under ASan that grows with every row, as
+        // freed memory is held back).
+        const Outcome libraryBase =
+            inChild([&] { return moire::IMGOwner(IMGLoadPNM(good_.c_str())) ? 0 : 1; });
+        const Outcome programBase =
+            program({"load", good_, path("base.ppm")}, path("out"), path("err"));
+        ASSERT_EQ(libraryBase.status, 0);
+        ASSERT_EQ(programBase.status, 0);
+
+        std::unique_ptr<EndlessFifo> fifo;
+        const auto feed = [&] {
+            if (row.input == "fifo") fifo = std::make_unique<EndlessFifo>(input, row.head, block);
+        };
+
+        // Through the library, in the reader the command uses (what parse reads from a device,
+        // a FIFO or a pipe is the program's to bound, so those are left to the program).
+        if (row.input != "stdin" && (command != "parse" || row.input == "file")) {
+            feed();
+            const std::string reasonFile = path("reason");
+            const Outcome lib = inChild([&] {
+                IMG* image = nullptr;
+                if (command == "from-text") {
+                    moire::Malloced<char[]> text(FIORead(input.c_str()));
+                    image = IMGFromASCII(text.get());
+                } else if (command == "parse") {
+                    image = IMGParsePNMSized(
+                        reinterpret_cast<const unsigned char*>(fileBytes.data()), fileBytes.size());
+                } else {
+                    image = IMGLoadPNM(input.c_str());
+                }
+                FIOWrite(IMGLastError(), reasonFile.c_str());
+                return moire::IMGOwner(image) ? 0 : 1;
+            });
+            fifo.reset();
+            EXPECT_TRUE(lib.ended) << "the library did not end within " << kHangSeconds << " s";
+            EXPECT_LE(lib.peakKb, libraryBase.peakKb + kExtraPeakKb);
+            if (row.status == "1") {
+                EXPECT_EQ(lib.status, 1);
+                EXPECT_NE(bytesOf(reasonFile).find(row.reason), std::string::npos)
+                    << bytesOf(reasonFile);
+            }
+        }
+
+        // Through the program.
+        feed();
+        std::unique_ptr<EndlessPipe> pipe;
+        if (row.input == "stdin") pipe = std::make_unique<EndlessPipe>(row.head, block);
+        std::vector<std::string> args = row.command;
+        args.push_back(input);
         args.push_back(path("o.ppm"));
         fs::remove(path("o.ppm"));
-        EndlessPipe pipe(row.head, row.block);
-        const Outcome run = program(args, path("out"), path("err"), pipe.In());
+        const Outcome run =
+            program(args, path("out"), path("err"), pipe != nullptr ? pipe->In() : -1);
+        fifo.reset();
+        pipe.reset();
         const std::string err = bytesOf(path("err"));
         EXPECT_TRUE(run.ended) << "moire-img did not end within " << kHangSeconds << " s";
-        EXPECT_LE(run.peakKb, base.peakKb + kExtraPeakKb);
-        EXPECT_EQ(run.status, row.status) << err;
-        if (row.status == 1) {
-            EXPECT_EQ(err.rfind("moire-img: standard input: ", 0), 0u) << err;
+        EXPECT_LE(run.peakKb, programBase.peakKb + kExtraPeakKb);
+        EXPECT_EQ(bytesOf(path("out")), "");
+        if (row.status == "1") {
+            EXPECT_EQ(run.status, 1);
+            const std::string named = input == "-" ? "standard input" : input;
+            EXPECT_EQ(err.rfind("moire-img: " + named + ": ", 0), 0u) << err;
             EXPECT_NE(err.find(row.reason), std::string::npos) << err;
             EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+        } else if (row.status == "0") {
+            EXPECT_EQ(run.status, 0) << err;
+            moire::IMGOwner written(IMGLoadPNM(path("o.ppm").c_str()));
+            ASSERT_TRUE(written);
+            EXPECT_EQ(std::to_string(written->width) + " x " + std::to_string(written->height),
+                      row.reason);
         } else {
-            const std::int64_t pixels =
-                std::stoll(row.size) * std::stoll(row.size.substr(row.size.find(' ')));
-            EXPECT_EQ(bytesOf(path("o.ppm")).size(), fixedText + row.size.size() + 3 * pixels);
+            EXPECT_TRUE(run.status == 0 || run.status == 1) << err;
         }
     }
 }

@@ -9,14 +9,13 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-
 #include "moire/img/geometry.h"
 #include "moire/img/img.h"
 #include "moire/img/img_owner.h"
 #include "moire/img/pnm.h"
 #include "moire/img/writers.h"
 #include "tests/support/scratch.h"
+#include "tests/support/system.h"
 
 namespace {
 
@@ -34,7 +33,10 @@ struct Outcome {
 
 class MoireImg : public ScratchTest {
   protected:
-    void SetUp() override { ASSERT_TRUE(fs::exists(kProgram)) << kProgram << " is not built"; }
+    void SetUp() override {
+        if (!HasPosixShell()) GTEST_SKIP() << "runs moire-img through a POSIX shell";
+        ASSERT_TRUE(fs::exists(kProgram)) << kProgram << " is not built";
+    }
 
     // Runs the program with the arguments; standard input is the file `input` through a pipe
     // (cat), or /dev/null without one, and standard output a file unless `out` names another.
@@ -45,7 +47,7 @@ class MoireImg : public ScratchTest {
         command = input.empty() ? command + " < /dev/null" : "cat '" + input + "' | " + command;
         command += " > '" + (out.empty() ? path("stdout") : out) + "' 2> '" + path("stderr") + "'";
         const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out.empty() ? bytesOf(path("stdout")) : "",
+        return {ExitStatusOf(raw), out.empty() ? bytesOf(path("stdout")) : "",
                 bytesOf(path("stderr"))};
     }
 };
@@ -302,6 +304,29 @@ TEST_F(MoireImg, StandardOutputGetsAWholeImageOrStatusOne) {
     }
 }
 
+// Stopped while it copies standard input into a temporary file, the program removes that file
+// and ends by the signal. (SIGTERM: a background job of a script starts with SIGINT ignored.)
+TEST_F(MoireImg, StopSignalLeavesNoTemporaryFile) {
+    const std::string tmp = path("tmp");
+    fs::create_directories(tmp);
+    // Standard input stays open and nearly empty: the copy waits for more.
+    const std::string command = "(echo P6; sleep 3) | TMPDIR='" + tmp + "' '" + kProgram +
+                                "' load - '" + path("out.ppm") + "' & pid=$!; sleep 1; ls '" +
+                                tmp + "' > '" + path("before") +
+                                "'; kill -TERM $pid; wait $pid; echo $? > '" + path("status") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    // The copy of standard input has no name from the start, so not even a stopped program can
+    // leave it; the output's file beside out.ppm is there and must go.
+    EXPECT_EQ(bytesOf(path("before")), "");
+    EXPECT_EQ(bytesOf(path("status")), "143\n");
+    EXPECT_TRUE(fs::is_empty(tmp)) << "a temporary file was left";
+    EXPECT_FALSE(fs::exists(path("out.ppm")));
+    for (const auto& entry : fs::directory_iterator(ScratchFolder())) {
+        EXPECT_EQ(entry.path().filename().string().rfind(".moire-tmp", 0), std::string::npos)
+            << entry.path();
+    }
+}
+
 // P6 to IMG text and back gives the same file, for a picture with every byte value.
 TEST_F(MoireImg, TextRoundTripsThroughTheTool) {
     std::string raster;
@@ -314,7 +339,7 @@ TEST_F(MoireImg, TextRoundTripsThroughTheTool) {
     EXPECT_EQ(bytesOf(path("back.ppm")), bytesOf(original));
 }
 
-using Image = IMGOwner;
+using Image = moire::IMGOwner;
 
 TEST_F(MoireImg, GeometryCommands) {
     const std::string pair = write("pair.ppm", ppm(2, 1, std::string("\xFF\0\0\0\0\xFF", 6)));

@@ -24,7 +24,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Image = IMGOwner;
+using Image = moire::IMGOwner;
 
 const std::string kProgram = std::string(MOIRE_BINARY_DIR) + "/moire-img";
 

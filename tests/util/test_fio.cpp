@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Buffer = Malloced<char[]>;
+using Buffer = moire::Malloced<char[]>;
 
 class Fio : public ScratchTest {
   protected:
@@ -39,8 +39,9 @@ TEST_F(Fio, ReadEmptyFileGivesOneNulByte) {
 
 TEST_F(Fio, ReadKeepsInnerNulAndAddsOne) {
     const std::string bytes("ab\0cd", 5);
-    writeBytes("nul", bytes);
-    Buffer b(FIORead(path("nul").c_str()));
+    // Not named "nul": that is the null device on Windows, in every folder.
+    writeBytes("inner-nul", bytes);
+    Buffer b(FIORead(path("inner-nul").c_str()));
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(std::string(b.get(), 6), std::string("ab\0cd\0", 6));
 }

@@ -1,8 +1,8 @@
-// The system file operations of tools/os.h for POSIX systems.
+// The system file operations of tools/os.h on POSIX systems.
 #include "tools/os.h"
+#include "tools/streams.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,60 +14,6 @@
 
 namespace os {
 namespace {
-
-// The files to remove on a signal. The handler may run between any two instructions, so a slot
-// is filled before it is marked used, and the table is changed only with the signals blocked.
-constexpr int kSlots = 4;
-constexpr std::size_t kPathRoom = 4096;
-char gPaths[kSlots][kPathRoom];
-volatile sig_atomic_t gUsed[kSlots];
-bool gInstalled = false;
-
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-extern "C" void OnSignal(int signal) {
-    for (int i = 0; i < kSlots; ++i) {
-        if (gUsed[i]) ::unlink(gPaths[i]);
-    }
-    // End as the signal would have ended the program: its parent sees the same status.
-    struct sigaction plain {};
-    plain.sa_handler = SIG_DFL;
-    sigemptyset(&plain.sa_mask);
-    ::sigaction(signal, &plain, nullptr);
-    ::raise(signal);
-}
-
-// Blocks the signals of the table while it lives.
-class Blocked {
-  public:
-    Blocked() {
-        sigset_t set;
-        sigemptyset(&set);
-        for (int s : kSignals) sigaddset(&set, s);
-        ::sigprocmask(SIG_BLOCK, &set, &old_);
-    }
-    ~Blocked() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
-    Blocked(const Blocked&) = delete;
-    Blocked& operator=(const Blocked&) = delete;
-
-  private:
-    sigset_t old_;
-};
-
-void Install() {
-    if (gInstalled) return;
-    gInstalled = true;
-    for (int s : kSignals) {
-        struct sigaction now {};
-        // A signal the program's caller chose to ignore (nohup) stays ignored.
-        if (::sigaction(s, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) continue;
-        struct sigaction handler {};
-        handler.sa_handler = OnSignal;
-        sigemptyset(&handler.sa_mask);
-        for (int t : kSignals) sigaddset(&handler.sa_mask, t);
-        ::sigaction(s, &handler, nullptr);
-    }
-}
 
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -111,18 +57,13 @@ int CreateBeside(const std::string& dest, std::string* temp) {
     std::string pattern = FolderOf(dest) + "/.moire-tmp.XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    int fd;
-    {
-        // No signal between making the file and registering it.
-        Blocked blocked;
-        fd = ::mkstemp(name.data());
-        if (fd < 0) return -1;
-        if (!RemoveOnSignal(name.data())) {
-            ::close(fd);
-            ::unlink(name.data());
-            errno = ENAMETOOLONG;
-            return -1;
-        }
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return -1;
+    if (!RemoveOnSignal(name.data())) {
+        ::close(fd);
+        ::unlink(name.data());
+        errno = ENAMETOOLONG;
+        return -1;
     }
     if (::fchmod(fd, NewFileMode()) != 0) {
         const int error = errno;
@@ -176,39 +117,14 @@ void Remove(const std::string& path) {
     Forget(path);
 }
 
-bool RemoveOnSignal(const std::string& path) {
-    if (path.size() >= kPathRoom) return false;
-    Blocked blocked;
-    Install();
-    for (int i = 0; i < kSlots; ++i) {
-        if (gUsed[i]) continue;
-        std::memcpy(gPaths[i], path.c_str(), path.size() + 1);
-        gUsed[i] = 1;
-        return true;
-    }
-    return false;
-}
-
-void Forget(const std::string& path) {
-    Blocked blocked;
-    for (int i = 0; i < kSlots; ++i) {
-        if (gUsed[i] && path == gPaths[i]) gUsed[i] = 0;
-    }
-}
-
 std::FILE* UnnamedTemporary() {
-    const char* dir = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/.moire-tmp.XXXXXX";
+    std::string pattern = cli::TemporaryFolder() + "/.moire-tmp.XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    int fd;
-    {
-        Blocked blocked;  // the name lives only between these two calls
-        fd = ::mkstemp(name.data());
-        if (fd < 0) return nullptr;
-        ::unlink(name.data());
-    }
+    // The name lives only between these two calls.
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return nullptr;
+    ::unlink(name.data());
     std::FILE* file = ::fdopen(fd, "w+b");
     if (file == nullptr) {
         const int error = errno;

@@ -1,0 +1,26 @@
+// What the demo's entry needs from the operating system beyond SDL: stop signals, quieting a
+// standard stream for a moment, whether standard output is a terminal, and ending at once.
+// One implementation per system (posix/platform.cpp, windows/platform.cpp), chosen by the build.
+#pragma once
+
+#include <cstddef>
+
+// Calls onStop(signal) when SIGINT or SIGTERM arrives. A signal that the parent set to be
+// ignored stays ignored. The handler may only do what is safe in a signal handler.
+void PlatformCatchStopSignals(void (*onStop)(int signal));
+
+// Ends the process by signal, as the one who sent it expects after the tear-down is done:
+// the signal's default action. Returns only where that does not end the process.
+void PlatformEndBySignal(int signal);
+
+// True when standard output is a terminal.
+bool PlatformOutputIsTerminal();
+
+// Writes size bytes of text on standard error and ends the process at once with status 1,
+// running no exit handlers: for a state in which nothing else can be done.
+[[noreturn]] void PlatformAbort(const char* text, std::size_t size);
+
+// Sends file descriptor fd to the null device and returns a handle to give it back with
+// PlatformRestore (-1 when it could not be saved; PlatformRestore then does nothing).
+int PlatformSilence(int fd);
+void PlatformRestore(int fd, int saved);

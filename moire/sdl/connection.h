@@ -1,0 +1,8 @@
+// The watch over the display server's connection, for the display module: one implementation
+// where SDL may draw through an X server (x11/connection.cpp), one where it never does
+// (none/connection.cpp: Windows, the web), chosen by the build.
+#pragma once
+
+// Puts onLost in place of Xlib's handler for a lost connection to the X server, in the copy of
+// Xlib that SDL loaded (nothing here links against Xlib). Does nothing when no Xlib is loaded.
+void SDLWatchXConnection(int (*onLost)(void* xDisplay));

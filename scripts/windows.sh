@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# make windows: the demo and the tools cross-built for 64-bit Windows, packed as a zip.
+#
+#   scripts/windows.sh [--tests] [OUT]     OUT defaults to build-windows
+#
+# Installs what is missing (the mingw-w64 posix compilers, Wine, zip, dpkg-dev), builds SDL
+# 1.2.15 from Debian's source package into OUT/sdl once (scripts/windows-sdl.sh), configures
+# OUT/cmake with cmake/mingw-w64.cmake, builds, and writes OUT/moire-VERSION-win64.zip: moire.exe,
+# moire-img.exe, moire-shot.exe, font8x8.ppm, README.txt and the licences, in a folder
+# moire-VERSION-win64. With SDL_PREFIX set to a Windows SDL 1.2 kit of your own (include/SDL,
+# lib, and bin/SDL.dll for a DLL kit), that kit is used instead and nothing is fetched; SDL.dll
+# then goes into the zip beside the programs. --tests builds the GoogleTest suites as well
+# (make windows-test runs them).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+tests=OFF
+if [ "${1:-}" = --tests ]; then
+    tests=ON
+    shift
+fi
+out=${1:-build-windows}
+case "$out" in /*) ;; *) out="$root/$out" ;; esac
+mkdir -p "$out"
+
+"$root/scripts/install-deps.sh" g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
+    wine wine64 zip dpkg-dev patch
+
+sdl=${SDL_PREFIX:-}
+if [ -z "$sdl" ]; then
+    sdl=$("$root/scripts/windows-sdl.sh" "$out/sdl")
+fi
+[ -d "$sdl/include/SDL" ] || { echo "windows: no SDL 1.2 headers in $sdl/include/SDL" >&2; exit 1; }
+
+# GoogleTest for Windows, built once from Debian's source of it with the same compilers.
+gtest=()
+if [ "$tests" = ON ]; then
+    if [ ! -e "$out/gtest/prefix/lib/cmake/GTest/GTestConfig.cmake" ]; then
+        "$root/scripts/install-deps.sh" googletest
+        echo "windows: building GoogleTest for Windows from /usr/src/googletest" >&2
+        cmake -S /usr/src/googletest -B "$out/gtest/build" -G Ninja \
+            -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
+            -DCMAKE_INSTALL_PREFIX="$out/gtest/prefix" -DBUILD_GMOCK=OFF > /dev/null
+        cmake --build "$out/gtest/build" -j "$(nproc)" > /dev/null
+        cmake --install "$out/gtest/build" > /dev/null
+    fi
+    # ctest, and GoogleTest's listing of the tests at build time, run the programs under Wine.
+    gtest=(-DGTest_DIR="$out/gtest/prefix/lib/cmake/GTest"
+        "-DCMAKE_CROSSCOMPILING_EMULATOR=$root/scripts/wine.sh;$out/wine")
+fi
+
+launcher=()
+command -v ccache > /dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S "$root" -B "$out/cmake" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+    -DSDL_PREFIX="$sdl" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "${gtest[@]}" \
+    -DMOIRE_BUILD_TESTS="$tests" -DMOIRE_BUILD_BENCH=OFF -DMOIRE_BUILD_FUZZ=OFF -DMOIRE_INSTALL=OFF \
+    > /dev/null
+cmake --build "$out/cmake" -j "$(nproc)"
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/cmake/CMakeCache.txt")
+name="moire-$version-win64"
+stage="$out/$name"
+rm -rf "$stage" "$out/$name.zip"
+mkdir -p "$stage"
+cp "$out/cmake/moire.exe" "$out/cmake/moire-img.exe" "$out/cmake/moire-shot.exe" \
+    "$root/data/font8x8.ppm" "$stage/"
+# Text files with Windows line ends, so that Notepad shows their lines.
+crlf() { sed 's/\r$//; s/$/\r/' "$1"; }
+sed "s/@VERSION@/$version/" "$root/packaging/windows-README.txt" | crlf /dev/stdin > "$stage/README.txt"
+crlf "$root/LICENSE" > "$stage/LICENSE.txt"
+crlf "$root/data/FONT-LICENSE.txt" > "$stage/FONT-LICENSE.txt"
+# A DLL kit's libraries, as the CMake build found them.
+while IFS= read -r dll; do
+    [ -n "$dll" ] && cp "$dll" "$stage/"
+done < <(tr ';' '\n' < "$out/cmake/windows-dlls.txt" 2> /dev/null || true)
+(cd "$out" && zip -qr "$name.zip" "$name")
+echo "windows: $out/$name.zip"

@@ -1,0 +1,17 @@
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "tests/support/system.h"
+
+void SetEnvironment(const char* name, const char* value) {
+    setenv(name, value, 1);
+}
+
+bool HasPosixShell() {
+    return true;
+}
+
+int ExitStatusOf(int systemResult) {
+    return WIFEXITED(systemResult) ? WEXITSTATUS(systemResult) : -1;
+}

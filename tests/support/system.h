@@ -1,0 +1,20 @@
+// What the tests need from the system beyond the standard library, one implementation per
+// system (posix/system.cpp, windows/system.cpp), chosen by the build.
+//
+// Test files that cannot apply on a system at all (they start programs through a POSIX shell,
+// fork, or send signals) have a stand-in of the same name in a windows/ folder beside them, which
+// the build takes instead and which skips with the reason.
+#pragma once
+
+// Sets the process's environment variable name to value, for the process and for what it
+// starts (SDL reads SDL_VIDEODRIVER from it).
+void SetEnvironment(const char* name, const char* value);
+
+// True where std::system runs a POSIX shell, which the tests that start programs use for
+// quoting, redirections and pipes. Windows has cmd.exe instead: such tests skip there (the
+// programs themselves are run on Windows by tests/e2e/windows.sh).
+bool HasPosixShell();
+
+// The exit status of a program from std::system's result, or -1 when it did not exit (a
+// signal ended it).
+int ExitStatusOf(int systemResult);
