@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs moire-img beside other image tools on the same jobs and prints how it compares:
-# wall time and peak memory of each tool as a ratio to libvips's (`vips`), medians of
-# interleaved rounds (every tool runs once a round, in turn, so a busy moment of the machine
-# falls on all of them alike). The jobs, on test images it makes itself:
+# wall time, processor time (user and system) and peak memory of each tool as a ratio to
+# libvips's (`vips`), medians of interleaved rounds (every tool runs once a round, in turn, so
+# a busy moment of the machine falls on all of them alike). On a busy machine the processor
+# time is the steadier figure: a program of several threads takes a larger share of a
+# contended processor, which shortens its wall time but not its processor time. The jobs, on test images it makes itself:
 #   load    4096 x 4096 P6 file read and written again as P6
 #   scale   the same image to 8192 x 8192, nearest pixel
 #   rotate  a 2048 x 2048 image turned 1/8 turn (moire-img angle 128, 45 degrees)
@@ -63,18 +65,19 @@ export program
 
 input_of() { [ "$1" = rotate ] && echo "$work/mid.ppm" || echo "$work/big.ppm"; }
 
-# run JOB TOOL COMMAND: one timed run; appends "seconds kB" to the job's and tool's list.
+# run JOB TOOL COMMAND: one timed run; appends "seconds kB cpu-seconds" (user and system time
+# together) to the job's and tool's list.
 run() {
     local job=$1 tool=$2 command=$3 in out
     in=$(input_of "$job")
     out="$work/out.ppm"
     rm -f "$out"
-    if ! in=$in out=$out /usr/bin/time -f '%e %M' -o "$work/time" \
+    if ! in=$in out=$out /usr/bin/time -f '%e %M %U %S' -o "$work/time" \
         bash -c "$command" > /dev/null 2> "$work/err"; then
         echo "peers.sh: $tool failed on $job: $(head -n 2 "$work/err")" >&2
         return
     fi
-    tail -n 1 "$work/time" >> "$work/${job}_${tool}"
+    tail -n 1 "$work/time" | awk '{ print $1, $2, $3 + $4 }' >> "$work/${job}_${tool}"
 }
 
 # Each round runs every job's tools in turn, starting one tool further on each round, so that
@@ -99,20 +102,24 @@ median() {
         print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-echo "| job | tool | wall s (median of $rounds) | × vips | peak MB | × vips |"
-echo "| --- | --- | ---: | ---: | ---: | ---: |"
+echo "| job | tool | wall s (median of $rounds) | × vips | processor s | × vips | peak MB | × vips |"
+echo "| --- | --- | ---: | ---: | ---: | ---: | ---: | ---: |"
 for row in "${jobs[@]}"; do
     IFS='|' read -r job tool _ <<< "$row"
     file="$work/${job}_${tool}"
-    [ -s "$file" ] || { echo "| $job | $tool | failed | | | |"; continue; }
+    [ -s "$file" ] || { echo "| $job | $tool | failed | | | | | |"; continue; }
     t=$(median "$file" 1)
     m=$(median "$file" 2)
+    c=$(median "$file" 3)
     vt=$(median "$work/${job}_vips" 1)
     vm=$(median "$work/${job}_vips" 2)
-    awk -v job="$job" -v tool="$tool" -v t="$t" -v m="$m" -v vt="$vt" -v vm="$vm" 'BEGIN {
+    vc=$(median "$work/${job}_vips" 3)
+    awk -v job="$job" -v tool="$tool" -v t="$t" -v m="$m" -v c="$c" -v vt="$vt" -v vm="$vm" \
+        -v vc="$vc" 'BEGIN {
         rt = (vt > 0) ? sprintf("%.2f", t / vt) : "-"
+        rc = (vc > 0) ? sprintf("%.2f", c / vc) : "-"
         rm = (vm > 0) ? sprintf("%.2f", m / vm) : "-"
-        printf "| %s | %s | %.2f | %s | %.0f | %s |\n", job, tool, t, rt, m / 1024, rm }'
+        printf "| %s | %s | %.2f | %s | %.2f | %s | %.0f | %s |\n", job, tool, t, rt, c, rc, m / 1024, rm }'
 done
 
 # Bytes moire-img moves, from the system calls, against the sizes of its files.
