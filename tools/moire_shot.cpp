@@ -43,10 +43,9 @@ constexpr const char kUsage[] =
 constexpr const char kAbout[] =
     "Renders frame N of the moire scene (frame 0 is the first frame shown, before anything\n"
     "moves) with palette P and writes it as a 640x400 P6 pixmap. --frames writes the frames\n"
-    "FIRST to LAST, both included, as one stream of such pixmaps, one after another, which\n"
-    "ffmpeg and ImageMagick read as a sequence; with --out - it is written as it is made:\n"
-    "  moire-shot --frames 0:599 --palette 0 --out - |\n"
-    "    ffmpeg -f image2pipe -c:v ppm -framerate 60 -i - -pix_fmt yuv420p moire.mp4\n";
+    "FIRST to LAST, both included, as one stream of such pixmaps, one after another, each\n"
+    "as --frame writes it; with --out - it is written as it is made. ffmpeg (-f image2pipe\n"
+    "-c:v ppm -i -) and ImageMagick (convert - ...) read it as a sequence.\n";
 
 constexpr const char kMore[] =
     "Exit status:\n"
@@ -70,8 +69,7 @@ constexpr cli::Option<Options> kOptions[] = {
          ++o.framesChosen;
          return n.has_value();
      }},
-    {"--frames", "FIRST:LAST",
-     "the frames FIRST to LAST (both included, 0 to 2147483647) as one stream",
+    {"--frames", "FIRST:LAST", "frames FIRST to LAST, both included, as one stream",
      [](Options& o, const char* v) {
          const std::string_view text(v);
          const std::size_t colon = text.find(':');
