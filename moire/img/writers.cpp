@@ -66,10 +66,6 @@ void skipSeparator(const char*& p) {
     if (*p != '\0') ++p;
 }
 
-}  // namespace
-
-namespace {
-
 // The P6 header of image ("P6\n", the size line, the comments and the maximum value) in
 // header; its length.
 std::size_t ppmHeader(const IMG* image, char (&header)[96]) {
@@ -80,8 +76,8 @@ std::size_t ppmHeader(const IMG* image, char (&header)[96]) {
 }
 static_assert(sizeof "P6\n-2147483648 -2147483648\n" + kPpmCommentsAndMax.size() <= 96);
 
-// The raster bytes of pixels [first, first + count): red, green, blue of each, the top byte
-// dropped. out holds 3 × count bytes.
+// The raster bytes of count pixels: red, green, blue of each, the top byte dropped, into out,
+// which holds 3 × count bytes.
 void ppmRaster(const std::uint32_t* pixels, std::size_t count, unsigned char* out) {
     for (std::size_t i = 0; i < count; ++i, out += 3) {
         const std::uint32_t pixel = pixels[i];
@@ -146,7 +142,7 @@ unsigned char* IMGEncodePPM(const IMG* image, std::size_t* size) {
     const std::size_t headerSize = ppmHeader(image, header);
     const std::size_t count = pixelCount(image);
     // The count is within the pixel budget, far below SIZE_MAX / 3 on every platform moire
-    // builds for; the test keeps a 32-bit size_t honest all the same.
+    // builds for; the check keeps a 32-bit size_t honest all the same.
     if (count > (SIZE_MAX - headerSize) / 3) {
         return failed<unsigned char*>(nullptr, "a P6 file of %zu pixels is too large for memory",
                                       count);
