@@ -212,9 +212,11 @@ if build_examples examples "$strict" ""; then
     pixels "$out/shot.ppm" | awk '{ print $3 }' | sort -u > "$out/shot-colours.txt"
     stray=$(pixels "$out/text.ppm" | awk '{ print $3 }' | sort -u | comm -23 - "$out/shot-colours.txt")
     [ -z "$stray" ] || fail "text shows colours no frame of moire-shot has: $stray"
-    # mistakes: every mistake refused, each with a reason of its own.
-    reasons=$(grep -v '^IMG error$' "$out/mistakes.txt" | grep -c ': [a-z]')
+    # mistakes: every mistake refused, each with a reason of its own, and no IMG error line:
+    # the results carry the reports.
+    reasons=$(grep -v ': accepted$' "$out/mistakes.txt" | grep -c ': [a-z]')
     [ "$reasons" -eq 9 ] || fail "mistakes gave $reasons reasons for 9 mistakes"
+    ! grep -q 'IMG error' "$out/mistakes.txt" || fail "mistakes printed IMG error lines"
 
     note "examples again with AddressSanitizer and UndefinedBehaviorSanitizer"
     sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
