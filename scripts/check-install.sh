@@ -82,9 +82,11 @@ for f in bin/moire bin/moire-img bin/moire-shot libexec/moire/moire share/moire/
 done
 # Nothing of moire's in the global namespace but the C-style API: every symbol the installed
 # libraries define is a module's (its capital prefix: IMGNew, SDLDPYFree, DemoInit, kScene...)
-# or lies in namespace moire.
+# or lies in namespace moire. (nm names a function template's instance with its return type
+# first, which the sed drops.)
 global=$(nm -C --defined-only -g "$prefix/$libdir"/libmoire_*.a 2> /dev/null |
     awk 'NF >= 3 && $2 ~ /^[TDBRVWu]$/ { $1 = ""; $2 = ""; print substr($0, 3) }' |
+    sed -E 's/^[^(<]* ([^ (<]+[(<])/\1/' |
     grep -Ev '^([A-Z]{3,}[a-z]|Demo[A-Z]|k(Scene|PNM|Budget)[A-Z])|^moire::|^(std|__gnu_cxx)::' |
     grep -Ev '^(typeinfo|vtable|guard variable|construction vtable|VTT)|^DW\.ref|^_' | sort -u)
 [ -z "$global" ] || fail "the libraries define names outside namespace moire: $global"
