@@ -12,14 +12,13 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-
 #include "moire/img/geometry.h"
 #include "moire/img/img.h"
 #include "moire/img/img_owner.h"
 #include "moire/img/pnm.h"
 #include "moire/img/writers.h"
 #include "tests/support/scratch.h"
+#include "tests/support/system.h"
 
 namespace {
 
@@ -30,14 +29,17 @@ const std::string kProgram = std::string(MOIRE_BINARY_DIR) + "/moire-img";
 
 class Streamed : public ScratchTest {
   protected:
-    void SetUp() override { ASSERT_TRUE(fs::exists(kProgram)) << kProgram << " is not built"; }
+    void SetUp() override {
+        if (!HasPosixShell()) GTEST_SKIP() << "runs moire-img through a POSIX shell";
+        ASSERT_TRUE(fs::exists(kProgram)) << kProgram << " is not built";
+    }
 
     // moire-img with args; its exit status.
     static int run(const std::vector<std::string>& args) {
         std::string command = "'" + kProgram + "'";
         for (const auto& a : args) command += " '" + a + "'";
         const int raw = std::system((command + " > /dev/null 2>&1").c_str());
-        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        return ExitStatusOf(raw);
     }
 
     // The P6 file IMGSavePPM makes of image.

@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-
 #include "tests/support/scratch.h"
+#include "tests/support/system.h"
 
 namespace {
 
@@ -28,6 +27,7 @@ struct FailingRun {
 };
 
 TEST_F(Streams, EveryFailingRunLeavesStandardOutputEmpty) {
+    if (!HasPosixShell()) GTEST_SKIP() << "runs the programs through a POSIX shell";
     write("good.pgm", "P2 2 1 255 7 9\n");
     write("bad.pnm", "P9 1 1 255\n");
     write("huge.ppm", "P6 46340 46340 255\n");
@@ -167,7 +167,7 @@ TEST_F(Streams, EveryFailingRunLeavesStandardOutputEmpty) {
         command += " > '" + path("out") + "' 2> '" + path("err") + "'";
         const int raw = std::system(command.c_str());
         const std::string err = bytesOf(path("err"));
-        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, run.status) << err;
+        EXPECT_EQ(ExitStatusOf(raw), run.status) << err;
         EXPECT_EQ(bytesOf(path("out")), "");
         // The reason instead, on standard error, from the program itself.
         EXPECT_EQ(err.rfind(std::string(run.program) + ": ", 0), 0u) << err;
