@@ -166,20 +166,8 @@ case_moving_scene() {
     start scene "$root/data"
     ready || return
     # On a busy machine the first frame may reach the screen a little after the window.
-    local _
-    for _ in $(seq 50); do
-        shot scene-1
-        [ "$(colours scene-1)" != "#000000" ] && break
-        sleep 0.1
-    done
-    sleep 0.2
-    shot scene-2
-    local p1
-    scene_palette scene-1 || return
-    p1=$palette
-    scene_palette scene-2 || return
-    [ "$palette" = "$p1" ] || fail "the palette changed while running ($p1, then $palette)"
-    differ scene-1 scene-2
+    moving_in_one_palette scene 0.2 || return
+    local p1=$palette
     # Neither space (a new pass, nothing reset) nor any other key ends it or stops the motion.
     # F7's key symbol has the low byte of space, F1's and the arrows' no code that acts.
     local key n=2

@@ -59,3 +59,22 @@ differ() {
     pixels=$(compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1)
     [ "$pixels" != 0 ] || fail "$1 and $2 are the same picture: nothing moves"
 }
+
+# moving_in_one_palette NAME PAUSE: waits (up to 5 s) for a first screenshot NAME-1 with colour
+# in it, takes NAME-2 PAUSE seconds later, and holds that both show the scene in one and the same
+# palette and that they differ. Returns 1 when either shows no scene.
+moving_in_one_palette() {
+    local name=$1 pause=$2 first _
+    for _ in $(seq 50); do
+        shot "$name-1"
+        [ "$(colours "$name-1")" != "#000000" ] && break
+        sleep 0.1
+    done
+    sleep "$pause"
+    shot "$name-2"
+    scene_palette "$name-1" || return 1
+    first=$palette
+    scene_palette "$name-2" || return 1
+    [ "$palette" = "$first" ] || fail "the palette changed while running ($first, then $palette)"
+    differ "$name-1" "$name-2"
+}

@@ -173,20 +173,8 @@ run_case() {
 case_moving_scene() {
     start scene
     ready || return
-    local _
-    for _ in $(seq 50); do
-        shot scene-1
-        [ "$(colours scene-1)" != "#000000" ] && break
-        sleep 0.1
-    done
-    sleep 0.3
-    shot scene-2
-    local p1
-    scene_palette scene-1 || return
-    p1=$palette
-    scene_palette scene-2 || return
-    [ "$palette" = "$p1" ] || fail "the palette changed while running ($p1, then $palette)"
-    differ scene-1 scene-2
+    # On a busy machine the first frame may reach the screen a little after the window.
+    moving_in_one_palette scene 0.3 || return
     press space
     sleep 0.3
     running || { fail "space ended the demo"; return; }
