@@ -82,6 +82,17 @@ class Pnm : public ScratchTest {
         if (out) *out = printed;
         return Image(image);
     }
+
+    // Both readers read data, silently, as want.
+    void expectBothRead(const std::string& data, const Shape& want) const {
+        std::string out;
+        Image fromFile = load(data, &out);
+        EXPECT_EQ(out, "");
+        expectImage(fromFile.get(), want);
+        Image fromMemory = parse(data, &out);
+        EXPECT_EQ(out, "");
+        expectImage(fromMemory.get(), want);
+    }
 };
 
 // ---- the header grammar, common to both readers ----
@@ -104,13 +115,7 @@ TEST_F(Pnm, HeaderLayoutsGiveTheSameImage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string out;
-        Image fromFile = load(c.header + raster, &out);
-        EXPECT_EQ(out, "");
-        expectImage(fromFile.get(), want);
-        Image fromMemory = parse(c.header + raster, &out);
-        EXPECT_EQ(out, "");
-        expectImage(fromMemory.get(), want);
+        expectBothRead(c.header + raster, want);
     }
 }
 
@@ -162,13 +167,7 @@ TEST_F(Pnm, SamplesPerMagic) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string out;
-        Image fromFile = load(c.data, &out);
-        EXPECT_EQ(out, "");
-        expectImage(fromFile.get(), c.want);
-        Image fromMemory = parse(c.data, &out);
-        EXPECT_EQ(out, "");
-        expectImage(fromMemory.get(), c.want);
+        expectBothRead(c.data, c.want);
     }
 }
 
@@ -204,13 +203,7 @@ TEST_F(Pnm, WideSamplesAreScaled) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string out;
-        Image fromFile = load(c.data, &out);
-        EXPECT_EQ(out, "");
-        expectImage(fromFile.get(), c.want);
-        Image fromMemory = parse(c.data, &out);
-        EXPECT_EQ(out, "");
-        expectImage(fromMemory.get(), c.want);
+        expectBothRead(c.data, c.want);
     }
 }
 
