@@ -142,24 +142,6 @@ ends_within_a_second() {
     [ "$status" -eq 0 ] || fail "$key ended it with status $status, not 0"
 }
 
-# case NAME FUNCTION: runs one case; a case fails through fail().
-run_case() {
-    case_ok=1
-    "$2"
-    if [ -n "$demo_pid" ]; then
-        kill -KILL "$demo_pid" 2> /dev/null
-        wait "$demo_pid" 2> /dev/null
-        demo_pid=""
-    fi
-    if [ "$case_ok" -eq 1 ]; then
-        passed=$((passed + 1))
-        note "ok   $1"
-    else
-        failed=$((failed + 1))
-        note "FAILED $1"
-    fi
-}
-
 # ---- the cases ----
 
 case_moving_scene() {

@@ -1,7 +1,8 @@
 # shellcheck shell=bash disable=SC2154,SC2034  # work comes from the caller; palette goes back to it
 # Sourced by the end-to-end tests (e2e.sh, windows.sh): what a screenshot of the demo should
-# hold, read from the shipped font image, and the screenshots themselves. The caller defines
-# work (the folder for pictures), note MESSAGE and fail MESSAGE.
+# hold, read from the shipped font image, the screenshots themselves, and how a case is run. The
+# caller defines work (the folder for pictures), note MESSAGE and fail MESSAGE, keeps the demo's
+# process id in demo_pid, and may define after_kill (run after a demo left running was killed).
 
 # Colours of the 8 x 8 cell of a code in FONT (16 cells a row), black left out: black is
 # transparent.
@@ -77,4 +78,24 @@ moving_in_one_palette() {
     scene_palette "$name-2" || return 1
     [ "$palette" = "$first" ] || fail "the palette changed while running ($first, then $palette)"
     differ "$name-1" "$name-2"
+}
+
+# run_case NAME FUNCTION: runs one case, which fails through fail(); a demo it left running is
+# killed (then after_kill runs, when the caller has one). Counts into passed and failed.
+run_case() {
+    case_ok=1
+    "$2"
+    if [ -n "$demo_pid" ]; then
+        kill -KILL "$demo_pid" 2> /dev/null
+        wait "$demo_pid" 2> /dev/null
+        demo_pid=""
+        if declare -F after_kill > /dev/null; then after_kill; fi
+    fi
+    if [ "$case_ok" -eq 1 ]; then
+        passed=$((passed + 1))
+        note "ok   $1"
+    else
+        failed=$((failed + 1))
+        note "FAILED $1"
+    fi
 }

@@ -150,23 +150,8 @@ no_files() {
     done
 }
 
-run_case() {
-    case_ok=1
-    "$2"
-    if [ -n "$demo_pid" ]; then
-        kill -KILL "$demo_pid" 2> /dev/null
-        wait "$demo_pid" 2> /dev/null
-        demo_pid=""
-        WINEPREFIX="$winbuild/wine" wineserver -k 2> /dev/null
-    fi
-    if [ "$case_ok" -eq 1 ]; then
-        passed=$((passed + 1))
-        note "ok   $1"
-    else
-        failed=$((failed + 1))
-        note "FAILED $1"
-    fi
-}
+# A demo killed under Wine leaves its wineserver to end as well.
+after_kill() { WINEPREFIX="$winbuild/wine" wineserver -k 2> /dev/null; }
 
 # ---- the cases ----
 
