@@ -7,7 +7,8 @@
 # contended processor, which shortens its wall time but not its processor time. The jobs, on test images it makes itself:
 #   load    4096 x 4096 P6 file read and written again as P6
 #   scale   the same image to 8192 x 8192, nearest pixel
-#   rotate  a 2048 x 2048 image turned 1/8 turn (moire-img angle 128, 45 degrees)
+#   rotate  a 2048 x 2048 image turned by an odd eighth of a turn (moire-img angle 128, where 512
+#           is upright; the peers 45 degrees): the same work, every output pixel mapped back
 # The peers are libvips (libvips-tools), netpbm and ImageMagick; missing ones are installed
 # through scripts/install-deps.sh. With strace present it also counts the bytes moire-img
 # reads and writes against the input's and output's sizes.
