@@ -10,8 +10,9 @@
 // Constructors that can fail, Image(w, h) and TextScreen(w, h), throw moire::Error with the
 // reason, as a standard container that cannot get its memory throws; Image::Blank and
 // TextScreen::Blank are the same with a Result. Nothing else throws, except Value() on a
-// failed Result. The image module still prints its "IMG error" line on standard output for
-// each failure, as it does for C callers.
+// failed Result: not even when memory has run out, when a failure's reason may be no more
+// than "out of memory" (see Failure). The image module still prints its "IMG error" line on
+// standard output for each failure, as it does for C callers.
 //
 // A moved-from object holds no record: only assigning to it and destroying it are meant;
 // its Width() and Height() are 0.
@@ -27,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -52,17 +54,43 @@ class Error : public std::runtime_error {
 };
 
 // A failure with its reason, convertible to a Result of any type: `return Failure{"why"};`.
+// Making one never throws: when memory has run out so far that even the reason's words cannot
+// be stored, the reason is kNoMemory, which is short enough to need none.
 struct Failure {
+    static constexpr const char kNoMemory[] = "out of memory";
+
+    Failure(const char* why) noexcept { Keep(why); }
+    Failure(const std::string& why) noexcept { Keep(why.c_str()); }
+    Failure(std::string&& why) noexcept : reason(std::move(why)) {}
+
+    // The reason from a printf format and its arguments (at most 255 characters of it).
+    template <typename... Args>
+    static Failure Of(const char* format, Args... args) noexcept {
+        char words[256];
+        std::snprintf(words, sizeof words, format, args...);
+        return Failure(static_cast<const char*>(words));
+    }
+
     std::string reason;
+
+  private:
+    void Keep(const char* why) noexcept {
+        try {
+            reason = why;
+        } catch (const std::bad_alloc&) {
+            reason = kNoMemory;  // within the string's own storage: no allocation
+        }
+    }
 };
 
 namespace detail {
 
 // The reason of the failure the image module reported last, or `otherwise` when it left none
 // (a call that fails without a report, or a report from outside the module).
-inline std::string Reason(const char* otherwise) {
+// Never throws: see Failure.
+inline Failure Reason(const char* otherwise) noexcept {
     const char* said = IMGLastError();
-    return said != nullptr && said[0] != '\0' ? std::string(said) : std::string(otherwise);
+    return Failure(said != nullptr && said[0] != '\0' ? said : otherwise);
 }
 
 // For a Free that takes the address of the caller's pointer: IMGFree, FONTFree, TXTSCRFree.
@@ -153,7 +181,7 @@ class Image {
     // count beyond the pixel budget (moire/util/budget.h) or no memory for it.
     static Result<Image> Blank(std::int32_t width, std::int32_t height) {
         IMG* image = IMGNewSized(width, height);
-        if (image == nullptr) return Failure{detail::Reason("cannot make the image")};
+        if (image == nullptr) return detail::Reason("cannot make the image");
         return Image(image);
     }
 
@@ -163,7 +191,7 @@ class Image {
     // An image of the same size and pixels with its own raster (IMGCopy), or why not.
     Result<Image> Copy() const {
         IMG* copy = IMGCopy(image_.get());
-        if (copy == nullptr) return Failure{detail::Reason("cannot copy the image")};
+        if (copy == nullptr) return detail::Reason("cannot copy the image");
         return Image(copy);
     }
 
@@ -211,7 +239,7 @@ class Image {
 // The PNM image (P1 to P6) in the file at path (IMGLoadPNM), or why not.
 inline Result<Image> ReadPNM(const char* path) {
     IMG* image = IMGLoadPNM(path);
-    if (image == nullptr) return Failure{detail::Reason("cannot read the image")};
+    if (image == nullptr) return detail::Reason("cannot read the image");
     return Image(image);
 }
 inline Result<Image> ReadPNM(const std::string& path) {
@@ -223,7 +251,7 @@ inline Result<Image> ReadPNM(const std::string& path) {
 inline Result<Image> ReadPNM(std::span<const std::uint8_t> bytes) {
     static const std::uint8_t kNothing = 0;
     IMG* image = IMGParsePNMSized(bytes.empty() ? &kNothing : bytes.data(), bytes.size());
-    if (image == nullptr) return Failure{detail::Reason("cannot read the image")};
+    if (image == nullptr) return detail::Reason("cannot read the image");
     return Image(image);
 }
 
@@ -231,14 +259,14 @@ inline Result<Image> ReadPNM(std::span<const std::uint8_t> bytes) {
 // stream stays open and may have been read past the image. Or why not.
 inline Result<Image> ReadPNM(std::FILE* stream) {
     IMG* image = IMGReadPNM(stream);
-    if (image == nullptr) return Failure{detail::Reason("cannot read the image")};
+    if (image == nullptr) return detail::Reason("cannot read the image");
     return Image(image);
 }
 
 // Writes image as a raw P6 file at path (IMGSavePPM); or why not (among the reasons, an image
 // with no pixels, which P6 cannot hold).
 inline Status WriteP6(const Image& image, const char* path) {
-    if (!IMGSavePPM(image.Get(), path)) return Failure{detail::Reason("cannot write the image")};
+    if (!IMGSavePPM(image.Get(), path)) return detail::Reason("cannot write the image");
     return {};
 }
 inline Status WriteP6(const Image& image, const std::string& path) {
@@ -249,7 +277,7 @@ inline Status WriteP6(const Image& image, const std::string& path) {
 // open. Or why not.
 inline Status WriteP6(const Image& image, std::FILE* stream) {
     if (!IMGWritePPM(image.Get(), stream)) {
-        return Failure{detail::Reason("cannot write the image")};
+        return detail::Reason("cannot write the image");
     }
     return {};
 }
@@ -258,8 +286,12 @@ inline Status WriteP6(const Image& image, std::FILE* stream) {
 inline Result<std::vector<std::uint8_t>> EncodeP6(const Image& image) {
     std::size_t size = 0;
     const detail::Malloced<unsigned char> bytes(IMGEncodePPM(image.Get(), &size));
-    if (!bytes) return Failure{detail::Reason("cannot encode the image")};
-    return std::vector<std::uint8_t>(bytes.get(), bytes.get() + size);
+    if (!bytes) return detail::Reason("cannot encode the image");
+    try {
+        return std::vector<std::uint8_t>(bytes.get(), bytes.get() + size);
+    } catch (const std::bad_alloc&) {
+        return Failure{"out of memory for the P6 data"};
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -299,7 +331,7 @@ inline Status DrawLine(Image& image, std::int32_t x0, std::int32_t y0, std::int3
 // not.
 inline Result<Image> Scale(const Image& source, std::int32_t width, std::int32_t height) {
     IMG* scaled = IMGScale(source.Get(), width, height);
-    if (scaled == nullptr) return Failure{detail::Reason("cannot scale the image")};
+    if (scaled == nullptr) return detail::Reason("cannot scale the image");
     return Image(scaled);
 }
 
@@ -345,7 +377,7 @@ inline Result<Image> Rotate(const Image& source, std::int32_t angle) {
 
     const std::int32_t turn = ((angle % 1024) + 1024) % 1024;
     IMG* turned = IMGRotate(padded->Get(), turn + 512);
-    if (turned == nullptr) return Failure{detail::Reason("cannot turn the image")};
+    if (turned == nullptr) return detail::Reason("cannot turn the image");
     Image result(turned);
     if (turn == 0) {
         // IMGRotate's upright picture repeats its centre column and row; the unchanged one
@@ -378,8 +410,7 @@ class Font {
     static Result<Font> Make(Image image, std::int32_t cellWidth = kShippedCell,
                              std::int32_t cellHeight = kShippedCell) {
         if (cellWidth < 1 || cellHeight < 1) {
-            return Failure{"a font cell of " + std::to_string(cellWidth) + " x " +
-                           std::to_string(cellHeight) + " pixels"};
+            return Failure::Of("a font cell of %d x %d pixels", cellWidth, cellHeight);
         }
         FONT* font = FONTNew();
         if (font == nullptr) return Failure{"out of memory for a font"};
@@ -440,20 +471,18 @@ class TextScreen {
     // negative size, a count beyond the pixel budget or no memory.
     static Result<TextScreen> Blank(std::int32_t width, std::int32_t height) {
         if (width < 0 || height < 0) {
-            return Failure{"negative text screen size " + std::to_string(width) + " x " +
-                           std::to_string(height)};
+            return Failure::Of("negative text screen size %d x %d", width, height);
         }
         const std::int64_t cells = std::int64_t{width} * height;
         if (!BUDGETAllows(cells)) {
-            return Failure{"text screen of " + std::to_string(width) + " x " +
-                           std::to_string(height) + " cells exceeds the pixel budget of " +
-                           std::to_string(BUDGETPixels())};
+            return Failure::Of("text screen of %d x %d cells exceeds the pixel budget of %lld",
+                               width, height, static_cast<long long>(BUDGETPixels()));
         }
         TextScreen screen(TXTSCRNew());
         if (screen.Get() == nullptr) return Failure{"out of memory for a text screen"};
         TXTSCRSetSize(screen.Get(), width, height);
         if (screen.Width() != width || screen.Height() != height) {
-            return Failure{"out of memory for " + std::to_string(cells) + " text cells"};
+            return Failure::Of("out of memory for %lld text cells", static_cast<long long>(cells));
         }
         return screen;
     }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "moire/img/img_internal.h"
+#include "moire/util/alloc.h"
 #include "moire/util/budget.h"
 
 static_assert(sizeof(bool) == 1, "IMGEqual's truth value is one byte");
@@ -90,7 +91,7 @@ const char* IMGLastError() {
 }
 
 IMG* IMGNew() {
-    auto* image = static_cast<IMG*>(std::calloc(1, sizeof(IMG)));
+    auto* image = static_cast<IMG*>(ALLOCZeroed(1, sizeof(IMG)));
     if (image == nullptr) return failed<IMG*>(nullptr, "out of memory for an image record");
     image->width = kNewSize;
     image->height = kNewSize;
@@ -98,7 +99,7 @@ IMG* IMGNew() {
     // every image of the module starts here, and a budget below 256 pixels must still allow
     // the images it allows.
     image->pixels =
-        static_cast<std::uint32_t*>(std::calloc(kNewSize * kNewSize, sizeof(std::uint32_t)));
+        static_cast<std::uint32_t*>(ALLOCZeroed(kNewSize * kNewSize, sizeof(std::uint32_t)));
     if (image->pixels == nullptr) {
         std::free(image);
         return failed<IMG*>(nullptr, "out of memory for a new image");

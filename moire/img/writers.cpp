@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "moire/img/img_internal.h"
+#include "moire/util/alloc.h"
 #include "moire/util/owners.h"
 
 using namespace img_internal;
@@ -151,7 +152,7 @@ unsigned char* IMGEncodePPM(const IMG* image, std::size_t* size) {
         return failed<unsigned char*>(nullptr, "a P6 file of %zu pixels is too large for memory",
                                       count);
     }
-    auto* bytes = static_cast<unsigned char*>(std::malloc(headerSize + 3 * count));
+    auto* bytes = static_cast<unsigned char*>(ALLOCBlock(headerSize + 3 * count));
     if (bytes == nullptr) return failed<unsigned char*>(nullptr, "out of memory for the P6 data");
     std::memcpy(bytes, header, headerSize);
     ppmRaster(image->pixels, count, bytes + headerSize);
@@ -164,7 +165,7 @@ char* IMGToASCII(const IMG* image) {
         return failed<char*>(nullptr, "no image or no pixels");
     }
     if (image->width <= 0 || image->height <= 0) {
-        auto* text = static_cast<char*>(std::malloc(sizeof kEmptyText));
+        auto* text = static_cast<char*>(ALLOCBlock(sizeof kEmptyText));
         if (text == nullptr) return failed<char*>(nullptr, "out of memory for the text");
         std::memcpy(text, kEmptyText, sizeof kEmptyText);
         return text;
@@ -174,7 +175,7 @@ char* IMGToASCII(const IMG* image) {
     const std::int64_t size = 12 * n + n / 6 + 29;
     char* text = size > INT32_MAX
                      ? nullptr
-                     : static_cast<char*>(std::calloc(static_cast<std::size_t>(size), 1));
+                     : static_cast<char*>(ALLOCZeroed(static_cast<std::size_t>(size), 1));
     if (text == nullptr) return failed<char*>(nullptr, "out of memory for the text");
 
     char* out = text + std::snprintf(text, static_cast<std::size_t>(size), "IMG{\nP3\n%d %d\n255\n",

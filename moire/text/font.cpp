@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "moire/img/blit.h"
+#include "moire/util/alloc.h"
 
 // The trace switch is fixed when the system is built (-DMOIRE_FONT_TRACE=1); the shipped
 // build leaves it off, and FONTError then prints nothing.
@@ -43,7 +44,7 @@ void FONTError() {
 }
 
 FONT* FONTNew() {
-    auto* font = static_cast<FONT*>(std::calloc(1, sizeof(FONT)));
+    auto* font = static_cast<FONT*>(ALLOCZeroed(1, sizeof(FONT)));
     if (font == nullptr) {
         FONTError();
         return nullptr;

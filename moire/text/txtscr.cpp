@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "moire/util/alloc.h"
 #include "moire/util/budget.h"
 #include "moire/util/checked.h"
 
@@ -76,7 +77,7 @@ StepRange stepsOnScreen(std::int64_t start, std::int64_t direction, std::int64_t
 }  // namespace
 
 TXTSCR* TXTSCRNew() {
-    auto* screen = static_cast<TXTSCR*>(std::calloc(1, sizeof(TXTSCR)));
+    auto* screen = static_cast<TXTSCR*>(ALLOCZeroed(1, sizeof(TXTSCR)));
     if (screen == nullptr) return nullptr;
     TXTSCRSetSize(screen, kNewWidth, kNewHeight);
     if (screen->cells == nullptr) {

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "moire/util/alloc.h"
+
 namespace {
 std::int64_t gPixels = kBudgetDefaultPixels;
 }  // namespace
@@ -23,5 +25,5 @@ void* BUDGETAlloc(std::int64_t count, std::size_t elemSize) {
     if (static_cast<std::uint64_t>(count) > SIZE_MAX / elemSize) return nullptr;
     // calloc of 0 bytes may return null, which would read as a failure.
     const std::size_t n = count == 0 ? 1 : static_cast<std::size_t>(count);
-    return std::calloc(n, elemSize);
+    return ALLOCZeroed(n, elemSize);
 }

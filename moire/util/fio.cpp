@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "moire/util/alloc.h"
 #include "moire/util/owners.h"
 #include "moire/util/txt.h"
 
@@ -39,7 +40,7 @@ char* FIORead(const char* path) {
         size = streamSize(f.get());
         if (size < 0) return nullptr;
     }
-    Malloced<char[]> buffer(static_cast<char*>(std::calloc(static_cast<std::size_t>(size) + 1, 1)));
+    Malloced<char[]> buffer(static_cast<char*>(ALLOCZeroed(static_cast<std::size_t>(size) + 1, 1)));
     if (!buffer) return nullptr;
     FileOwner f = openFile(path, "rb");
     if (!f) return nullptr;
