@@ -24,11 +24,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <optional>
 #include <string>
+#include <tuple>
 
+#include "moire/fx/ascfont.h"
+#include "moire/fx/checker.h"
+#include "moire/fx/scroll.h"
+#include "moire/fx/seq.h"
 #include "moire/img/geometry.h"
 #include "moire/img/img.h"
 #include "moire/img/pnm.h"
@@ -210,6 +216,28 @@ Outcome ReadWholeFile(const Inputs& in) {
     return {bytes != nullptr, Owed::None};
 }
 
+// The arrays of the line and scale helpers are silent: null is their whole answer.
+Outcome LinePoints(const Inputs&) {
+    std::int32_t* points = IMGLinePoints(0, 0, 9, 4);
+    std::free(points);
+    return {points != nullptr, Owed::None};
+}
+
+Outcome Spread(const Inputs&) {
+    std::int32_t* counts = IMGSpread(9, 4);
+    std::free(counts);
+    return {counts != nullptr, Owed::None};
+}
+
+// The effects are silent too; each constructor gives null with nothing left allocated. They bind
+// to the current text screen, which the fixture makes.
+template <typename T, T* (*New)(), void (*Free)(T*)>
+Outcome Effect(const Inputs&) {
+    T* made = New();
+    if (made != nullptr) Free(made);
+    return {made != nullptr, Owed::None};
+}
+
 // A font as the demo makes one: the record (silent, its trace switch off), then its image.
 Outcome FontLoad(const Inputs& in) {
     FONT* font = FONTNew();
@@ -311,6 +339,12 @@ const Operation kOperations[] = {
     {"TextWrite", TextWrite},
     {"EncodeP6", EncodeP6},
     {"ReadWholeFile", ReadWholeFile},
+    {"LinePoints", LinePoints},
+    {"Spread", Spread},
+    {"Sequence", Effect<SEQ, SEQNew, SEQFree>},
+    {"Checker", Effect<CHECKER, CHECKERNew, CHECKERFree>},
+    {"AsciiArtFont", Effect<ASCFONT, ASCFONTNew, ASCFONTFree>},
+    {"Scroller", Effect<SCROLL, SCROLLNew, SCROLLFree>},
     {"FontLoad", FontLoad},
     {"TextScreen", TextScreen},
     {"LayerFontLoad", LayerFontLoad},
@@ -349,18 +383,22 @@ class AllocationFailure : public ScratchTest,
         ASSERT_NE(text, nullptr);
         in_.imgText = text;
         std::free(text);
+        screen_ = TXTSCRNew();
+        ASSERT_NE(screen_, nullptr);
     }
 
     void TearDown() override {
         ALLOCFailAt(0);
         IMG* picture = in_.picture;
         if (picture != nullptr) IMGFree(&picture);
+        TXTSCRFree(&screen_);
         IMGSetReportSink(savedSink_, savedUser_);
     }
 
     Inputs in_{};
 
   private:
+    TXTSCR* screen_ = nullptr;  // the current text screen, for the effects
     IMGReportSink savedSink_ = nullptr;
     void* savedUser_ = nullptr;
 };
