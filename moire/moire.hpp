@@ -63,12 +63,15 @@ struct Failure {
     Failure(const std::string& why) noexcept { Keep(why.c_str()); }
     Failure(std::string&& why) noexcept : reason(std::move(why)) {}
 
-    // The reason from a printf format and its arguments (at most 255 characters of it).
-    template <typename... Args>
-    static Failure Of(const char* format, Args... args) noexcept {
-        char words[256];
-        std::snprintf(words, sizeof words, format, args...);
-        return Failure(static_cast<const char*>(words));
+    // The reason that words() puts together, or kNoMemory when putting it together runs out
+    // of memory: `return Failure::Of([&] { return "size " + std::to_string(n); });`.
+    template <typename Words>
+    static Failure Of(Words words) noexcept {
+        try {
+            return Failure(words());
+        } catch (const std::bad_alloc&) {
+            return Failure(kNoMemory);
+        }
     }
 
     std::string reason;
@@ -410,7 +413,10 @@ class Font {
     static Result<Font> Make(Image image, std::int32_t cellWidth = kShippedCell,
                              std::int32_t cellHeight = kShippedCell) {
         if (cellWidth < 1 || cellHeight < 1) {
-            return Failure::Of("a font cell of %d x %d pixels", cellWidth, cellHeight);
+            return Failure::Of([&] {
+                return "a font cell of " + std::to_string(cellWidth) + " x " +
+                       std::to_string(cellHeight) + " pixels";
+            });
         }
         FONT* font = FONTNew();
         if (font == nullptr) return Failure{"out of memory for a font"};
@@ -471,18 +477,24 @@ class TextScreen {
     // negative size, a count beyond the pixel budget or no memory.
     static Result<TextScreen> Blank(std::int32_t width, std::int32_t height) {
         if (width < 0 || height < 0) {
-            return Failure::Of("negative text screen size %d x %d", width, height);
+            return Failure::Of([&] {
+                return "negative text screen size " + std::to_string(width) + " x " +
+                       std::to_string(height);
+            });
         }
         const std::int64_t cells = std::int64_t{width} * height;
         if (!BUDGETAllows(cells)) {
-            return Failure::Of("text screen of %d x %d cells exceeds the pixel budget of %lld",
-                               width, height, static_cast<long long>(BUDGETPixels()));
+            return Failure::Of([&] {
+                return "text screen of " + std::to_string(width) + " x " + std::to_string(height) +
+                       " cells exceeds the pixel budget of " + std::to_string(BUDGETPixels());
+            });
         }
         TextScreen screen(TXTSCRNew());
         if (screen.Get() == nullptr) return Failure{"out of memory for a text screen"};
         TXTSCRSetSize(screen.Get(), width, height);
         if (screen.Width() != width || screen.Height() != height) {
-            return Failure::Of("out of memory for %lld text cells", static_cast<long long>(cells));
+            return Failure::Of(
+                [&] { return "out of memory for " + std::to_string(cells) + " text cells"; });
         }
         return screen;
     }
