@@ -130,6 +130,7 @@ struct Inputs {
     std::string p3Text;    // a 2 × 2 plain pixmap, NUL-terminated by the string
     std::string imgText;   // the picture in the IMG text format
     IMG* picture;          // 7 × 5, every pixel different
+    IMG* frame;            // the demo's 640 × 400 frame
 };
 
 // The reports a failed run owes: those of the step that failed. Through the C++ layer the step
@@ -314,6 +315,7 @@ Outcome SceneSetUp(const Inputs& in) {
     const std::int64_t before = ALLOCCounted();
     SCENECompose(scene);
     SCENEAdvance(scene);
+    SCENERender(scene, in.frame);
     const std::int64_t after = ALLOCCounted();
     SCENEFree(&scene);
     return {whole, owed, after != before ? "a frame allocated" : nullptr};
@@ -376,6 +378,8 @@ class AllocationFailure : public ScratchTest,
         in_.p2File = write("grey.pgm", "P2\n3 2\n255\n0 10 20\n30 40 50\n");
         in_.p3Text = "P3\n2 2\n255\n1 2 3 4 5 6\n7 8 9 10 11 12\n";
         in_.fontFile = MOIRE_SOURCE_DIR "/data/font8x8.ppm";
+        in_.frame = IMGNewSized(640, 400);
+        ASSERT_NE(in_.frame, nullptr);
         in_.picture = IMGNewSized(7, 5);
         ASSERT_NE(in_.picture, nullptr);
         for (std::int32_t i = 0; i < 7 * 5; ++i) in_.picture->pixels[i] = 0x00010203u * i;
@@ -389,8 +393,8 @@ class AllocationFailure : public ScratchTest,
 
     void TearDown() override {
         ALLOCFailAt(0);
-        IMG* picture = in_.picture;
-        if (picture != nullptr) IMGFree(&picture);
+        for (IMG* image : {in_.picture, in_.frame})
+            if (image != nullptr) IMGFree(&image);
         TXTSCRFree(&screen_);
         IMGSetReportSink(savedSink_, savedUser_);
     }
