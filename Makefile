@@ -65,4 +65,5 @@ windows:
 # The Windows programs' frames are compared with the Linux moire-shot's, so both builds come first.
 windows-test: build
 	scripts/windows.sh --tests $(WINDOWS_BUILD)
-	scripts/windows-test.sh $(WINDOWS_BUILD) $(BUILD)
+	ctest --test-dir $(WINDOWS_BUILD)/cmake --output-on-failure -j $(JOBS)
+	tests/e2e/windows.sh $(WINDOWS_BUILD) $(BUILD)

@@ -34,7 +34,7 @@ constexpr std::int32_t kFrameWidth = kColumns * kCell, kFrameHeight = kRows * kC
 constexpr std::size_t kFrameBytes = std::size_t{kFrameWidth} * kFrameHeight * 4;
 static_assert(kFrameBytes == 1'024'000);
 
-using Image = IMGOwner;
+using Image = moire::IMGOwner;
 
 Image frameImage() {
     Image frame(IMGNew());

@@ -46,6 +46,8 @@ function(moire_package_library name)
 
     file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h
          ${CMAKE_CURRENT_SOURCE_DIR}/*.hpp)
+    # A folder's x_internal.h is shared by its sources alone: not part of the API, not installed.
+    list(FILTER headers EXCLUDE REGEX "_internal\\.h$")
     target_sources(${name} ${scope} FILE_SET HEADERS BASE_DIRS ${PROJECT_SOURCE_DIR}
                    FILES ${headers})
     target_compile_features(${name} ${scope} cxx_std_20)

@@ -1,8 +1,7 @@
 // mistakes FOLDER: makes the usual mistakes with the toolkit on purpose, in a scratch FOLDER,
 // and prints what each result says went wrong, one line each: "what: reason". Exit status 0
-// when every mistake was refused with a reason.
-//
-// (The image module also prints its own "IMG error" line on standard output for each.)
+// when every mistake was refused with a reason. The reasons come with the results; nothing
+// else is printed.
 #include <moire/moire.hpp>
 
 #include <cstdint>

@@ -2,17 +2,22 @@
 //
 // Owning, move-only types for the toolkit's records, each released by its own module's Free
 // when it goes: Image (IMG), Font (FONT, with its image) and TextScreen (TXTSCR). Functions
-// that can fail return a Result: the value, or the reason of the failure in words, those of
-// IMGLastError() where the image module gave one, the layer's own otherwise. Each function is
-// a thin wrapper over the C-style API of moire/img and moire/text, which stays as it is; Get()
-// hands a record to it, and the constructors from a raw pointer take one over from it.
+// that can fail return a Result: the value, or the reason of the failure in words, as the
+// image module reports it (IMGLastError's words), or the layer's own where the C function
+// fails without a report. Each function is a thin wrapper over the C-style API of moire/img
+// and moire/text, which stays as it is; Get() hands a record to it, and the constructors from
+// a raw pointer take one over from it.
 //
-// Constructors that can fail, Image(w, h) and TextScreen(w, h), throw moire::Error with the
-// reason, as a standard container that cannot get its memory throws; Image::Blank and
-// TextScreen::Blank are the same with a Result. Nothing else throws, except Value() on a
-// failed Result: not even when memory has run out, when a failure's reason may be no more
-// than "out of memory" (see Failure). The image module still prints its "IMG error" line on
-// standard output for each failure, as it does for C callers.
+// The reports of a call that returns a Result go to that Result: the image module's "IMG
+// error" line is not printed for them, unless the program set a report sink of its own
+// (IMGSetReportSink), which still gets every report. Other calls (a blit, a pixel, given a
+// moved-from object) report as they do for C callers.
+//
+// Constructors that can fail, Image(w, h), TextScreen(w, h) and Font(image, ...), throw
+// moire::Error with the reason, as a standard container that cannot get its memory throws;
+// Image::Blank, TextScreen::Blank and Font::Make are the same with a Result. Nothing else
+// throws, except Value() on a failed Result: not even when memory has run out, when a
+// failure's reason may be no more than "out of memory" (see Failure).
 //
 // A moved-from object holds no record: only assigning to it and destroying it are meant;
 // its Width() and Height() are 0.
@@ -39,11 +44,13 @@
 #include "moire/img/blit.h"
 #include "moire/img/geometry.h"
 #include "moire/img/img.h"
+#include "moire/img/img_owner.h"
 #include "moire/img/pnm.h"
 #include "moire/img/writers.h"
 #include "moire/text/font.h"
 #include "moire/text/txtscr.h"
 #include "moire/util/budget.h"
+#include "moire/util/owners.h"
 
 namespace moire {
 
@@ -88,29 +95,42 @@ struct Failure {
 
 namespace detail {
 
-// The reason of the failure the image module reported last, or `otherwise` when it left none
-// (a call that fails without a report, or a report from outside the module).
-// Never throws: see Failure.
-inline Failure Reason(const char* otherwise) noexcept {
-    const char* said = IMGLastError();
-    return Failure(said != nullptr && said[0] != '\0' ? said : otherwise);
-}
-
-// For a Free that takes the address of the caller's pointer: IMGFree, FONTFree, TXTSCRFree.
-template <auto Free>
-struct FreeAt {
-    template <typename T>
-    void operator()(T* record) const {
-        Free(&record);
+// While it lives, the image module's reports come to it: it keeps the reason of the first for
+// the Result that carries the failure, and hands each on to the sink the program set, if it
+// set one (IMGSetReportSink); with the default sink in place nothing is printed, since the
+// Result says it all. It puts back the sink it found. Nested captures each see the report.
+class ReportCapture {
+  public:
+    ReportCapture() noexcept : previous_(IMGGetReportSink(&previousUser_)) {
+        IMGSetReportSink(&ReportCapture::take, this);
     }
-};
+    ~ReportCapture() { IMGSetReportSink(previous_, previousUser_); }
+    ReportCapture(const ReportCapture&) = delete;
+    ReportCapture& operator=(const ReportCapture&) = delete;
 
-// A block from malloc that goes back through free().
-struct FreeBlock {
-    void operator()(void* block) const { std::free(block); }
+    // The reason the first report gave, or `otherwise` when none came or it gave none (a call
+    // that fails without a report). Never throws: see Failure.
+    Failure Reason(const char* otherwise) const noexcept {
+        return Failure(reason_[0] != '\0' ? reason_ : otherwise);
+    }
+
+  private:
+    // Runs inside the module, so it copies into a fixed buffer and cannot throw.
+    static void take(void* user, const char* line, const char* reason) noexcept {
+        auto* self = static_cast<ReportCapture*>(user);
+        if (!self->reported_) {
+            self->reported_ = true;
+            std::snprintf(self->reason_, sizeof self->reason_, "%s",
+                          reason != nullptr ? reason : "");
+        }
+        if (self->previous_ != nullptr) self->previous_(self->previousUser_, line, reason);
+    }
+
+    void* previousUser_ = nullptr;
+    IMGReportSink previous_;
+    bool reported_ = false;
+    char reason_[256] = "";
 };
-template <typename T>
-using Malloced = std::unique_ptr<T, FreeBlock>;
 
 }  // namespace detail
 
@@ -183,8 +203,9 @@ class Image {
     // A black image of width × height pixels (IMGNewSized), or why not: a negative size, a
     // count beyond the pixel budget (moire/util/budget.h) or no memory for it.
     static Result<Image> Blank(std::int32_t width, std::int32_t height) {
+        detail::ReportCapture capture;
         IMG* image = IMGNewSized(width, height);
-        if (image == nullptr) return detail::Reason("cannot make the image");
+        if (image == nullptr) return Failure{capture.Reason("cannot make the image")};
         return Image(image);
     }
 
@@ -193,8 +214,9 @@ class Image {
 
     // An image of the same size and pixels with its own raster (IMGCopy), or why not.
     Result<Image> Copy() const {
+        detail::ReportCapture capture;
         IMG* copy = IMGCopy(image_.get());
-        if (copy == nullptr) return detail::Reason("cannot copy the image");
+        if (copy == nullptr) return Failure{capture.Reason("cannot copy the image")};
         return Image(copy);
     }
 
@@ -233,7 +255,7 @@ class Image {
         return static_cast<std::size_t>(image_->width) * static_cast<std::size_t>(image_->height);
     }
 
-    std::unique_ptr<IMG, detail::FreeAt<IMGFree>> image_;
+    IMGOwner image_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -241,8 +263,9 @@ class Image {
 
 // The PNM image (P1 to P6) in the file at path (IMGLoadPNM), or why not.
 inline Result<Image> ReadPNM(const char* path) {
+    detail::ReportCapture capture;
     IMG* image = IMGLoadPNM(path);
-    if (image == nullptr) return detail::Reason("cannot read the image");
+    if (image == nullptr) return Failure{capture.Reason("cannot read the image")};
     return Image(image);
 }
 inline Result<Image> ReadPNM(const std::string& path) {
@@ -253,23 +276,26 @@ inline Result<Image> ReadPNM(const std::string& path) {
 // (IMGParsePNMSized; moire/img/pnm.h tells where it differs from the file reader), or why not.
 inline Result<Image> ReadPNM(std::span<const std::uint8_t> bytes) {
     static const std::uint8_t kNothing = 0;
+    detail::ReportCapture capture;
     IMG* image = IMGParsePNMSized(bytes.empty() ? &kNothing : bytes.data(), bytes.size());
-    if (image == nullptr) return detail::Reason("cannot read the image");
+    if (image == nullptr) return Failure{capture.Reason("cannot read the image")};
     return Image(image);
 }
 
 // The PNM image in an open stream from its position on, read as a file is (IMGReadPNM); the
 // stream stays open and may have been read past the image. Or why not.
 inline Result<Image> ReadPNM(std::FILE* stream) {
+    detail::ReportCapture capture;
     IMG* image = IMGReadPNM(stream);
-    if (image == nullptr) return detail::Reason("cannot read the image");
+    if (image == nullptr) return Failure{capture.Reason("cannot read the image")};
     return Image(image);
 }
 
 // Writes image as a raw P6 file at path (IMGSavePPM); or why not (among the reasons, an image
 // with no pixels, which P6 cannot hold).
 inline Status WriteP6(const Image& image, const char* path) {
-    if (!IMGSavePPM(image.Get(), path)) return detail::Reason("cannot write the image");
+    detail::ReportCapture capture;
+    if (!IMGSavePPM(image.Get(), path)) return Failure{capture.Reason("cannot write the image")};
     return {};
 }
 inline Status WriteP6(const Image& image, const std::string& path) {
@@ -279,8 +305,9 @@ inline Status WriteP6(const Image& image, const std::string& path) {
 // Writes image as P6 data to an open stream and flushes it (IMGWritePPM); the stream stays
 // open. Or why not.
 inline Status WriteP6(const Image& image, std::FILE* stream) {
+    detail::ReportCapture capture;
     if (!IMGWritePPM(image.Get(), stream)) {
-        return detail::Reason("cannot write the image");
+        return Failure{capture.Reason("cannot write the image")};
     }
     return {};
 }
@@ -288,8 +315,9 @@ inline Status WriteP6(const Image& image, std::FILE* stream) {
 // The P6 data WriteP6 would write, in memory (IMGEncodePPM), or why not.
 inline Result<std::vector<std::uint8_t>> EncodeP6(const Image& image) {
     std::size_t size = 0;
-    const detail::Malloced<unsigned char> bytes(IMGEncodePPM(image.Get(), &size));
-    if (!bytes) return detail::Reason("cannot encode the image");
+    detail::ReportCapture capture;
+    const Malloced<unsigned char[]> bytes(IMGEncodePPM(image.Get(), &size));
+    if (!bytes) return Failure{capture.Reason("cannot encode the image")};
     try {
         return std::vector<std::uint8_t>(bytes.get(), bytes.get() + size);
     } catch (const std::bad_alloc&) {
@@ -320,7 +348,7 @@ inline void Blit(const Image& source, Image& destination, std::int32_t dx, std::
 // clipped. Fails, drawing nothing, when the line has more points than the pixel budget allows.
 inline Status DrawLine(Image& image, std::int32_t x0, std::int32_t y0, std::int32_t x1,
                        std::int32_t y1, std::uint32_t colour) {
-    const detail::Malloced<std::int32_t> points(IMGLinePoints(x0, y0, x1, y1));
+    const Malloced<std::int32_t[]> points(IMGLinePoints(x0, y0, x1, y1));
     if (!points) {
         return Failure{"cannot list the points of the line: too long for the pixel budget"};
     }
@@ -333,8 +361,9 @@ inline Status DrawLine(Image& image, std::int32_t x0, std::int32_t y0, std::int3
 // A width × height copy of source made by repeating and dropping pixels (IMGScale), or why
 // not.
 inline Result<Image> Scale(const Image& source, std::int32_t width, std::int32_t height) {
+    detail::ReportCapture capture;
     IMG* scaled = IMGScale(source.Get(), width, height);
-    if (scaled == nullptr) return detail::Reason("cannot scale the image");
+    if (scaled == nullptr) return Failure{capture.Reason("cannot scale the image")};
     return Image(scaled);
 }
 
@@ -342,15 +371,16 @@ namespace detail {
 
 // The side of the square padded source that Rotate gives IMGRotate for a w × h source: at
 // least the longer side, and large enough that IMGRotate's result, (side × 92667) >> 16
-// square, holds the source's diagonal with a margin for the rounding of the centres and of the
-// sampling.
+// square, holds the source's diagonal and 6 pixels more, for the rounding of the centres and
+// the floor of the sampling (4 let a 4 × 11 source touch the edge; 6 keeps every source up to
+// 48 × 48, and the larger ones tried, clear of it at every angle).
 inline std::int64_t RotatePaddedSide(std::int32_t w, std::int32_t h) {
     const std::int64_t diagonalSquared = std::int64_t{w} * w + std::int64_t{h} * h;
     // The least integer at or above the diagonal, from the floating-point root made exact.
     auto diagonal = static_cast<std::int64_t>(std::sqrt(static_cast<double>(diagonalSquared)));
     while (diagonal * diagonal < diagonalSquared) ++diagonal;
     while (diagonal > 0 && (diagonal - 1) * (diagonal - 1) >= diagonalSquared) --diagonal;
-    const std::int64_t need = diagonal + 4;
+    const std::int64_t need = diagonal + 6;
     std::int64_t side = std::max<std::int64_t>({w, h, need * 65536 / 92667});
     while ((side * 92667) >> 16 < need) ++side;
     return side;
@@ -379,8 +409,9 @@ inline Result<Image> Rotate(const Image& source, std::int32_t angle) {
     IMGBlit(source.Get(), padded->Get(), 0, 0, ox, oy, w, h);
 
     const std::int32_t turn = ((angle % 1024) + 1024) % 1024;
+    detail::ReportCapture capture;
     IMG* turned = IMGRotate(padded->Get(), turn + 512);
-    if (turned == nullptr) return detail::Reason("cannot turn the image");
+    if (turned == nullptr) return Failure{capture.Reason("cannot turn the image")};
     Image result(turned);
     if (turn == 0) {
         // IMGRotate's upright picture repeats its centre column and row; the unchanged one
@@ -461,7 +492,7 @@ class Font {
     FONT* Release() noexcept { return font_.release(); }
 
   private:
-    std::unique_ptr<FONT, detail::FreeAt<FONTFree>> font_;
+    std::unique_ptr<FONT, FreeAt<FONTFree>> font_;
 };
 
 // An owned TXTSCR: a grid of character codes, 32 the blank cell. Making one makes it the
@@ -542,7 +573,7 @@ class TextScreen {
     TXTSCR* Release() noexcept { return screen_.release(); }
 
   private:
-    std::unique_ptr<TXTSCR, detail::FreeAt<TXTSCRFree>> screen_;
+    std::unique_ptr<TXTSCR, FreeAt<TXTSCRFree>> screen_;
 };
 
 // Draws every cell of screen through font into target, row by row: the cell in column c and

@@ -3,7 +3,9 @@
 #
 #   scripts/check-install.sh [BUILD]      BUILD is a configured and built folder (default build)
 #
-#   1. cmake --install BUILD into a fresh prefix; the files that must be there are there;
+#   1. cmake --install BUILD into a fresh prefix; the files that must be there are there, no
+#      installed header is internal, and the libraries define nothing outside namespace
+#      moire but the modules' C-style API;
 #   2. tests/consumer, a project outside the tree, builds against that prefix with
 #      find_package(moire) and links moire::img with SDL hidden from it; again with
 #      pkg-config moire-img alone; and once more with moire pulled in by add_subdirectory(),
@@ -30,7 +32,7 @@ args=()
 for arg in "$@"; do
     case "$arg" in
         --no-display) display=0 ;;
-        -h | --help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h | --help) sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) args+=("$arg") ;;
     esac
 done
@@ -78,6 +80,16 @@ for f in bin/moire bin/moire-img bin/moire-shot libexec/moire/moire share/moire/
     share/doc/moire/LICENSE share/doc/moire/README.md share/man/man1/moire-img.1 share/man/man1/moire-shot.1; do
     [ -e "$prefix/$f" ] || fail "nothing installed at $f"
 done
+# Nothing of moire's in the global namespace but the C-style API: every symbol the installed
+# libraries define is a module's (its capital prefix: IMGNew, SDLDPYFree, DemoInit, kScene...)
+# or lies in namespace moire.
+global=$(nm -C --defined-only -g "$prefix/$libdir"/libmoire_*.a 2> /dev/null |
+    awk 'NF >= 3 && $2 ~ /^[TDBRVWu]$/ { $1 = ""; $2 = ""; print substr($0, 3) }' |
+    grep -Ev '^([A-Z]{3,}[a-z]|Demo[A-Z]|k(Scene|PNM|Budget)[A-Z])|^moire::|^(std|__gnu_cxx)::' |
+    grep -Ev '^(typeinfo|vtable|guard variable|construction vtable|VTT)|^DW\.ref|^_' | sort -u)
+[ -z "$global" ] || fail "the libraries define names outside namespace moire: $global"
+internal=$(grep -rli 'internal\|not part of' "$prefix/include")
+[ -z "$internal" ] || fail "installed headers that are internal: $internal"
 if grep -rq '#include "\(util\|img\|sdl\|text\|fx\|demo\)/' "$prefix/include"; then
     fail "an installed header includes another the way only the source tree can"
 fi

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -19,7 +20,7 @@ namespace {
 
 const char* gProgram = "moire";
 
-using File = FileOwner;
+using File = moire::FileOwner;
 
 void Say(std::string_view file, std::string_view reason) {
     std::fprintf(stderr, "%s: %.*s: %.*s\n", gProgram, static_cast<int>(file.size()), file.data(),
@@ -27,12 +28,48 @@ void Say(std::string_view file, std::string_view reason) {
 }
 
 // A new empty file in $TMPDIR (or /tmp), its name in *path; -1 with errno when none can be made.
+// The temporary files that exist, so that an interrupted program removes them too. At most two
+// exist at once (a copy of standard input, the output being made); a path too long for a slot
+// is not kept, and that file would stay behind after an interrupt.
+constexpr std::size_t kTemporarySlots = 4;
+constexpr std::size_t kTemporaryPathMax = 1024;
+char gTemporaries[kTemporarySlots][kTemporaryPathMax];
+volatile std::sig_atomic_t gTemporaryKept[kTemporarySlots];
+
+void keepTemporary(const std::string& path) {
+    if (path.size() >= kTemporaryPathMax) return;
+    for (std::size_t i = 0; i < kTemporarySlots; ++i) {
+        if (gTemporaryKept[i] != 0) continue;
+        std::memcpy(gTemporaries[i], path.c_str(), path.size() + 1);
+        gTemporaryKept[i] = 1;
+        return;
+    }
+}
+
+// Removes path and stops keeping it.
+void removeTemporary(const std::string& path) {
+    for (std::size_t i = 0; i < kTemporarySlots; ++i) {
+        if (gTemporaryKept[i] != 0 && path == gTemporaries[i]) gTemporaryKept[i] = 0;
+    }
+    RemoveFile(path.c_str());
+}
+
+// Run on Ctrl+C or SIGTERM.
+void removeTemporaries() {
+    for (std::size_t i = 0; i < kTemporarySlots; ++i) {
+        if (gTemporaryKept[i] != 0) RemoveFile(gTemporaries[i]);
+    }
+}
+
 int MakeTemporary(std::string* path) {
     std::string name = TemporaryFolder() + "/" + gProgram + ".XXXXXX";
     std::vector<char> buffer(name.begin(), name.end());
     buffer.push_back('\0');
     const int fd = ::mkstemp(buffer.data());
-    if (fd >= 0) *path = buffer.data();
+    if (fd >= 0) {
+        *path = buffer.data();
+        keepTemporary(*path);
+    }
     return fd;
 }
 
@@ -130,6 +167,7 @@ int CopyForReader(std::FILE* in, std::FILE* out, bool* inFailed, bool* tooLong) 
 void SetProgram(const char* name) {
     gProgram = name;
     BinaryStandardStreams();
+    OnInterrupt(removeTemporaries);
 }
 const char* Program() {
     return gProgram;
@@ -193,7 +231,7 @@ std::string OutputName(std::string_view arg) {
 }
 
 Input::~Input() {
-    if (temporary_) ::unlink(path_.c_str());
+    if (temporary_) removeTemporary(path_);
 }
 
 bool Input::Open(const char* arg, Reader reader) {
@@ -259,7 +297,7 @@ bool Input::Open(const char* arg, Reader reader) {
 }
 
 TempFile::~TempFile() {
-    if (!path_.empty()) ::unlink(path_.c_str());
+    if (!path_.empty()) removeTemporary(path_);
 }
 
 bool TempFile::Make() {

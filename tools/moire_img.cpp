@@ -34,7 +34,7 @@ namespace {
 
 using cli::kExitFailed;
 using cli::kExitOk;
-using Image = IMGOwner;
+using Image = moire::IMGOwner;
 using Args = std::span<const char* const>;
 
 // What the options set; every command sees it.
@@ -151,7 +151,7 @@ int parseCommand(Args args, const Settings&) {
     const std::string name = cli::InputName(args[0]);
     cli::Input in;
     if (!piped && !in.Open(args[0])) return kExitFailed;
-    FileOwner opened(piped ? nullptr : std::fopen(in.Path(), "rb"));
+    moire::FileOwner opened(piped ? nullptr : std::fopen(in.Path(), "rb"));
     if (!piped && !opened) return cli::FailErrno(name, errno);
     std::vector<unsigned char> data;
     try {
@@ -170,11 +170,11 @@ int toTextCommand(Args args, const Settings&) {
     if (!in.Open(args[0])) return kExitFailed;
     Image image = load(in);
     if (!image) return kExitFailed;
-    Malloced<char[]> text(IMGToASCII(image.get()));
+    moire::Malloced<char[]> text(IMGToASCII(image.get()));
     if (!text) return cli::Fail(in.Name(), "the image is too large for IMG text");
     cli::Output output;
     if (!output.Open(args[1])) return kExitFailed;
-    FileOwner out(std::fopen(output.Path(), "wb"));
+    moire::FileOwner out(std::fopen(output.Path(), "wb"));
     if (!out) return cli::FailErrno(output.Name(), errno);
     const std::size_t length = std::strlen(text.get());
     const bool written = std::fwrite(text.get(), 1, length, out.get()) == length;
@@ -185,7 +185,7 @@ int toTextCommand(Args args, const Settings&) {
 int fromTextCommand(Args args, const Settings&) {
     cli::Input in;
     if (!in.Open(args[0], cli::Input::Reader::Other)) return kExitFailed;
-    Malloced<char[]> text(FIORead(in.Path()));
+    moire::Malloced<char[]> text(FIORead(in.Path()));
     if (!text) return cli::Fail(in.Name(), "cannot read the file into memory");
     Image image(IMGFromASCII(text.get()));
     if (!image) return cli::Fail(in.Name(), IMGLastError());
@@ -230,7 +230,7 @@ int lineCommand(Args args, const Settings&) {
     const std::int32_t y0 = number(args[1]);
     const std::int32_t x1 = number(args[2]);
     const std::int32_t y1 = number(args[3]);
-    Malloced<std::int32_t[]> points(IMGLinePoints(x0, y0, x1, y1));
+    moire::Malloced<std::int32_t[]> points(IMGLinePoints(x0, y0, x1, y1));
     if (!points) {
         return cli::FailPlain("cannot list the points of the line " + std::to_string(x0) + " " +
                               std::to_string(y0) + " " + std::to_string(x1) + " " +

@@ -149,7 +149,7 @@ int Shoot(const Options& options) {
     cli::Output output;
     if (!output.Open(options.out)) return cli::kExitFailed;
     std::unique_ptr<SCENE, SceneDeleter> scene(SCENENew());
-    IMGOwner frame(IMGNew());
+    moire::IMGOwner frame(IMGNew());
     if (!scene || !frame) return cli::FailPlain("out of memory");
     if (!SCENEMakeFont(scene.get(), font.c_str())) {
         return cli::Fail(cli::InputName(font), IMGLastError());
@@ -177,7 +177,7 @@ int Shoot(const Options& options) {
         return cli::Fail(output.Name(),
                          std::string("cannot make a temporary file: ") + std::strerror(errno));
     }
-    FileOwner file(output.ToStdout() ? nullptr : std::fopen(output.Path(), "wb"));
+    moire::FileOwner file(output.ToStdout() ? nullptr : std::fopen(output.Path(), "wb"));
     if (!output.ToStdout() && !file) return cli::FailErrno(output.Name(), errno);
     std::FILE* stream = output.ToStdout() ? stdout : file.get();
     for (std::int64_t n = options.frame; n <= options.last; ++n) {

@@ -5,6 +5,7 @@
 // values, all signed 32-bit; MotionTableOf gives the count and the address of the values, the
 // form a sequence is bound with. The look of the demonstration depends on every value, so
 // the properties the paths are known to have are checked at compile time below the tables.
+// Everything is in namespace moire::motion.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,8 @@
 #include <span>
 
 #include "moire/util/trig.h"
+
+namespace moire::motion {
 
 struct MotionTable {
     std::int32_t count;          // number of values
@@ -378,3 +381,5 @@ static_assert(TurnsOnlyAtExtremesAnd(k3Y, {36, 75}));
 static_assert(Constant(k3Size, 36) && k3Size.values[0] == 3 * k2Size.values[0]);
 
 }  // namespace motion_checks
+
+}  // namespace moire::motion

@@ -10,6 +10,8 @@
 #include "moire/util/alloc.h"
 #include "moire/util/txt.h"
 
+using namespace moire::motion;
+
 // clang-format off
 constexpr char kSceneLogo[] =
     "|||||||||||||||||||||\n"

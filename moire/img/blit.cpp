@@ -26,7 +26,8 @@
 #define MOIRE_COLD
 #endif
 
-using img_internal::failedVoid;
+using moire::img_internal::entryOf;
+using moire::img_internal::failedVoid;
 
 namespace {
 
@@ -205,8 +206,8 @@ struct RowWalk {
 };
 
 MOIRE_INLINE RowWalk rowsOf(const IMG* source, IMG* destination, const BlitRect& r) {
-    return {source->pixels + RowMajorIndex(r.sx, r.sy, source->width),
-            destination->pixels + RowMajorIndex(r.dx, r.dy, destination->width),
+    return {source->pixels + moire::RowMajorIndex(r.sx, r.sy, source->width),
+            destination->pixels + moire::RowMajorIndex(r.dx, r.dy, destination->width),
             static_cast<std::size_t>(source->width),
             static_cast<std::size_t>(destination->width),
             r.w,
@@ -359,7 +360,7 @@ MOIRE_INLINE void walkRow(const Row& row, const RowPlan plan, OneBlit one) {
         if (static_cast<std::uint32_t>(sx) <= plan.sxMax &&
             static_cast<std::uint32_t>(sy) <= plan.syMax) {
             walkRows<Kernel, kGlyphs, kAligned>(
-                {plan.src + RowMajorIndex(sx, sy, plan.sw), opaque(plan.dstRow + dx),
+                {plan.src + moire::RowMajorIndex(sx, sy, plan.sw), opaque(plan.dstRow + dx),
                  static_cast<std::size_t>(plan.sw), static_cast<std::size_t>(plan.dw), w, h});
         } else {
             blitOneOfRow(row, i, one);
@@ -390,7 +391,7 @@ MOIRE_INLINE void blitRowWith(const Row& row, OneBlit one) {
         return;
     }
     const RowPlan plan{source->pixels,
-                       destination->pixels + RowMajorIndex(0, row.dy, destination->width),
+                       destination->pixels + moire::RowMajorIndex(0, row.dy, destination->width),
                        source->width,
                        destination->width,
                        static_cast<std::uint32_t>(source->width - row.w),
@@ -511,10 +512,8 @@ void IMGBlitKey(const IMG* source, IMG* destination, std::int32_t sx, std::int32
     const auto r = clipBlit(source, destination, sx, sy, dx, dy, w, h);
     if (!r) return;
     for (std::int32_t row = 0; row < r->h; ++row) {
-        const std::uint32_t* src =
-            source->pixels + img_internal::entryOf(source, r->sx, r->sy + row);
-        std::uint32_t* dst =
-            destination->pixels + img_internal::entryOf(destination, r->dx, r->dy + row);
+        const std::uint32_t* src = source->pixels + entryOf(source, r->sx, r->sy + row);
+        std::uint32_t* dst = destination->pixels + entryOf(destination, r->dx, r->dy + row);
         for (std::int32_t k = 0; k < r->w; ++k)
             if (src[k] != transparent) dst[k] = src[k];
     }

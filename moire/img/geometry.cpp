@@ -11,7 +11,7 @@
 #include "moire/util/owners.h"
 #include "moire/util/trig.h"
 
-using namespace img_internal;
+using namespace moire::img_internal;
 
 namespace {
 
@@ -77,7 +77,7 @@ static_assert(kSine.entries[171] == 28411 && kSine.entries[64] == 12539);
 // ---------------------------------------------------------------------------------------------
 // Shared helpers of the allocating operations
 
-using Counts = Malloced<std::int32_t[]>;
+using Counts = moire::Malloced<std::int32_t[]>;
 
 std::int64_t magnitude(std::int32_t v) {
     return v < 0 ? -static_cast<std::int64_t>(v) : v;
@@ -177,7 +177,7 @@ IMG* IMGScale(const IMG* source, std::int32_t newWidth, std::int32_t newHeight) 
     }
     std::uint32_t* out = result->pixels;
     for (std::int32_t j = 0; j < newHeight; ++j) {
-        const std::uint32_t* from = source->pixels + RowMajorIndex(0, rows[j], width);
+        const std::uint32_t* from = source->pixels + moire::RowMajorIndex(0, rows[j], width);
         for (std::int32_t i = 0; i < newWidth; ++i) *out++ = from[columns[i]];
     }
     return result;

@@ -11,7 +11,7 @@
 
 static_assert(sizeof(bool) == 1, "IMGEqual's truth value is one byte");
 
-using namespace img_internal;
+using namespace moire::img_internal;
 
 namespace {
 constexpr std::int32_t kNewSize = 16;
@@ -33,7 +33,7 @@ void* gSinkUser = nullptr;
 // Zero-filled array of w × h pixels, or null when the size is negative, not representable,
 // beyond the pixel budget or cannot be allocated.
 std::uint32_t* allocPixels(std::int32_t w, std::int32_t h) {
-    auto count = CheckedCount(w, h, sizeof(std::uint32_t));
+    auto count = moire::CheckedCount(w, h, sizeof(std::uint32_t));
     if (!count) return nullptr;
     return static_cast<std::uint32_t*>(BUDGETAlloc(*count, sizeof(std::uint32_t)));
 }
@@ -43,7 +43,7 @@ bool inside(const IMG* image, std::int32_t x, std::int32_t y) {
 }
 }  // namespace
 
-void img_internal::reportWithReason(const char* format, ...) {
+void moire::img_internal::reportWithReason(const char* format, ...) {
     std::va_list args;
     va_start(args, format);
     std::vsnprintf(gReason, sizeof gReason, format, args);
@@ -54,7 +54,7 @@ void img_internal::reportWithReason(const char* format, ...) {
 IMG* IMGNewSized(std::int32_t w, std::int32_t h) {
     if (w < 0 || h < 0) return failed<IMG*>(nullptr, "negative image size %d x %d", w, h);
     const std::int64_t count = std::int64_t{w} * h;
-    if (!CheckedCount(w, h, sizeof(std::uint32_t))) {
+    if (!moire::CheckedCount(w, h, sizeof(std::uint32_t))) {
         return failed<IMG*>(nullptr, "image of %d x %d pixels is too large to represent", w, h);
     }
     if (!BUDGETAllows(count)) {

@@ -8,7 +8,7 @@
 #include "moire/img/img.h"
 #include "moire/util/checked.h"
 
-namespace img_internal {
+namespace moire::img_internal {
 
 // Records the reason of a failure for IMGLastError (printf-style; callers pass arguments that
 // match their format) and reports it once, as IMGError does, with the reason given to the sink.
@@ -37,7 +37,7 @@ inline std::size_t pixelCount(const IMG* image) {
 
 // Entry of (x, y) in the image's array (the row-major index of moire/util/checked.h).
 inline std::size_t entryOf(const IMG* image, std::int32_t x, std::int32_t y) {
-    return RowMajorIndex(x, y, image->width);
+    return moire::RowMajorIndex(x, y, image->width);
 }
 
 constexpr bool isDigit(int c) {
@@ -81,4 +81,4 @@ static_assert(rgb(1, 2, 3) == 0x00010203u);
 static_assert(rgb(300, 0, 0) == 0x012C0000u);
 static_assert(rgb(255, 0, -1) == 0xFFFFFFFFu);
 
-}  // namespace img_internal
+}  // namespace moire::img_internal

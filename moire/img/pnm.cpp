@@ -14,7 +14,7 @@
 #include "moire/util/budget.h"
 #include "moire/util/owners.h"
 
-using namespace img_internal;
+using namespace moire::img_internal;
 
 namespace {
 
@@ -297,7 +297,7 @@ void skipSeparator(MemoryBytes& in) {
 std::optional<std::int32_t> acceptedCount(const Header& header) {
     if (header.width == 0 || header.height == 0 || header.sizeOverflow) return std::nullopt;
     if (maxValueTooLarge(header)) return std::nullopt;
-    auto count = CheckedCount(header.width, header.height, sizeof(std::uint32_t));
+    auto count = moire::CheckedCount(header.width, header.height, sizeof(std::uint32_t));
     if (!count || !BUDGETAllows(*count)) return std::nullopt;
     return count;
 }
@@ -649,7 +649,7 @@ IMG* readFile(std::FILE* file, std::int64_t start) {
 
 IMG* IMGLoadPNM(const char* fileName) {
     if (fileName == nullptr) return failed<IMG*>(nullptr, "no file name");
-    FileOwner file(std::fopen(fileName, "rb"));
+    moire::FileOwner file(std::fopen(fileName, "rb"));
     if (!file) return failed<IMG*>(nullptr, "cannot open the file: %s", std::strerror(errno));
     // The reader reads whole blocks itself; a second buffer inside the stream would only
     // copy every byte once more.

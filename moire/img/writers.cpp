@@ -12,7 +12,7 @@
 #include "moire/util/alloc.h"
 #include "moire/util/owners.h"
 
-using namespace img_internal;
+using namespace moire::img_internal;
 
 namespace {
 
@@ -117,7 +117,7 @@ bool IMGSavePPM(const IMG* image, const char* fileName) {
     if (image->width <= 0 || image->height <= 0) return failed(false, "an image with no pixels");
     std::FILE* raw = std::fopen(fileName, "wb");
     if (raw == nullptr) return failed(false, "cannot create the file: %s", std::strerror(errno));
-    FileOwner file(raw);
+    moire::FileOwner file(raw);
     bool written = writePpm(image, raw);
     // A full disk often shows only when the last block is flushed at close.
     written = std::fclose(file.release()) == 0 && written;

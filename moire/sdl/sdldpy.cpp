@@ -148,7 +148,7 @@ bool fitsRawScreen(const SDLDPY* display, const IMG* image, Fit fit) {
     if (image->width != display->width || image->height != display->height) return false;
     const SDL_Surface* screen = liveScreen();
     if (screen == nullptr) return false;
-    const auto count = CheckedCount(image->width, image->height, sizeof(std::uint32_t));
+    const auto count = moire::CheckedCount(image->width, image->height, sizeof(std::uint32_t));
     if (!count) return false;
     const std::size_t imageBytes = static_cast<std::size_t>(*count) * sizeof(std::uint32_t);
     const std::size_t screenBytes =

@@ -25,7 +25,7 @@ constexpr std::int64_t kFixedHalf = kFixedOne / 2;
 TXTSCR* gCurrent = nullptr;
 
 std::size_t cellIndex(const TXTSCR* screen, std::int32_t x, std::int32_t y) {
-    return RowMajorIndex(x, y, screen->width);
+    return moire::RowMajorIndex(x, y, screen->width);
 }
 
 std::size_t cellCount(const TXTSCR* screen) {
@@ -107,7 +107,7 @@ void TXTSCRSetSize(TXTSCR* screen, std::int32_t width, std::int32_t height) {
     screen->cells = nullptr;
     screen->width = 0;
     screen->height = 0;
-    const auto count = CheckedCount(width, height, sizeof(std::int32_t));
+    const auto count = moire::CheckedCount(width, height, sizeof(std::int32_t));
     if (!count) return;
     if (*count > 0) {
         // The cells ask the pixel budget like an image's pixels.

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace moire {
+
 // Number of elements of a width × height array of elemSize-byte elements, when the sizes are
 // non-negative, the count fits a signed 32-bit index and count × elemSize fits size_t.
 // Empty otherwise.
@@ -42,3 +44,5 @@ constexpr std::size_t RowMajorIndex(std::int32_t x, std::int32_t y, std::int32_t
 
 static_assert(RowMajorIndex(2, 1, 3) == 5);
 static_assert(RowMajorIndex(46339, 46339, 46340) == std::size_t{46340} * 46340 - 1);
+
+}  // namespace moire

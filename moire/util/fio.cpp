@@ -8,8 +8,8 @@
 #include "moire/util/txt.h"
 
 namespace {
-FileOwner openFile(const char* path, const char* mode) {
-    return FileOwner(std::fopen(path, mode));
+moire::FileOwner openFile(const char* path, const char* mode) {
+    return moire::FileOwner(std::fopen(path, mode));
 }
 
 // Size of an open stream, or -1 when it cannot be sized or does not fit in 32 bits.
@@ -23,7 +23,7 @@ long streamSize(std::FILE* f) {
 
 std::int32_t FIOSize(const char* path) {
     if (path == nullptr) return 0;
-    FileOwner f = openFile(path, "rb");
+    moire::FileOwner f = openFile(path, "rb");
     if (!f) return 0;
     long size = streamSize(f.get());
     return size < 0 ? 0 : static_cast<std::int32_t>(size);
@@ -35,14 +35,15 @@ char* FIORead(const char* path) {
     // be sized is refused rather than read as empty.
     long size;
     {
-        FileOwner f = openFile(path, "rb");
+        moire::FileOwner f = openFile(path, "rb");
         if (!f) return nullptr;
         size = streamSize(f.get());
         if (size < 0) return nullptr;
     }
-    Malloced<char[]> buffer(static_cast<char*>(ALLOCZeroed(static_cast<std::size_t>(size) + 1, 1)));
+    moire::Malloced<char[]> buffer(
+        static_cast<char*>(ALLOCZeroed(static_cast<std::size_t>(size) + 1, 1)));
     if (!buffer) return nullptr;
-    FileOwner f = openFile(path, "rb");
+    moire::FileOwner f = openFile(path, "rb");
     if (!f) return nullptr;
     if (size > 0) std::fread(buffer.get(), 1, static_cast<std::size_t>(size), f.get());
     return buffer.release();
@@ -51,7 +52,7 @@ char* FIORead(const char* path) {
 void FIOWrite(const char* text, const char* path) {
     if (text == nullptr || path == nullptr) return;
     std::int32_t length = TXTLength(text);
-    FileOwner f = openFile(path, "wb");
+    moire::FileOwner f = openFile(path, "wb");
     if (!f) return;
     if (length > 0) std::fwrite(text, 1, static_cast<std::size_t>(length), f.get());
 }

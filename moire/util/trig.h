@@ -8,16 +8,16 @@
 
 #include <numbers>
 
-namespace trig_internal {
+namespace moire::detail {
 constexpr double reduce(double angle) {
     while (angle > std::numbers::pi) angle -= 2 * std::numbers::pi;
     while (angle < -std::numbers::pi) angle += 2 * std::numbers::pi;
     return angle;
 }
-}  // namespace trig_internal
+}  // namespace moire::detail
 
 constexpr double TRIGSin(double angle) {
-    const double x = trig_internal::reduce(angle);
+    const double x = moire::detail::reduce(angle);
     double term = x;
     double sum = x;
     for (int n = 1; n < 40; ++n) {
@@ -28,7 +28,7 @@ constexpr double TRIGSin(double angle) {
 }
 
 constexpr double TRIGCos(double angle) {
-    const double x = trig_internal::reduce(angle);
+    const double x = moire::detail::reduce(angle);
     double term = 1;
     double sum = 1;
     for (int n = 1; n <= 40; ++n) {

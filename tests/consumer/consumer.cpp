@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
         std::fputs("usage: consumer IN OUT\n", stderr);
         return 2;
     }
-    IMGOwner image(IMGLoadPNM(argv[1]));
+    moire::IMGOwner image(IMGLoadPNM(argv[1]));
     if (!image || !IMGSavePPM(image.get(), argv[2])) return 1;
     std::printf("%d x %d\n", image->width, image->height);
     return 0;

@@ -26,6 +26,7 @@ namespace {
 
 using moire::Font;
 using moire::Image;
+using moire::IMGOwner;
 using moire::TextScreen;
 
 static_assert(!std::is_copy_constructible_v<Image> && std::is_nothrow_move_constructible_v<Image>);
@@ -75,6 +76,44 @@ TEST(Cpp, ResultCarriesTheValueOrTheReason) {
     EXPECT_NO_THROW(moire::Status().Value());
 }
 
+// A call that returns a Result keeps its report for the Result: nothing is printed, but a sink
+// the program set still gets every report, and is in place again afterwards. Calls of the C
+// functions themselves report as ever.
+TEST(Cpp, ReportsGoToTheResultAndToTheProgramsSink) {
+    const std::string missing = "/nonexistent/picture.ppm";
+    const char* kReason = "cannot open the file: No such file or directory";
+    std::string reason;
+    EXPECT_EQ(StdoutOf([&] { reason = moire::ReadPNM(missing).Reason(); }), "");
+    EXPECT_EQ(reason, kReason);
+    EXPECT_EQ(IMGGetReportSink(nullptr), nullptr);
+
+    struct Seen {
+        std::vector<std::string> lines, reasons;
+    } seen;
+    const IMGReportSink sink = [](void* user, const char* line, const char* why) {
+        static_cast<Seen*>(user)->lines.emplace_back(line);
+        static_cast<Seen*>(user)->reasons.emplace_back(why);
+    };
+    IMGSetReportSink(sink, &seen);
+    EXPECT_EQ(StdoutOf([&] { reason = moire::ReadPNM(missing).Reason(); }), "");
+    EXPECT_EQ(reason, kReason);
+    // Rotate makes its padded square through Image::Blank: one capture inside another, and
+    // still one report for the one failure.
+    moire::Result<Image> huge = moire::Rotate(Image(20000, 1), 1);
+    EXPECT_FALSE(huge);
+    EXPECT_NE(huge.Reason().find("pixel budget"), std::string::npos) << huge.Reason();
+    void* user = nullptr;
+    EXPECT_EQ(IMGGetReportSink(&user), sink);
+    EXPECT_EQ(user, &seen);
+    IMGSetReportSink(nullptr, nullptr);
+    EXPECT_EQ(seen.lines, (std::vector<std::string>{"IMG error\n", "IMG error\n"}));
+    ASSERT_EQ(seen.reasons.size(), 2u);
+    EXPECT_EQ(seen.reasons[0], kReason);
+    EXPECT_EQ(seen.reasons[1], huge.Reason());
+
+    EXPECT_EQ(StdoutOf([&] { IMGOwner none(IMGLoadPNM(missing.c_str())); }), "IMG error\n");
+}
+
 TEST_F(CppBudget, ImagesAreMadeBlackOrSayWhyNot) {
     Image image(3, 2);
     EXPECT_EQ(image.Width(), 3);
@@ -107,7 +146,7 @@ TEST_F(CppBudget, ImagesAreMadeBlackOrSayWhyNot) {
                 EXPECT_EQ(std::string(e.what()), row.reason);
             }
         });
-        EXPECT_EQ(printed, "IMG error\nIMG error\n");
+        EXPECT_EQ(printed, "");  // the Result has the report
     }
 }
 
@@ -129,7 +168,7 @@ TEST(Cpp, ImagesMoveAndCopyLikeTheirRecords) {
 
     // A record the C API made is taken over and freed once; a released one is the caller's.
     Image adopted(IMGCopy(b.Get()));
-    IMGOwner released(adopted.Release());
+    moire::IMGOwner released(adopted.Release());
     EXPECT_EQ(adopted.Get(), nullptr);
     EXPECT_TRUE(IMGEqual(released.get(), b.Get()));
 }
@@ -146,7 +185,7 @@ TEST_F(CppFiles, PathBytesAndStreamReadWhatTheCReadersRead) {
     for (const std::string& bytes : cases) {
         SCOPED_TRACE(bytes);
         const std::string file = write("in.pnm", bytes);
-        IMGOwner want(IMGLoadPNM(file.c_str()));
+        moire::IMGOwner want(IMGLoadPNM(file.c_str()));
         ASSERT_NE(want, nullptr);
 
         moire::Result<Image> fromPath = moire::ReadPNM(file);
@@ -156,7 +195,7 @@ TEST_F(CppFiles, PathBytesAndStreamReadWhatTheCReadersRead) {
         const std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
         moire::Result<Image> fromBytes = moire::ReadPNM(std::span<const std::uint8_t>(data));
         ASSERT_TRUE(fromBytes) << fromBytes.Reason();
-        IMGOwner parsed(IMGParsePNMSized(data.data(), data.size()));
+        moire::IMGOwner parsed(IMGParsePNMSized(data.data(), data.size()));
         EXPECT_TRUE(SameImage(fromBytes->Get(), parsed.get(), "bytes"));
 
         std::FILE* stream = std::fopen(file.c_str(), "rb");
@@ -189,7 +228,7 @@ TEST_F(CppFiles, ReadFailuresGiveTheReadersReasons) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         std::string reason;
-        EXPECT_EQ(StdoutOf([&] { reason = row.read().Reason(); }), "IMG error\n");
+        EXPECT_EQ(StdoutOf([&] { reason = row.read().Reason(); }), "");
         EXPECT_NE(reason.find(row.reason), std::string::npos) << reason;
     }
 }
@@ -230,7 +269,7 @@ TEST_F(CppFiles, WriteFailuresSayWhy) {
                       .find("cannot create the file: No such file or directory"),
                   std::string::npos);
     });
-    EXPECT_EQ(printed, "IMG error\nIMG error\nIMG error\n");
+    EXPECT_EQ(printed, "");
     if (std::FILE* full = std::fopen("/dev/full", "wb")) {
         std::string reason;
         (void)StdoutOf([&] { reason = moire::WriteP6(patterned(64, 64), full).Reason(); });
@@ -292,10 +331,10 @@ TEST(Cpp, ScaleIsIMGScale) {
     Image source = patterned(4, 3);
     moire::Result<Image> scaled = moire::Scale(source, 7, 2);
     ASSERT_TRUE(scaled);
-    IMGOwner model(IMGScale(source.Get(), 7, 2));
+    moire::IMGOwner model(IMGScale(source.Get(), 7, 2));
     EXPECT_TRUE(SameImage(scaled->Get(), model.get()));
     std::string reason;
-    EXPECT_EQ(StdoutOf([&] { reason = moire::Scale(source, -1, 2).Reason(); }), "IMG error\n");
+    EXPECT_EQ(StdoutOf([&] { reason = moire::Scale(source, -1, 2).Reason(); }), "");
     EXPECT_FALSE(reason.empty());
 }
 
@@ -332,7 +371,7 @@ TEST(Cpp, RotateIsIMGRotateOverThePaddedSource) {
         const auto side = static_cast<std::int32_t>(moire::detail::RotatePaddedSide(7, 4));
         Image padded(side, side);
         IMGBlit(source.Get(), padded.Get(), 0, 0, side / 2 - 7 / 2, side / 2 - 4 / 2, 7, 4);
-        IMGOwner model(IMGRotate(padded.Get(), angle + 512));
+        moire::IMGOwner model(IMGRotate(padded.Get(), angle + 512));
         EXPECT_TRUE(SameImage(turned->Get(), model.get()));
     }
 }
@@ -340,8 +379,9 @@ TEST(Cpp, RotateIsIMGRotateOverThePaddedSource) {
 // Whatever the angle and the shape, the turned picture stays inside the canvas: a white source
 // leaves the canvas's outermost ring black, and the picture keeps about its area.
 TEST(Cpp, RotateKeepsTheWholeSourceAtEveryAngle) {
-    const std::pair<std::int32_t, std::int32_t> shapes[] = {{1, 1},   {2, 1},   {40, 20}, {20, 40},
-                                                            {33, 33}, {100, 7}, {3, 64}};
+    // 4 x 11 sat on the canvas edge at the angles just past 0 when the margin was too small.
+    const std::pair<std::int32_t, std::int32_t> shapes[] = {{1, 1},   {2, 1},   {4, 11},  {40, 20},
+                                                            {20, 40}, {33, 33}, {100, 7}, {3, 64}};
     for (const auto& [w, h] : shapes) {
         Image white(w, h);
         for (std::uint32_t& p : white.Pixels()) p = 0x00FFFFFF;
@@ -379,7 +419,7 @@ TEST(Cpp, RotateAnEighthOfAWideImageKeepsItsCorners) {
     moire::Result<Image> turned = moire::Rotate(source, 128);
     ASSERT_TRUE(turned);
     for (std::uint32_t c : corners) EXPECT_TRUE(has(turned->Get(), c)) << std::hex << c;
-    IMGOwner cut(IMGRotate(source.Get(), 512 + 128));
+    moire::IMGOwner cut(IMGRotate(source.Get(), 512 + 128));
     EXPECT_FALSE(has(cut.get(), corners[0]) && has(cut.get(), corners[1]) &&
                  has(cut.get(), corners[2]) && has(cut.get(), corners[3]));
 
@@ -402,8 +442,7 @@ TEST(Cpp, FontsLoadWithTheShippedCellOrSayWhyNot) {
     EXPECT_EQ(font->Get()->image->width, 128);
 
     std::string reason;
-    EXPECT_EQ(StdoutOf([&] { reason = Font::Load("/nonexistent/font.ppm").Reason(); }),
-              "IMG error\n");
+    EXPECT_EQ(StdoutOf([&] { reason = Font::Load("/nonexistent/font.ppm").Reason(); }), "");
     EXPECT_EQ(reason, "cannot open the file: No such file or directory");
     EXPECT_EQ(Font::Make(Image(8, 8), 0, 8).Reason(), "a font cell of 0 x 8 pixels");
     EXPECT_THROW(Font(Image(8, 8), 8, -1), moire::Error);

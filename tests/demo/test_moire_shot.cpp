@@ -48,7 +48,7 @@ Result Shoot(const std::vector<std::string>& args, const fs::path& dir = MOIRE_B
     return r;
 }
 
-using Image = IMGOwner;
+using Image = moire::IMGOwner;
 
 class MoireShot : public testing::Test {
   protected:

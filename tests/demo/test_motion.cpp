@@ -10,6 +10,8 @@
 #include "moire/fx/seq.h"
 #include "tests/support/owners.h"
 
+using namespace moire::motion;
+
 namespace {
 
 // A sequence bound to a table the way the scene binds one: element size 4, step 1, the

@@ -19,11 +19,13 @@
 #include "tests/support/owners.h"
 #include "tests/support/picture.h"
 
+using namespace moire::motion;
+
 namespace {
 
 constexpr std::int32_t kColumns = 80, kRows = 50;
 
-using ScenePtr = std::unique_ptr<SCENE, FreeAt<SCENEFree>>;
+using ScenePtr = std::unique_ptr<SCENE, moire::FreeAt<SCENEFree>>;
 
 ScenePtr MakeScene(std::int32_t paletteValue = 0) {
     ScenePtr scene(SCENENew());
@@ -333,7 +335,7 @@ TEST(Scene, RenderedFramesAreTheScreenThroughTheFontOnBlack) {
     ScenePtr scene = MakeScene(2);
     ASSERT_TRUE(scene);
     ASSERT_NE(scene->font->image, nullptr);
-    IMGOwner frame(IMGNew()), expected(IMGNew());
+    moire::IMGOwner frame(IMGNew()), expected(IMGNew());
     IMGSetSize(frame.get(), 640, 400);
     IMGSetSize(expected.get(), 640, 400);
     for (std::int32_t n = 0; n < 40; ++n) {

@@ -75,23 +75,11 @@ fi
 sdl=$(ldd "$program" | awk '/libSDL-1.2/ { print $3 }')
 note "X server $DISPLAY (pid $xvfb_pid)${wm_pid:+, window manager pid $wm_pid}; SDL 1.2 from $sdl; files in $work"
 
-# ---- what the picture should hold, read from the shipped font image ----
+# ---- what the picture should hold, and screenshots (scene.sh) ----
 
-# Colours of the 8 x 8 cell of a code (16 cells a row), black left out: black is transparent.
-cell_colours() {
-    local code=$1
-    convert "$font" -crop "8x8+$((8 * (code % 16)))+$((8 * (code / 16)))" +repage \
-        -unique-colors -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | grep -vx '#000000' | sort -u
-}
-frame_colour=$(cell_colours 124)
-declare -A palette_colours
-for first in 0 4 8; do
-    palette_colours[$first]=$(for c in $first $((first + 1)) $((first + 2)); do
-        cell_colours "$c"
-    done | sort -u)
-done
-[ "$(echo "$frame_colour" | wc -l)" -eq 1 ] && [ -n "$frame_colour" ] ||
-    { note "cannot read the '|' glyph's colour from $font"; exit 1; }
+# shellcheck source=tests/e2e/scene.sh
+. "$root/tests/e2e/scene.sh"
+read_scene_colours "$font" || exit 1
 
 # ---- helpers around one run of the demo ----
 
@@ -152,37 +140,6 @@ ends_within_a_second() {
     status=$?
     demo_pid=""
     [ "$status" -eq 0 ] || fail "$key ended it with status $status, not 0"
-}
-
-shot() {
-    xwd -root -silent | convert xwd:- "png:$work/$1.png"
-}
-
-colours() {
-    convert "$work/$1.png" -unique-colors -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | sort -u
-}
-
-# The screenshot holds the logo frame's colour and every tile colour of one palette; sets
-# palette to that palette's first code.
-scene_palette() {
-    local have first
-    palette=""
-    have=$(colours "$1")
-    grep -qx "$frame_colour" <<< "$have" || { fail "$1: no logo frame colour $frame_colour"; return 1; }
-    for first in 0 4 8; do
-        if [ -z "$(comm -23 <(echo "${palette_colours[$first]}") <(echo "$have"))" ]; then
-            palette=$first
-            return 0
-        fi
-    done
-    fail "$1: the tile colours of no palette are all there (has: ${have//$'\n'/ })"
-    return 1
-}
-
-differ() {
-    local pixels
-    pixels=$(compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1)
-    [ "$pixels" != 0 ] || fail "$1 and $2 are the same picture: nothing moves"
 }
 
 # case NAME FUNCTION: runs one case; a case fails through fail().

@@ -16,7 +16,7 @@
 
 namespace {
 
-using Image = IMGOwner;
+using Image = moire::IMGOwner;
 
 Image copyOf(const IMG* image) {
     return Image(IMGCopy(image));

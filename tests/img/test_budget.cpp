@@ -19,7 +19,7 @@
 
 namespace {
 
-using Image = IMGOwner;
+using Image = moire::IMGOwner;
 
 // Sets the budget for one test and puts the default back, whatever the test does.
 class Budget : public testing::Test {
@@ -44,7 +44,7 @@ TEST_F(Budget, AllocAsksTheBudgetBeforeMemory) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Malloced<unsigned char[]> block(
+        moire::Malloced<unsigned char[]> block(
             static_cast<unsigned char*>(BUDGETAlloc(c.count, c.elemSize)));
         EXPECT_EQ(block != nullptr, c.made);
         if (block && c.count > 0) {
@@ -73,19 +73,24 @@ TEST_F(Budget, LargeRequestsFailCleanlyAtTheDefault) {
         const char* report;
     } cases[] = {
         {"IMGScale to INT32_MAX x 1",
-         [&] { return IMGOwner(IMGScale(small.get(), INT32_MAX, 1)) == nullptr; }, "IMG error\n"},
+         [&] { return moire::IMGOwner(IMGScale(small.get(), INT32_MAX, 1)) == nullptr; },
+         "IMG error\n"},
         {"IMGSpread of two large magnitudes",
-         [] { return Malloced<std::int32_t[]>(IMGSpread(INT32_MAX, INT32_MAX - 1)) == nullptr; },
+         [] {
+             return moire::Malloced<std::int32_t[]>(IMGSpread(INT32_MAX, INT32_MAX - 1)) == nullptr;
+         },
          ""},
         {"IMGLinePoints of a billion points",
-         [] { return Malloced<std::int32_t[]>(IMGLinePoints(0, 0, 1073741822, 0)) == nullptr; },
+         [] {
+             return moire::Malloced<std::int32_t[]>(IMGLinePoints(0, 0, 1073741822, 0)) == nullptr;
+         },
          ""},
         {"IMGFromASCII of a 2147483647 x 1 header",
-         [&] { return IMGOwner(IMGFromASCII(hugeText.c_str())) == nullptr; }, "IMG error\n"},
+         [&] { return moire::IMGOwner(IMGFromASCII(hugeText.c_str())) == nullptr; }, "IMG error\n"},
         {"IMGParsePNM of a 46340 x 46340 header",
          [] {
              const unsigned char data[] = "P6\n46340 46340\n255\n";
-             return IMGOwner(IMGParsePNM(data)) == nullptr;
+             return moire::IMGOwner(IMGParsePNM(data)) == nullptr;
          },
          "IMG error\n"},
         {"IMGSetSize to 16385 x 16384",
@@ -119,40 +124,42 @@ TEST_F(Budget, EachOperationStopsAtTheBudget) {
              Image from(IMGNew());
              IMGSetSize(from.get(), 10, 10);
              BUDGETSetPixels(beyond ? 99 : 1000);
-             const bool made = IMGOwner(IMGCopy(from.get())) != nullptr;
+             const bool made = moire::IMGOwner(IMGCopy(from.get())) != nullptr;
              BUDGETSetPixels(1000);
              return made;
          }},
         {"IMGScale",
          [&](bool beyond) {
-             return IMGOwner(IMGScale(source.get(), beyond ? 1001 : 1000, 1)) != nullptr;
+             return moire::IMGOwner(IMGScale(source.get(), beyond ? 1001 : 1000, 1)) != nullptr;
          }},
         {"IMGRotate (30 x 30 grows to 42 x 42)",
          [&](bool beyond) {
              BUDGETSetPixels(beyond ? 42 * 42 - 1 : 42 * 42);
-             const bool made = IMGOwner(IMGRotate(source.get(), 100)) != nullptr;
+             const bool made = moire::IMGOwner(IMGRotate(source.get(), 100)) != nullptr;
              BUDGETSetPixels(1000);
              return made;
          }},
         {"IMGFromASCII",
          [](bool beyond) {
              const std::string text = beyond ? "IMG{P3\n1001 1\n255\n" : "IMG{P3\n1000 1\n255\n";
-             return IMGOwner(IMGFromASCII(text.c_str())) != nullptr;
+             return moire::IMGOwner(IMGFromASCII(text.c_str())) != nullptr;
          }},
         {"IMGParsePNM",
          [](bool beyond) {
              const std::string text = beyond ? "P2 1001 1 255\n0" : "P2 1000 1 255\n0";
-             return IMGOwner(IMGParsePNM(reinterpret_cast<const unsigned char*>(text.c_str()))) !=
-                    nullptr;
+             return moire::IMGOwner(IMGParsePNM(
+                        reinterpret_cast<const unsigned char*>(text.c_str()))) != nullptr;
          }},
         {"IMGLinePoints (its 2 x points + 1 values)",
          [](bool beyond) {
              // 499 points take 999 values; 500 points 1001.
-             return Malloced<std::int32_t[]>(IMGLinePoints(0, 0, beyond ? 499 : 498, 7)) != nullptr;
+             return moire::Malloced<std::int32_t[]>(IMGLinePoints(0, 0, beyond ? 499 : 498, 7)) !=
+                    nullptr;
          }},
         {"IMGSpread (small + 1 counts)",
          [](bool beyond) {
-             return Malloced<std::int32_t[]>(IMGSpread(5000, beyond ? 1000 : 999)) != nullptr;
+             return moire::Malloced<std::int32_t[]>(IMGSpread(5000, beyond ? 1000 : 999)) !=
+                    nullptr;
          }},
     };
     for (const auto& c : cases) {

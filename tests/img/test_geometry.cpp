@@ -23,9 +23,9 @@ namespace {
 
 constexpr const char* kReport = "IMG error\n";
 
-using Image = IMGOwner;
+using Image = moire::IMGOwner;
 
-using Array = Malloced<std::int32_t[]>;
+using Array = moire::Malloced<std::int32_t[]>;
 
 // Small images are written as rows of characters: '.' is black (0), any other character is
 // a pixel whose value is its character code, so 'A' is 0x41.

@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* kReport = "IMG error\n";
 
-using Image = IMGOwner;
+using Image = moire::IMGOwner;
 
 TEST(Img, NewIsSixteenSquareAndBlack) {
     Image image(IMGNew());
@@ -171,7 +171,7 @@ TEST(Img, ReportsGoToTheChosenSink) {
     EXPECT_EQ(user, &heard);
     const std::string printed = StdoutOf([] {
         IMGClear(nullptr);
-        IMGOwner huge(IMGNew());
+        moire::IMGOwner huge(IMGNew());
         IMGSetSize(huge.get(), -1, 1);  // unreported here: the array is missing
         IMGPutPixel(huge.get(), 0, 0, 1);
         IMGError();

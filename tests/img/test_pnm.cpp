@@ -25,7 +25,7 @@ constexpr const char* kReport = "IMG error\n";
 constexpr std::uint32_t W = 0x00FFFFFF;  // white
 constexpr std::uint32_t kPastEnd = 0xFFFFFFFF;
 
-using Image = IMGOwner;
+using Image = moire::IMGOwner;
 
 struct Shape {
     std::int32_t width;

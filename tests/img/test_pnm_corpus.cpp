@@ -250,13 +250,14 @@ TEST_F(PnmCorpus, ToolFilesReadAsNetpbmReadsThem) {
         const auto want = expectedPixels(bytesOf(reference), bitmap);
         ASSERT_TRUE(want.has_value()) << "netpbm's pixmap is not what was expected";
 
-        IMGOwner loaded(IMGLoadPNM(file.c_str()));
+        moire::IMGOwner loaded(IMGLoadPNM(file.c_str()));
         EXPECT_EQ(differences(loaded.get(), *want), "") << "IMGLoadPNM";
         const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-        IMGOwner sized(IMGParsePNMSized(data, bytes.size()));
+        moire::IMGOwner sized(IMGParsePNMSized(data, bytes.size()));
         EXPECT_EQ(differences(sized.get(), *want), "") << "IMGParsePNMSized";
         const std::string terminated = bytes + '\0';
-        IMGOwner parsed(IMGParsePNM(reinterpret_cast<const unsigned char*>(terminated.data())));
+        moire::IMGOwner parsed(
+            IMGParsePNM(reinterpret_cast<const unsigned char*>(terminated.data())));
         EXPECT_EQ(differences(parsed.get(), *want), "") << "IMGParsePNM";
     }
     if (skipped > 0) {

@@ -33,9 +33,9 @@ constexpr const char* kPpmHeaderTail =
     "# Free to copy, use and share.\n"
     "255\n";
 
-using Image = IMGOwner;
+using Image = moire::IMGOwner;
 
-using Text = Malloced<char[]>;
+using Text = moire::Malloced<char[]>;
 
 Image makeImage(std::int32_t w, std::int32_t h, const std::vector<std::uint32_t>& pixels = {}) {
     Image image(IMGNew());
@@ -355,7 +355,7 @@ TEST_F(Writers, StreamAndMemoryGetTheBytesOfTheFile) {
         EXPECT_EQ(bytesOf(streamed), "before|" + bytesOf(file));
 
         std::size_t size = 0;
-        Malloced<unsigned char[]> bytes(IMGEncodePPM(image.get(), &size));
+        moire::Malloced<unsigned char[]> bytes(IMGEncodePPM(image.get(), &size));
         ASSERT_NE(bytes, nullptr);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.get()), size), bytesOf(file));
     }

@@ -19,7 +19,7 @@ using sdltest::at;
 using sdltest::fillScreen;
 using sdltest::rawPixel;
 using sdltest::SdlSession;
-using Image = IMGOwner;
+using Image = moire::IMGOwner;
 
 constexpr std::uint32_t kBackdrop = 0x123456;  // never produced by pattern()
 

@@ -20,7 +20,7 @@ using sdltest::push;
 using sdltest::pushDown;
 using sdltest::SdlSession;
 
-using Keyboard = std::unique_ptr<SDLKBD, FreeAt<SDLKBDFree>>;
+using Keyboard = std::unique_ptr<SDLKBD, moire::FreeAt<SDLKBDFree>>;
 
 class KeyboardTest : public testing::Test {
   protected:

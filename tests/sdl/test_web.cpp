@@ -22,7 +22,7 @@ namespace {
 using sdltest::at;
 using sdltest::rawPixel;
 
-using Surface = std::unique_ptr<SDL_Surface, FreeWith<SDL_FreeSurface>>;
+using Surface = std::unique_ptr<SDL_Surface, moire::FreeWith<SDL_FreeSurface>>;
 
 constexpr std::uint32_t kUntouched = 0x5A5A5A5Au;
 
@@ -34,8 +34,8 @@ Surface surface(int w, int h, int depth, std::uint32_t r, std::uint32_t g, std::
 }
 
 // A different colour for every pixel of a small image, every byte of it in use.
-IMGOwner colourful(std::int32_t w, std::int32_t h) {
-    IMGOwner image(IMGNew());
+moire::IMGOwner colourful(std::int32_t w, std::int32_t h) {
+    moire::IMGOwner image(IMGNew());
     IMGSetSize(image.get(), w, h);
     for (std::int32_t y = 0; y < h; ++y)
         for (std::int32_t x = 0; x < w; ++x)
@@ -61,7 +61,7 @@ TEST(WebPixels, EveryByteOrderReadsBackAsTheImageOpaqueAndOnlyTheRectangleIsWrit
         {"the browser's: red in the low byte", 0x000000FFu, 0x0000FF00u, 0x00FF0000u, 0xFF000000u},
         {"alpha in the low byte", 0xFF000000u, 0x00FF0000u, 0x0000FF00u, 0x000000FFu},
     };
-    const IMGOwner image = colourful(7, 5);
+    const moire::IMGOwner image = colourful(7, 5);
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(layout.name);
         // Wider and taller than what is written, so that the row pitch and the edges count.
@@ -86,7 +86,7 @@ TEST(WebPixels, EveryByteOrderReadsBackAsTheImageOpaqueAndOnlyTheRectangleIsWrit
 }
 
 TEST(WebPixels, OtherFormatsAndSizesWriteNothing) {
-    const IMGOwner image = colourful(4, 4);
+    const moire::IMGOwner image = colourful(4, 4);
     const Surface ordinary = surface(4, 4, 32, 0xFFu, 0xFF00u, 0xFF0000u, 0xFF000000u);
     const Surface sixteen = surface(4, 4, 16, 0xF800u, 0x07E0u, 0x001Fu, 0);
     const Surface tenBits = surface(4, 4, 32, 0x3FF00000u, 0x000FFC00u, 0x000003FFu, 0);

@@ -1,6 +1,6 @@
 // Owning handles for the records the tests make, each released through its module's own Free,
-// whichever way a test leaves. (IMG has its owner beside its API: moire/img/img_owner.h; memory to
-// be released with free() and open streams have theirs in moire/util/owners.h.)
+// whichever way a test leaves, with the deleters of moire/util/owners.h. (IMG has its owner
+// beside its API: moire/img/img_owner.h.)
 #pragma once
 
 #include <cstdint>
@@ -12,33 +12,15 @@
 #include "moire/fx/seq.h"
 #include "moire/text/font.h"
 #include "moire/text/txtscr.h"
+#include "moire/util/owners.h"
 #include "tests/support/scratch.h"
 
-// For a Free that takes the record: std::unique_ptr<SEQ, FreeWith<SEQFree>>.
-template <auto Free>
-struct FreeWith {
-    template <typename T>
-    void operator()(T* record) const {
-        Free(record);
-    }
-};
-
-// For a Free that takes the address of the caller's pointer:
-// std::unique_ptr<FONT, FreeAt<FONTFree>>.
-template <auto Free>
-struct FreeAt {
-    template <typename T>
-    void operator()(T* record) const {
-        Free(&record);
-    }
-};
-
-using FontPtr = std::unique_ptr<FONT, FreeAt<FONTFree>>;
-using ScreenPtr = std::unique_ptr<TXTSCR, FreeAt<TXTSCRFree>>;
-using SeqPtr = std::unique_ptr<SEQ, FreeWith<SEQFree>>;
-using CheckerPtr = std::unique_ptr<CHECKER, FreeWith<CHECKERFree>>;
-using AscfontPtr = std::unique_ptr<ASCFONT, FreeWith<ASCFONTFree>>;
-using ScrollPtr = std::unique_ptr<SCROLL, FreeWith<SCROLLFree>>;
+using FontPtr = std::unique_ptr<FONT, moire::FreeAt<FONTFree>>;
+using ScreenPtr = std::unique_ptr<TXTSCR, moire::FreeAt<TXTSCRFree>>;
+using SeqPtr = std::unique_ptr<SEQ, moire::FreeWith<SEQFree>>;
+using CheckerPtr = std::unique_ptr<CHECKER, moire::FreeWith<CHECKERFree>>;
+using AscfontPtr = std::unique_ptr<ASCFONT, moire::FreeWith<ASCFONTFree>>;
+using ScrollPtr = std::unique_ptr<SCROLL, moire::FreeWith<SCROLLFree>>;
 
 // The text screen of the running test, width × height and blank, made on first use in the test
 // and released with TXTSCRFree when the test ends (after its fixture, so after the effects

@@ -29,8 +29,8 @@ std::vector<std::string> Picture(const TXTSCR* screen, char blank = '.');
 std::vector<std::string> Blank(std::int32_t width, std::int32_t height);
 
 // A new black w × h image (null when it cannot be made).
-inline IMGOwner BlankImage(std::int32_t w, std::int32_t h) {
-    IMGOwner image(IMGNew());
+inline moire::IMGOwner BlankImage(std::int32_t w, std::int32_t h) {
+    moire::IMGOwner image(IMGNew());
     IMGSetSize(image.get(), w, h);
     return image;
 }

@@ -16,7 +16,7 @@ namespace {
 
 using Font = FontPtr;
 
-using Image = IMGOwner;
+using Image = moire::IMGOwner;
 
 // Every pixel of the font image names its own position, so a drawn pixel tells where in the
 // font image it came from. No pixel is black.

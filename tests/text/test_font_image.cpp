@@ -30,7 +30,7 @@ constexpr std::int32_t kLayersPerPalette = 3;
 const std::string kSourceDir = MOIRE_SOURCE_DIR;
 const std::string kFontPath = kSourceDir + "/data/font8x8.ppm";
 
-using ImagePtr = IMGOwner;
+using ImagePtr = moire::IMGOwner;
 
 using Cell = std::array<std::uint32_t, kCell * kCell>;
 

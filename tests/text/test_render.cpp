@@ -22,7 +22,7 @@ namespace {
 
 using Font = FontPtr;
 
-using Image = IMGOwner;
+using Image = moire::IMGOwner;
 
 using Screen = ScreenPtr;
 

@@ -254,7 +254,7 @@ TEST_F(Hostile, EveryInputEndsWithItsReasonAndBoundedMemory) {
         // process starts with this one's memory (under ASan that grows with every row, as
         // freed memory is held back).
         const Outcome libraryBase =
-            inChild([&] { return IMGOwner(IMGLoadPNM(good_.c_str())) ? 0 : 1; });
+            inChild([&] { return moire::IMGOwner(IMGLoadPNM(good_.c_str())) ? 0 : 1; });
         const Outcome programBase =
             program({"load", good_, path("base.ppm")}, path("out"), path("err"));
         ASSERT_EQ(libraryBase.status, 0);
@@ -273,7 +273,7 @@ TEST_F(Hostile, EveryInputEndsWithItsReasonAndBoundedMemory) {
             const Outcome lib = inChild([&] {
                 IMG* image = nullptr;
                 if (command == "from-text") {
-                    Malloced<char[]> text(FIORead(input.c_str()));
+                    moire::Malloced<char[]> text(FIORead(input.c_str()));
                     image = IMGFromASCII(text.get());
                 } else if (command == "parse") {
                     image = IMGParsePNMSized(
@@ -282,7 +282,7 @@ TEST_F(Hostile, EveryInputEndsWithItsReasonAndBoundedMemory) {
                     image = IMGLoadPNM(input.c_str());
                 }
                 FIOWrite(IMGLastError(), reasonFile.c_str());
-                return IMGOwner(image) ? 0 : 1;
+                return moire::IMGOwner(image) ? 0 : 1;
             });
             fifo.reset();
             EXPECT_TRUE(lib.ended) << "the library did not end within " << kHangSeconds << " s";
@@ -318,7 +318,7 @@ TEST_F(Hostile, EveryInputEndsWithItsReasonAndBoundedMemory) {
             EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
         } else if (row.status == "0") {
             EXPECT_EQ(run.status, 0) << err;
-            IMGOwner written(IMGLoadPNM(path("o.ppm").c_str()));
+            moire::IMGOwner written(IMGLoadPNM(path("o.ppm").c_str()));
             ASSERT_TRUE(written);
             EXPECT_EQ(std::to_string(written->width) + " x " + std::to_string(written->height),
                       row.reason);

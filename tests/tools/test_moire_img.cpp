@@ -304,6 +304,24 @@ TEST_F(MoireImg, StandardOutputGetsAWholeImageOrStatusOne) {
     }
 }
 
+// Stopped while it copies standard input into a temporary file, the program removes that file
+// and ends by the signal. (SIGTERM: a background job of a script starts with SIGINT ignored.)
+TEST_F(MoireImg, StopSignalLeavesNoTemporaryFile) {
+    const std::string tmp = path("tmp");
+    fs::create_directories(tmp);
+    // Standard input stays open and nearly empty: the copy waits for more.
+    const std::string command = "(echo P6; sleep 3) | TMPDIR='" + tmp + "' '" + kProgram +
+                                "' load - '" + path("out.ppm") + "' & pid=$!; sleep 1; ls '" +
+                                tmp + "' > '" + path("before") +
+                                "'; kill -TERM $pid; wait $pid; echo $? > '" + path("status") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_NE(bytesOf(path("before")).find("moire-img."), std::string::npos)
+        << "no temporary copy was made: the test proves nothing";
+    EXPECT_EQ(bytesOf(path("status")), "143\n");
+    EXPECT_TRUE(fs::is_empty(tmp)) << "a temporary file was left";
+    EXPECT_FALSE(fs::exists(path("out.ppm")));
+}
+
 // P6 to IMG text and back gives the same file, for a picture with every byte value.
 TEST_F(MoireImg, TextRoundTripsThroughTheTool) {
     std::string raster;
@@ -316,7 +334,7 @@ TEST_F(MoireImg, TextRoundTripsThroughTheTool) {
     EXPECT_EQ(bytesOf(path("back.ppm")), bytesOf(original));
 }
 
-using Image = IMGOwner;
+using Image = moire::IMGOwner;
 
 TEST_F(MoireImg, GeometryCommands) {
     const std::string pair = write("pair.ppm", ppm(2, 1, std::string("\xFF\0\0\0\0\xFF", 6)));

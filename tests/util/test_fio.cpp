@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Buffer = Malloced<char[]>;
+using Buffer = moire::Malloced<char[]>;
 
 class Fio : public ScratchTest {
   protected:

@@ -1,0 +1,304 @@
+#!/usr/bin/env bash
+# The Windows programs as a person meets them, under Wine, a virtual X server and a window
+# manager: the demo's scene, keys and output files, and the tools' bytes against Linux's.
+#
+#   tests/e2e/windows.sh [WINDOWS_BUILD] [LINUX_BUILD]
+#
+# WINDOWS_BUILD (default build-windows) is what make windows made: the programs in its cmake/
+# folder, its Wine prefix in wine/ (scripts/wine.sh). LINUX_BUILD (default build) holds the
+# Linux moire-shot whose frames the Windows one must equal byte for byte. Each demo run gets a
+# folder of its own holding moire.exe (and the font, unless the case is about its absence), as
+# an unzipped download would: SDL's entry wrapper writes stdout.txt and stderr.txt beside the
+# program. Every process started here is ended by its own id, and the prefix's Wine server
+# at the end. Ends with "N passed, M failed" and status 0 only when nothing failed.
+set -uo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+winbuild=${1:-build-windows}
+linbuild=${2:-build}
+case "$winbuild" in /*) ;; *) winbuild="$root/$winbuild" ;; esac
+case "$linbuild" in /*) ;; *) linbuild="$root/$linbuild" ;; esac
+bin="$winbuild/cmake"
+font="$root/data/font8x8.ppm"
+wine=("$root/scripts/wine.sh" "$winbuild/wine")
+for tool in Xvfb xdotool xwd convert compare wine; do
+    command -v "$tool" > /dev/null || { echo "windows-e2e: $tool is missing" >&2; exit 2; }
+done
+for f in "$bin/moire.exe" "$bin/moire-shot.exe" "$bin/moire-img.exe" "$linbuild/moire-shot"; do
+    [ -e "$f" ] || { echo "windows-e2e: $f is missing (make windows, make build)" >&2; exit 2; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/moire-windows-e2e.XXXXXX")
+passed=0
+failed=0
+xvfb_pid=""
+wm_pid=""
+demo_pid=""
+
+cleanup() {
+    if [ -n "$demo_pid" ] && kill -0 "$demo_pid" 2> /dev/null; then
+        kill -KILL "$demo_pid" 2> /dev/null
+        wait "$demo_pid" 2> /dev/null
+    fi
+    # The Windows processes of this prefix, should one outlive the loader that was killed.
+    WINEPREFIX="$winbuild/wine" wineserver -k 2> /dev/null
+    local pid
+    for pid in "$wm_pid" "$xvfb_pid"; do
+        [ -n "$pid" ] || continue
+        kill "$pid" 2> /dev/null
+        wait "$pid" 2> /dev/null
+    done
+}
+trap cleanup EXIT
+
+note() { echo "windows-e2e: $*"; }
+fail() {
+    note "FAIL: $*"
+    case_ok=0
+}
+
+# shellcheck source=scripts/xvfb.sh
+. "$root/scripts/xvfb.sh"
+# shellcheck source=tests/e2e/scene.sh
+. "$root/tests/e2e/scene.sh"
+read_scene_colours "$font" || exit 1
+
+start_xvfb "$work" xvfb || { note "Xvfb did not start; log in $work/xvfb.log"; exit 1; }
+xvfb_pid=$xvfb
+DISPLAY=$xdisplay
+export DISPLAY
+# Without a window manager Wine takes seconds to close a full-screen window.
+if command -v matchbox-window-manager > /dev/null; then
+    matchbox-window-manager -use_titlebar no > "$work/wm.log" 2>&1 &
+    wm_pid=$!
+fi
+# The prefix is made before the first timed case (about 10 s the first time).
+"${wine[@]}" "$bin/moire-img.exe" --version > "$work/version.txt" 2>&1 ||
+    { note "moire-img.exe --version did not run under Wine: $(head -c 300 "$work/version.txt")"; exit 1; }
+note "X server $DISPLAY${wm_pid:+, window manager}; $(wine --version); files in $work"
+
+# ---- one run of the demo ----
+
+# start NAME [--no-font] [VAR=VALUE...] [-- ARGUMENT...]: moire.exe in the folder work/NAME,
+# with the font unless --no-font, the environment additions and the program's arguments.
+start() {
+    local name=$1 dir="$work/$1" env=() args=()
+    shift
+    mkdir -p "$dir"
+    cp "$bin/moire.exe" "$dir/"
+    if [ "${1:-}" = --no-font ]; then
+        shift
+    else
+        cp "$font" "$dir/"
+    fi
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do env+=("$1"); shift; done
+    [ "${1:-}" = -- ] && shift
+    args=("$@")
+    (cd "$dir" && exec env "${env[@]}" "${wine[@]}" ./moire.exe "${args[@]}" \
+        > "$work/$name.wine.out" 2>&1 < /dev/null) &
+    demo_pid=$!
+}
+
+running() { kill -0 "$demo_pid" 2> /dev/null; }
+
+# Waits until the demo shows its 640 x 400 window.
+ready() {
+    local id geometry
+    for _ in $(seq 200); do
+        running || { fail "the demo ended during set-up"; return 1; }
+        for id in $(xdotool search --name '^ORVA4018$' 2> /dev/null); do
+            geometry=$(xdotool getwindowgeometry "$id" 2> /dev/null | grep -o '[0-9]*x[0-9]*$')
+            if [ "$geometry" = 640x400 ]; then
+                sleep 0.5
+                return 0
+            fi
+        done
+        sleep 0.1
+    done
+    fail "no 640x400 window named ORVA4018 within 20 s"
+    return 1
+}
+
+press() {
+    xdotool keydown "$1" && sleep 0.15 && xdotool keyup "$1"
+}
+
+# ends_with KEY: presses KEY and expects the program gone within three seconds, status 0.
+ends_with() {
+    local key=$1 status
+    xdotool keydown "$key"
+    for _ in $(seq 150); do
+        running || break
+        sleep 0.02
+    done
+    xdotool keyup "$key"
+    if running; then
+        fail "still running three seconds after $key"
+        return 1
+    fi
+    wait "$demo_pid"
+    status=$?
+    demo_pid=""
+    [ "$status" -eq 0 ] || fail "$key ended it with status $status, not 0"
+}
+
+# no_files NAME: a normal end deleted the two files, which stayed empty.
+no_files() {
+    local f
+    for f in stdout.txt stderr.txt; do
+        [ ! -e "$work/$1/$f" ] || fail "$f left beside the program: $(head -c 200 "$work/$1/$f")"
+    done
+}
+
+run_case() {
+    case_ok=1
+    "$2"
+    if [ -n "$demo_pid" ]; then
+        kill -KILL "$demo_pid" 2> /dev/null
+        wait "$demo_pid" 2> /dev/null
+        demo_pid=""
+        WINEPREFIX="$winbuild/wine" wineserver -k 2> /dev/null
+    fi
+    if [ "$case_ok" -eq 1 ]; then
+        passed=$((passed + 1))
+        note "ok   $1"
+    else
+        failed=$((failed + 1))
+        note "FAILED $1"
+    fi
+}
+
+# ---- the cases ----
+
+case_moving_scene() {
+    start scene
+    ready || return
+    local _
+    for _ in $(seq 50); do
+        shot scene-1
+        [ "$(colours scene-1)" != "#000000" ] && break
+        sleep 0.1
+    done
+    sleep 0.3
+    shot scene-2
+    local p1
+    scene_palette scene-1 || return
+    p1=$palette
+    scene_palette scene-2 || return
+    [ "$palette" = "$p1" ] || fail "the palette changed while running ($p1, then $palette)"
+    differ scene-1 scene-2
+    press space
+    sleep 0.3
+    running || { fail "space ended the demo"; return; }
+    shot scene-3
+    differ scene-2 scene-3
+    ends_with Escape
+    no_files scene
+}
+
+quit_with() {
+    start "quit-$1"
+    ready || return
+    ends_with "$1"
+    no_files "quit-$1"
+}
+case_quit_q() { quit_with q; }
+case_quit_shift_q() { quit_with shift+q; }
+
+case_paced_window() {
+    start paced -- --fps 60 --window
+    ready || return
+    shot paced-1
+    sleep 0.3
+    shot paced-2
+    scene_palette paced-1 && scene_palette paced-2 && differ paced-1 paced-2
+    ends_with Escape
+    no_files paced
+}
+
+case_no_font() {
+    start nofont --no-font
+    ready || return
+    shot nofont
+    [ "$(colours nofont)" = "#000000" ] || fail "frames without a font are not black"
+    ends_with Escape
+    # Windows line ends: the C runtime writes "\n" as "\r\n" into the text-mode file.
+    [ "$(cat "$work/nofont/stdout.txt" 2> /dev/null)" = $'IMG error\r' ] ||
+        fail "stdout.txt does not hold 'IMG error' once: $(od -c "$work/nofont/stdout.txt" 2>&1 | head -3)"
+    [ ! -e "$work/nofont/stderr.txt" ] || fail "stderr.txt was left: $(head -c 200 "$work/nofont/stderr.txt")"
+}
+
+case_no_video_driver() {
+    local status
+    start nodriver SDL_VIDEODRIVER=nonexistent
+    wait "$demo_pid"
+    status=$?
+    demo_pid=""
+    [ "$status" -eq 1 ] || fail "status $status, not 1"
+    grep -q '^moire: cannot set the 640x400 video mode: ..*' "$work/nodriver/stderr.txt" 2> /dev/null ||
+        fail "stderr.txt does not give the reason: $(head -c 200 "$work/nodriver/stderr.txt" 2>&1)"
+}
+
+# The font by its Unix path: Wine finds it on drive Z:, where the working folder is too.
+case_shot_equals_linux() {
+    local frame palette
+    for frame in 0 300; do
+        for palette in 0 2; do
+            "$linbuild/moire-shot" --frame "$frame" --palette "$palette" --font "$font" \
+                --out "$work/linux-$frame-$palette.ppm" || { fail "Linux moire-shot failed"; return; }
+            (cd "$work" && "${wine[@]}" "$bin/moire-shot.exe" --frame "$frame" --palette "$palette" \
+                --font "$font" \
+                --out "windows-$frame-$palette.ppm" > "$work/shot.out" 2>&1) ||
+                { fail "moire-shot.exe failed: $(head -c 200 "$work/shot.out")"; return; }
+            cmp -s "$work/linux-$frame-$palette.ppm" "$work/windows-$frame-$palette.ppm" ||
+                fail "frame $frame in palette $palette differs from Linux's"
+            # And through standard output, which must be in binary mode.
+            (cd "$work" && "${wine[@]}" "$bin/moire-shot.exe" --frame "$frame" --palette "$palette" \
+                --font "$font" --out - \
+                > "$work/piped-$frame-$palette.ppm" 2> "$work/shot.err")
+            cmp -s "$work/linux-$frame-$palette.ppm" "$work/piped-$frame-$palette.ppm" ||
+                fail "frame $frame in palette $palette through '-' differs from Linux's"
+        done
+    done
+}
+
+case_img_pipes() {
+    local linux="$work/linux-300-2.ppm"
+    [ -e "$linux" ] || "$linbuild/moire-shot" --frame 300 --palette 2 --font "$font" --out "$linux"
+    # A P6 file through a pipe into and out of moire-img.exe, then through the text form.
+    "${wine[@]}" "$bin/moire-img.exe" load - - < "$linux" > "$work/piped.ppm" 2> "$work/img.err"
+    cmp -s "$linux" "$work/piped.ppm" || fail "load - - changed the bytes: $(head -c 200 "$work/img.err")"
+    "${wine[@]}" "$bin/moire-img.exe" to-text - - < "$linux" 2> "$work/img.err" |
+        "${wine[@]}" "$bin/moire-img.exe" from-text - - > "$work/round.ppm" 2>> "$work/img.err"
+    cmp -s "$linux" "$work/round.ppm" || fail "to-text | from-text changed the bytes: $(head -c 200 "$work/img.err")"
+    "$linbuild/moire-img" to-text "$linux" "$work/linux.txt"
+    "${wine[@]}" "$bin/moire-img.exe" to-text - - < "$linux" > "$work/windows.txt" 2> "$work/img.err"
+    cmp -s "$work/linux.txt" "$work/windows.txt" || fail "the text form differs from Linux's"
+    # A missing file: status 1 and the "moire-img: FILE: reason" line.
+    local status
+    "${wine[@]}" "$bin/moire-img.exe" load no-such-file.ppm - > /dev/null 2> "$work/missing.err"
+    status=$?
+    [ "$status" -eq 1 ] || fail "a missing file gave status $status, not 1"
+    grep -q '^moire-img: no-such-file.ppm: ..*' "$work/missing.err" ||
+        fail "a missing file is not named with a reason: $(head -c 200 "$work/missing.err")"
+}
+
+run_case "scene in the font's colours and moving, space goes on, Escape ends it with 0" \
+    case_moving_scene
+run_case "q ends it with 0" case_quit_q
+run_case "Q (shift+q) ends it with 0" case_quit_shift_q
+run_case "--fps 60 --window: the scene moves in a window" case_paced_window
+run_case "no font: black frames, stdout.txt holds 'IMG error', no stderr.txt" case_no_font
+run_case "SDL_VIDEODRIVER=nonexistent: status 1, the reason in stderr.txt" case_no_video_driver
+run_case "moire-shot.exe frames equal Linux's byte for byte, to a file and through '-'" \
+    case_shot_equals_linux
+run_case "moire-img.exe pipes keep the bytes; a missing file gives status 1 and the reason" \
+    case_img_pipes
+
+if [ "$failed" -eq 0 ]; then
+    rm -rf "$work"
+else
+    note "screenshots and output of this run kept in $work"
+fi
+echo "windows-e2e: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
