@@ -152,7 +152,7 @@ unsigned char* IMGEncodePPM(const IMG* image, std::size_t* size) {
         return failed<unsigned char*>(nullptr, "a P6 file of %zu pixels is too large for memory",
                                       count);
     }
-    auto* bytes = static_cast<unsigned char*>(ALLOCBlock(headerSize + 3 * count));
+    auto* bytes = static_cast<unsigned char*>(ALLOCZeroed(headerSize + 3 * count, 1));
     if (bytes == nullptr) return failed<unsigned char*>(nullptr, "out of memory for the P6 data");
     std::memcpy(bytes, header, headerSize);
     ppmRaster(image->pixels, count, bytes + headerSize);
@@ -165,7 +165,7 @@ char* IMGToASCII(const IMG* image) {
         return failed<char*>(nullptr, "no image or no pixels");
     }
     if (image->width <= 0 || image->height <= 0) {
-        auto* text = static_cast<char*>(ALLOCBlock(sizeof kEmptyText));
+        auto* text = static_cast<char*>(ALLOCZeroed(1, sizeof kEmptyText));
         if (text == nullptr) return failed<char*>(nullptr, "out of memory for the text");
         std::memcpy(text, kEmptyText, sizeof kEmptyText);
         return text;

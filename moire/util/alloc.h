@@ -1,35 +1,61 @@
-// ALLOC: the one door through which the libraries take heap blocks, so that a test can make
-// any single allocation fail and see what the caller does then.
+// The one allocator of the libraries' own records and arrays, so that a test can make any
+// single allocation fail and watch each operation end with its neutral result.
 //
-// ALLOCZeroed and ALLOCBlock behave as calloc and malloc (their blocks go back through free()),
-// except that each call is counted, and the call a test chose with ALLOCFailAt gives null
-// without allocating. A test that also replaces the global operator new sends it through
-// ALLOCTake, so the objects made with new (std::nothrow) count in the same sequence. Nothing
-// fails unless a test asked for it; counting costs one increment a call. One thread, as
-// everywhere in moire.
+// ALLOCZeroed is calloc, counted. ALLOCFailAt(k) arms a failure: the k-th call of ALLOCZeroed
+// from then on returns null (once), as calloc does when memory runs out; ALLOCFailFrom(k) makes
+// the k-th and every later call fail, as when memory has run out for good; ALLOCFailAt(0)
+// disarms both. A test that replaces the global operator new sends it through ALLOCTake, so
+// that what the libraries make with new (std::nothrow) and the standard library's containers
+// count and fail in the same sequence. The count and the arming are the module's only state
+// (one thread, as everywhere). Memory from ALLOCZeroed is released with free().
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <utility>
 
-// calloc(count, size), counted: a zero-filled block released with free(), or null when it
-// cannot be allocated or this is the call chosen to fail.
+// A zero-filled block of count × size bytes, released with free(); null when the product
+// cannot be represented, the allocation fails, or an armed failure falls on this call. A
+// product of 0 still gives a (one-byte) block.
 void* ALLOCZeroed(std::size_t count, std::size_t size);
 
-// malloc(size), counted: an uninitialised block released with free(), or null as above.
-void* ALLOCBlock(std::size_t size);
-
-// Counts one allocation; true when it is the one chosen to fail, which the caller must then
-// refuse without allocating. The seam's own functions call it; a test's operator new may.
-bool ALLOCTake();
-
-// Starts a new count: the k-th allocation counted from now on fails (k ≥ 1), and only that
-// one; k ≤ 0 lets every allocation through.
+// From now on, the k-th call of ALLOCZeroed fails (k ≥ 1), once; 0 or less disarms. Resets the
+// count of ALLOCCalls.
 void ALLOCFailAt(std::int64_t k);
 
-// Starts a new count in which the k-th allocation and every later one fail (k ≥ 1), as when
-// memory has run out for good; k ≤ 0 lets every allocation through.
+// From now on, the k-th call and every later one fail (k ≥ 1); 0 or less disarms. Resets the
+// count of ALLOCCalls.
 void ALLOCFailFrom(std::int64_t k);
 
-// Allocations counted since the last ALLOCFailAt (the failed one included).
-std::int64_t ALLOCCounted();
+// Calls of ALLOCZeroed (and of ALLOCTake) since the last ALLOCFailAt or ALLOCFailFrom.
+std::int64_t ALLOCCalls();
+
+// Counts one allocation made elsewhere (a test's operator new) as ALLOCZeroed counts its own;
+// true when an armed failure falls on it, and the caller must then fail without allocating.
+bool ALLOCTake();
+
+// A T made in a block from ALLOCZeroed, or null when it cannot be allocated; T's constructor
+// must not throw. Released with ALLOCDelete.
+template <typename T, typename... Args>
+T* ALLOCNew(Args&&... args) {
+    void* block = ALLOCZeroed(1, sizeof(T));
+    return block == nullptr ? nullptr : new (block) T(std::forward<Args>(args)...);
+}
+
+// Destroys and releases a T from ALLOCNew; null does nothing.
+void ALLOCRelease(void* block);
+template <typename T>
+void ALLOCDelete(T* object) {
+    if (object == nullptr) return;
+    object->~T();
+    ALLOCRelease(object);
+}
+
+// A deleter for std::unique_ptr of an ALLOCNew object.
+struct ALLOCDeleter {
+    template <typename T>
+    void operator()(T* object) const {
+        ALLOCDelete(object);
+    }
+};

@@ -15,7 +15,9 @@
 // needs no memory and is made even when none is left. The sink here only counts. Modules whose
 // contracts make them silent (the text screen, the effects, the font with its trace switch off,
 // the file utilities) owe no report; an operation built from several modules owes the reports
-// of the step that failed.
+// of the step that failed. The C++ layer catches the report for its Result (into fixed storage
+// too) and hands it on to the sink the program set, so the count holds through it; its Result
+// must still say why when the reason's words cannot get memory ("out of memory" then).
 //
 // Leaks are measured where the heap can be read exactly, in the sanitizer build (the heap's
 // bytes in use before and after each run); LeakSanitizer checks the whole program at its end
@@ -312,11 +314,11 @@ Outcome SceneSetUp(const Inputs& in) {
     const Owed owed = scene->font != nullptr && !fontRead ? Owed::One : Owed::None;
 
     // A frame never allocates: the seam sees nothing more, and a missing piece is skipped.
-    const std::int64_t before = ALLOCCounted();
+    const std::int64_t before = ALLOCCalls();
     SCENECompose(scene);
     SCENEAdvance(scene);
     SCENERender(scene, in.frame);
-    const std::int64_t after = ALLOCCounted();
+    const std::int64_t after = ALLOCCalls();
     SCENEFree(&scene);
     return {whole, owed, after != before ? "a frame allocated" : nullptr};
 }
@@ -416,7 +418,7 @@ TEST_P(AllocationFailure, EveryFailureGivesTheNeutralResultItsReportsAndNoLeak) 
     gReports = 0;
     ALLOCFailAt(0);
     const Outcome granted = operation.run(in_);
-    const std::int64_t count = ALLOCCounted();
+    const std::int64_t count = ALLOCCalls();
     ASSERT_TRUE(granted.whole) << "the operation fails with every allocation granted";
     ASSERT_EQ(granted.fault, nullptr) << granted.fault;
     ASSERT_EQ(gReports, 0) << "a successful run reported";
@@ -437,7 +439,7 @@ TEST_P(AllocationFailure, EveryFailureGivesTheNeutralResultItsReportsAndNoLeak) 
         } catch (const std::bad_alloc&) {
             threw = true;
         }
-        const std::int64_t reached = ALLOCCounted();
+        const std::int64_t reached = ALLOCCalls();
         ALLOCFailAt(0);
         const std::optional<std::size_t> heapAfter = HeapInUse();
 
