@@ -48,7 +48,11 @@
 #include "moire/util/fio.h"
 #include "tests/support/scratch.h"
 #ifdef MOIRE_ALLOC_SCENE
+#include <SDL.h>
+
+#include "moire/demo/demo.h"
 #include "moire/demo/scene.h"
+#include "tests/support/system.h"
 #endif
 
 #if defined(__has_feature)
@@ -292,26 +296,37 @@ Outcome LayerRotate(const Inputs&) {
 }
 
 #ifdef MOIRE_ALLOC_SCENE
-// The demo's set-up: whatever cannot be made stays null and the scene goes on without it, so a
-// failed run is a scene with something missing. Only a missing font image is reported. A frame
-// is composed, advanced and rendered with whatever was made, then the scene is released.
+// Whether set-up made every object of the scene.
+bool SceneWhole(const SCENE* scene) {
+    bool whole = scene != nullptr && scene->font != nullptr && scene->font->image != nullptr &&
+                 scene->screen != nullptr && scene->screen->width == 80 &&
+                 scene->screen->height == 50 && scene->scroller != nullptr &&
+                 scene->scroller->text->data == static_cast<const void*>(kSceneScrollText);
+    for (std::int32_t i = 0; whole && i < 3; ++i) {
+        whole = scene->layers[i] != nullptr;
+        for (SEQ* seq : scene->layerSeqs[i]) whole = whole && seq != nullptr;
+    }
+    return whole;
+}
+
+// The font record is silent; its image, when the record was made, is reported once. Nothing
+// else of the scene reports.
+Owed SceneOwes(const SCENE* scene) {
+    return scene != nullptr && scene->font != nullptr && scene->font->image == nullptr ? Owed::One
+                                                                                       : Owed::None;
+}
+
+// The scene's set-up: whatever cannot be made stays null and the scene goes on without it, so
+// a failed run is a scene with something missing. A frame is composed, advanced and rendered
+// with whatever was made, then the scene is released.
 Outcome SceneSetUp(const Inputs& in) {
     SCENE* scene = SCENENew();
     if (scene == nullptr) return {false, Owed::None};
-    const bool fontRead = SCENEMakeFont(scene, in.fontFile.c_str());
+    SCENEMakeFont(scene, in.fontFile.c_str());
     SCENEBuild(scene);
     SCENESetPalette(scene, 1);
     SCENEBeginPass(scene);
-
-    bool whole = fontRead && scene->screen != nullptr && scene->screen->width == 80 &&
-                 scene->screen->height == 50 && scene->scroller != nullptr &&
-                 scene->scroller->text->data == static_cast<const void*>(kSceneScrollText);
-    for (std::int32_t i = 0; i < 3; ++i) {
-        whole = whole && scene->layers[i] != nullptr;
-        for (SEQ* seq : scene->layerSeqs[i]) whole = whole && seq != nullptr;
-    }
-    // The font record is silent; its image, when the record was made, is reported once.
-    const Owed owed = scene->font != nullptr && !fontRead ? Owed::One : Owed::None;
+    const Outcome outcome{SceneWhole(scene), SceneOwes(scene)};
 
     // A frame never allocates: the seam sees nothing more, and a missing piece is skipped.
     const std::int64_t before = ALLOCCalls();
@@ -320,7 +335,34 @@ Outcome SceneSetUp(const Inputs& in) {
     SCENERender(scene, in.frame);
     const std::int64_t after = ALLOCCalls();
     SCENEFree(&scene);
-    return {whole, owed, after != before ? "a frame allocated" : nullptr};
+    return {outcome.whole, outcome.owed, after != before ? "a frame allocated" : nullptr};
+}
+
+// The demo's whole set-up on SDL's dummy video driver, as the program makes it (the font from
+// the working directory), then one frame and the tear-down. A display, keyboard or frame image
+// that cannot be made stops set-up: the frame image's failure is reported once, the others'
+// (the platform's, whose traces are off) not at all. Anything else is a scene with something
+// missing, as above.
+Outcome DemoSetUp(const Inputs&) {
+    if (SDL_Init(SDL_INIT_NOPARACHUTE) != 0) return {false, Owed::None, "SDL_Init failed"};
+    DemoInit();
+    Outcome outcome{false, Owed::AtMostOne};
+    const char* fault = nullptr;
+    if (DemoReady()) {
+        const IMG* frame = DemoTestFrameImage();
+        outcome = {SceneWhole(DemoTestScene()), SceneOwes(DemoTestScene())};
+        if (frame == nullptr || frame->pixels == nullptr) fault = "ready without a frame image";
+        const std::int64_t before = ALLOCCalls();
+        DemoLoopStep();
+        if (ALLOCCalls() != before) fault = "a frame allocated";
+    } else if (DemoTestDisplay() != nullptr || DemoTestKeyboard() != nullptr ||
+               DemoTestFrameImage() != nullptr) {
+        fault = "a set-up that stopped kept what it made";
+    }
+    DemoDone();
+    SDL_Quit();
+    outcome.fault = fault;
+    return outcome;
 }
 #endif
 
@@ -357,6 +399,7 @@ const Operation kOperations[] = {
     {"LayerRotate", LayerRotate},
 #ifdef MOIRE_ALLOC_SCENE
     {"SceneSetUp", SceneSetUp},
+    {"DemoSetUp", DemoSetUp},
 #endif
 };
 
@@ -391,6 +434,10 @@ class AllocationFailure : public ScratchTest,
         std::free(text);
         screen_ = TXTSCRNew();
         ASSERT_NE(screen_, nullptr);
+#ifdef MOIRE_ALLOC_SCENE
+        // Once, here: setting the environment may allocate, and never gives it back.
+        SetEnvironment("SDL_VIDEODRIVER", "dummy");
+#endif
     }
 
     void TearDown() override {
