@@ -82,9 +82,11 @@ for f in bin/moire bin/moire-img bin/moire-shot libexec/moire/moire share/moire/
 done
 # Nothing of moire's in the global namespace but the C-style API: every symbol the installed
 # libraries define is a module's (its capital prefix: IMGNew, SDLDPYFree, DemoInit, kScene...)
-# or lies in namespace moire.
+# or lies in namespace moire. (nm names a function template's instance with its return type
+# first, which the sed drops.)
 global=$(nm -C --defined-only -g "$prefix/$libdir"/libmoire_*.a 2> /dev/null |
     awk 'NF >= 3 && $2 ~ /^[TDBRVWu]$/ { $1 = ""; $2 = ""; print substr($0, 3) }' |
+    sed -E 's/^[^(<]* ([^ (<]+[(<])/\1/' |
     grep -Ev '^([A-Z]{3,}[a-z]|Demo[A-Z]|k(Scene|PNM|Budget)[A-Z])|^moire::|^(std|__gnu_cxx)::' |
     grep -Ev '^(typeinfo|vtable|guard variable|construction vtable|VTT)|^DW\.ref|^_' | sort -u)
 [ -z "$global" ] || fail "the libraries define names outside namespace moire: $global"
@@ -212,9 +214,11 @@ if build_examples examples "$strict" ""; then
     pixels "$out/shot.ppm" | awk '{ print $3 }' | sort -u > "$out/shot-colours.txt"
     stray=$(pixels "$out/text.ppm" | awk '{ print $3 }' | sort -u | comm -23 - "$out/shot-colours.txt")
     [ -z "$stray" ] || fail "text shows colours no frame of moire-shot has: $stray"
-    # mistakes: every mistake refused, each with a reason of its own.
-    reasons=$(grep -v '^IMG error$' "$out/mistakes.txt" | grep -c ': [a-z]')
+    # mistakes: every mistake refused, each with a reason of its own, and no IMG error line:
+    # the results carry the reports.
+    reasons=$(grep -v ': accepted$' "$out/mistakes.txt" | grep -c ': [a-z]')
     [ "$reasons" -eq 9 ] || fail "mistakes gave $reasons reasons for 9 mistakes"
+    ! grep -q 'IMG error' "$out/mistakes.txt" || fail "mistakes printed IMG error lines"
 
     note "examples again with AddressSanitizer and UndefinedBehaviorSanitizer"
     sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"

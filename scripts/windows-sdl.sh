@@ -70,12 +70,14 @@ build() {
     cd "$src"
     # Debian's build keeps sdl-config and sdl.pc to -lSDL alone; on Windows that would leave
     # out the entry wrapper (-lmingw32 -lSDLmain -mwindows), so that change is taken back.
-    patch -R -p1 < debian/patches/dont_propagate_lpthread.diff >> "$log" 2>&1
     echo "windows-sdl: building SDL 1.2.15 for $host (about a minute; log in $log)" >&2
-    ./configure --host="$host" --prefix="$prefix" --disable-shared --enable-static \
-        CC="$host-gcc-posix" >> "$log" 2>&1
-    make -j"$(nproc)" >> "$log" 2>&1
-    make install >> "$log" 2>&1
+    {
+        patch -R -p1 < debian/patches/dont_propagate_lpthread.diff &&
+            ./configure --host="$host" --prefix="$prefix" --disable-shared --enable-static \
+                CC="$host-gcc-posix" &&
+            make -j"$(nproc)" &&
+            make install
+    } >> "$log" 2>&1
 }
 
 fetch_source

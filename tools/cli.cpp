@@ -1,8 +1,5 @@
 #include "tools/cli.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -11,8 +8,10 @@
 #include <vector>
 
 #include "moire/img/img.h"
+#include "moire/img/writers.h"
 #include "moire/util/owners.h"
 #include "moire_version.h"
+#include "tools/os.h"
 #include "tools/streams.h"
 
 namespace cli {
@@ -20,75 +19,9 @@ namespace {
 
 const char* gProgram = "moire";
 
-using File = moire::FileOwner;
-
 void Say(std::string_view file, std::string_view reason) {
     std::fprintf(stderr, "%s: %.*s: %.*s\n", gProgram, static_cast<int>(file.size()), file.data(),
                  static_cast<int>(reason.size()), reason.data());
-}
-
-// A new empty file in $TMPDIR (or /tmp), its name in *path; -1 with errno when none can be made.
-// The temporary files that exist, so that an interrupted program removes them too. At most two
-// exist at once (a copy of standard input, the output being made); a path too long for a slot
-// is not kept, and that file would stay behind after an interrupt.
-constexpr std::size_t kTemporarySlots = 4;
-constexpr std::size_t kTemporaryPathMax = 1024;
-char gTemporaries[kTemporarySlots][kTemporaryPathMax];
-volatile std::sig_atomic_t gTemporaryKept[kTemporarySlots];
-
-void keepTemporary(const std::string& path) {
-    if (path.size() >= kTemporaryPathMax) return;
-    for (std::size_t i = 0; i < kTemporarySlots; ++i) {
-        if (gTemporaryKept[i] != 0) continue;
-        std::memcpy(gTemporaries[i], path.c_str(), path.size() + 1);
-        gTemporaryKept[i] = 1;
-        return;
-    }
-}
-
-// Removes path and stops keeping it.
-void removeTemporary(const std::string& path) {
-    for (std::size_t i = 0; i < kTemporarySlots; ++i) {
-        if (gTemporaryKept[i] != 0 && path == gTemporaries[i]) gTemporaryKept[i] = 0;
-    }
-    RemoveFile(path.c_str());
-}
-
-// Run on Ctrl+C or SIGTERM.
-void removeTemporaries() {
-    for (std::size_t i = 0; i < kTemporarySlots; ++i) {
-        if (gTemporaryKept[i] != 0) RemoveFile(gTemporaries[i]);
-    }
-}
-
-int MakeTemporary(std::string* path) {
-    std::string name = TemporaryFolder() + "/" + gProgram + ".XXXXXX";
-    std::vector<char> buffer(name.begin(), name.end());
-    buffer.push_back('\0');
-    const int fd = ::mkstemp(buffer.data());
-    if (fd >= 0) {
-        *path = buffer.data();
-        keepTemporary(*path);
-    }
-    return fd;
-}
-
-// Copies everything from in to out in blocks. 0, or the errno of the first failure; *inFailed
-// tells which side it was.
-int Copy(std::FILE* in, std::FILE* out, bool* inFailed) {
-    static char block[1 << 16];
-    std::size_t got;
-    while ((got = std::fread(block, 1, sizeof block, in)) > 0) {
-        if (std::fwrite(block, 1, got, out) != got) {
-            *inFailed = false;
-            return errno != 0 ? errno : EIO;
-        }
-    }
-    if (std::ferror(in)) {
-        *inFailed = true;
-        return errno != 0 ? errno : EIO;
-    }
-    return 0;
 }
 
 // Copies of in what the PNM file reader can read (see Input) to out. 0, or the errno of the
@@ -167,7 +100,7 @@ int CopyForReader(std::FILE* in, std::FILE* out, bool* inFailed, bool* tooLong) 
 void SetProgram(const char* name) {
     gProgram = name;
     BinaryStandardStreams();
-    OnInterrupt(removeTemporaries);
+    OnInterrupt(os::RemoveRegistered);
 }
 const char* Program() {
     return gProgram;
@@ -231,56 +164,45 @@ std::string OutputName(std::string_view arg) {
 }
 
 Input::~Input() {
-    if (temporary_) removeTemporary(path_);
+    if (owned_) std::fclose(file_);
 }
 
 bool Input::Open(const char* arg, Reader reader) {
     name_ = InputName(arg);
     if (std::strcmp(arg, "-") != 0) {
-        path_ = arg;
-        struct stat info;
-        if (::stat(arg, &info) != 0) {
+        // A FIFO blocks here until its writer comes; it is opened once, so no trial open can
+        // end that writer first.
+        file_ = std::fopen(arg, "rb");
+        if (file_ == nullptr) {
             FailErrno(name_, errno);
             return false;
         }
-        if (S_ISDIR(info.st_mode)) {
+        owned_ = true;
+        if (os::KindOfStream(file_) == os::Kind::Directory) {
             FailErrno(name_, EISDIR);
             return false;
         }
-        // A FIFO is not opened to try it: closing that trial end could end its writer (SIGPIPE)
-        // before the reader opens it for real, which would then wait for a writer for ever.
-        if (!S_ISREG(info.st_mode)) {
-            if (::access(arg, R_OK) != 0) {
-                FailErrno(name_, errno);
-                return false;
-            }
-            return true;
-        }
-        File file(std::fopen(arg, "rb"));
-        if (!file) {
-            FailErrno(name_, errno);
-            return false;
-        }
+        std::setvbuf(file_, nullptr, _IONBF, 0);
         return true;
     }
-    const int fd = MakeTemporary(&path_);
-    if (fd < 0) {
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
+    if (reader == Reader::Direct || os::IsRegularFile(stdin)) {
+        file_ = stdin;
+        return true;
+    }
+    file_ = os::UnnamedTemporary();
+    if (file_ == nullptr) {
         Fail(name_, std::string("cannot make a temporary copy: ") + std::strerror(errno));
         return false;
     }
-    temporary_ = true;
-    File copy(::fdopen(fd, "wb"));
-    if (!copy) {
-        ::close(fd);
-        Fail(name_, std::string("cannot make a temporary copy: ") + std::strerror(errno));
-        return false;
-    }
+    owned_ = true;
     bool inFailed = false;
     bool tooLong = false;
     errno = 0;
-    int error = reader == Reader::PnmFile ? CopyForReader(stdin, copy.get(), &inFailed, &tooLong)
-                                          : Copy(stdin, copy.get(), &inFailed);
-    if (std::fclose(copy.release()) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+    int error = CopyForReader(stdin, file_, &inFailed, &tooLong);
+    if (error == 0 && (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0)) {
+        error = errno != 0 ? errno : EIO;
+    }
     if (error != 0) {
         if (inFailed) {
             FailErrno(name_, error);
@@ -296,55 +218,162 @@ bool Input::Open(const char* arg, Reader reader) {
     return true;
 }
 
-TempFile::~TempFile() {
-    if (!path_.empty()) removeTemporary(path_);
+Output::~Output() {
+    StopWriter();
+    if (fd_ >= 0) os::Close(fd_);
+    if (!temp_.empty()) os::Remove(temp_);
 }
 
-bool TempFile::Make() {
-    std::string path;
-    const int fd = MakeTemporary(&path);
-    if (fd < 0) return false;
-    ::close(fd);
-    path_ = path;
-    return true;
-}
-
-bool Output::Open(const char* arg) {
-    arg_ = arg;
+bool Output::Open(const char* arg, Stdout stdoutMode) {
     name_ = OutputName(arg);
-    if (!temp_.Make()) {
-        Fail(name_, std::string("cannot make a temporary file: ") + std::strerror(errno));
-        return false;
+    if (std::strcmp(arg, "-") == 0) {
+        toStdout_ = true;
+        gather_ = stdoutMode == Stdout::Whole;
+        buffer_.reserve(kWriteBlock);
+        return true;
     }
+    switch (os::KindOf(arg)) {
+        case os::Kind::Directory:
+            FailErrno(name_, EISDIR);
+            return false;
+        case os::Kind::Other:
+            // A device or a FIFO cannot be replaced; it takes the bytes as they come.
+            fd_ = os::OpenForWriting(arg);
+            if (fd_ < 0) {
+                FailErrno(name_, errno);
+                return false;
+            }
+            break;
+        case os::Kind::Missing:
+        case os::Kind::Regular:
+            target_ = os::ReplacementTarget(arg);
+            fd_ = os::CreateBeside(target_, &temp_);
+            if (fd_ < 0) {
+                FailErrno(name_, errno);
+                return false;
+            }
+            break;
+    }
+    buffer_.reserve(kWriteBlock);
     return true;
 }
 
-int AppendFile(const char* path, std::FILE* out, std::string_view outName) {
-    File made(std::fopen(path, "rb"));
-    if (!made) {
-        return Fail(outName,
-                    std::string("cannot read back the temporary file: ") + std::strerror(errno));
+void Output::HandOver() {
+    if (!writer_.joinable()) {
+        writer_ = std::thread([this] {
+            std::unique_lock<std::mutex> held(lock_);
+            for (;;) {
+                changed_.wait(held, [this] { return busy_ || stopping_; });
+                if (!busy_) return;
+                held.unlock();
+                errno = 0;
+                const bool written = os::WriteAll(fd_, handed_.data(), handed_.size());
+                const int error = written ? 0 : errno != 0 ? errno : EIO;
+                held.lock();
+                if (writerError_ == 0) writerError_ = error;
+                handed_.clear();
+                busy_ = false;
+                changed_.notify_all();
+            }
+        });
     }
-    bool inFailed = false;
-    errno = 0;
-    const int error = Copy(made.get(), out, &inFailed);
-    if (error != 0 && inFailed) {
-        return Fail(outName,
-                    std::string("cannot read back the temporary file: ") + std::strerror(error));
+    std::unique_lock<std::mutex> held(lock_);
+    changed_.wait(held, [this] { return !busy_; });
+    if (writerError_ != 0) {
+        error_ = writerError_;
+        buffer_.clear();
+        return;
     }
-    if (error != 0) return FailErrno(outName, error);
-    return kExitOk;
+    // The emptied block the thread gave back becomes the next one to fill.
+    std::swap(handed_, buffer_);
+    busy_ = true;
+    changed_.notify_all();
+}
+
+int Output::StopWriter() {
+    if (writer_.joinable()) {
+        {
+            std::lock_guard<std::mutex> held(lock_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        writer_.join();
+        if (error_ == 0) error_ = writerError_;
+    }
+    return error_;
+}
+
+bool Output::Flush() {
+    if (error_ == 0 && !buffer_.empty() && !toStdout_) {
+        HandOver();
+        return error_ == 0;
+    }
+    if (error_ == 0 && !buffer_.empty()) {
+        errno = 0;
+        // Standard output may hold text of the program's own in its stdio buffer: that first.
+        const bool written =
+            toStdout_ ? std::fflush(stdout) == 0 && os::WriteStdout(buffer_.data(), buffer_.size())
+                      : os::WriteAll(fd_, buffer_.data(), buffer_.size());
+        if (!written) error_ = errno != 0 ? errno : EIO;
+    }
+    buffer_.clear();
+    return error_ == 0;
+}
+
+bool Output::Push() {
+    return gather_ ? error_ == 0 : Flush();
+}
+
+bool Output::Write(const void* data, std::size_t size) {
+    if (error_ != 0) return false;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    buffer_.insert(buffer_.end(), bytes, bytes + size);
+    return gather_ || buffer_.size() < kWriteBlock || Flush();
+}
+
+bool Output::WriteP6Header(std::int32_t width, std::int32_t height) {
+    char header[kPPMHeaderRoom];
+    return Write(header, IMGPPMHeader(width, height, header, sizeof header));
+}
+
+bool Output::WriteP6Pixels(const std::uint32_t* pixels, std::size_t count) {
+    if (error_ != 0) return false;
+    const std::size_t at = buffer_.size();
+    buffer_.resize(at + 3 * count);
+    IMGPackRGB(pixels, count, buffer_.data() + at);
+    return gather_ || buffer_.size() < kWriteBlock || Flush();
+}
+
+bool Output::WriteP6(const IMG* image) {
+    const auto width = static_cast<std::size_t>(image->width);
+    if (gather_)
+        buffer_.reserve(buffer_.size() + kPPMHeaderRoom + 3 * width * std::size_t(image->height));
+    bool written = WriteP6Header(image->width, image->height);
+    for (std::int32_t y = 0; written && y < image->height; ++y) {
+        written = WriteP6Pixels(image->pixels + width * static_cast<std::size_t>(y), width);
+    }
+    return written;
 }
 
 int Output::Commit() {
-    const bool toStdout = ToStdout();
-    File file(toStdout ? nullptr : std::fopen(arg_.c_str(), "wb"));
-    if (!toStdout && !file) return FailErrno(name_, errno);
-    std::FILE* out = toStdout ? stdout : file.get();
-    if (const int status = AppendFile(Path(), out, name_); status != kExitOk) return status;
-    errno = 0;
-    if ((toStdout ? std::fflush(out) : std::fclose(file.release())) != 0) {
-        return FailErrno(name_, errno != 0 ? errno : EIO);
+    Flush();
+    StopWriter();
+    if (toStdout_) {
+        if (error_ == 0 && std::fflush(stdout) != 0) error_ = errno != 0 ? errno : EIO;
+        return error_ != 0 ? FailErrno(name_, error_) : kExitOk;
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (!os::Close(fd) && error_ == 0) error_ = errno != 0 ? errno : EIO;
+    if (error_ != 0) return FailErrno(name_, error_);
+    if (!temp_.empty()) {
+        if (!os::Replace(temp_, target_)) {
+            const int error = errno;
+            os::Remove(temp_);
+            temp_.clear();
+            return FailErrno(name_, error);
+        }
+        temp_.clear();
     }
     return kExitOk;
 }

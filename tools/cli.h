@@ -5,14 +5,19 @@
 #pragma once
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
+#include "moire/img/img.h"
 #include "moire/img/pnm.h"
 
 namespace cli {
@@ -103,14 +108,16 @@ inline std::int64_t PlainRasterEnd(const IMGPNMHeader& header) {
     return header.rasterStart + kPlainBytesPerSample * samples;
 }
 
-// A program's input argument as a path its library reader can open. A file name is checked
-// first, so that a file that cannot be opened or is a folder gets the system's reason; "-" is
-// standard input, copied to a temporary file (removed again with this object) so that a pipe
-// is read by the same rules as a file. For the PNM file reader the copy takes only what that
-// reader can read: the header (at most kPNMMaxHeaderBytes and a little, so a bad one is refused
-// with the reader's reason), then a raw raster up to its size or a plain one up to its last
-// sample, so an endless pipe ends; a plain raster beyond PlainRasterEnd fails with
-// kPlainTooLong. For other readers it takes everything. Open reports its failures itself.
+// A program's input argument, opened once: the checks (a missing file, a folder, a file that
+// cannot be read) are made on the same open that the reading uses, and File() is that stream,
+// unbuffered (the readers read whole blocks themselves). "-" is standard input: read in place
+// when it is a regular file; from a pipe, for the PNM file reader (Reader::PnmFile), first
+// copied into an unnamed temporary file, so that a pipe is read by the same rules as a file.
+// That copy takes only what the reader can read: the header (at most kPNMMaxHeaderBytes and a
+// little, so a bad one is refused with the reader's reason), then a raw raster up to its size
+// or a plain one up to its last sample, so an endless pipe ends; a plain raster beyond
+// PlainRasterEnd fails with kPlainTooLong. With Reader::Direct the program reads standard input
+// itself, within bounds of its own. Open reports its failures itself.
 class Input {
   public:
     Input() = default;
@@ -118,62 +125,86 @@ class Input {
     Input& operator=(const Input&) = delete;
     ~Input();
 
-    enum class Reader { PnmFile, Other };
+    enum class Reader { PnmFile, Direct };
 
     // False, reported, when the file cannot be read.
     bool Open(const char* arg, Reader reader = Reader::PnmFile);
-    const char* Path() const { return path_.c_str(); }
+    std::FILE* File() const { return file_; }
     const std::string& Name() const { return name_; }
 
   private:
-    std::string path_;
+    std::FILE* file_ = nullptr;
+    bool owned_ = false;  // file_ is ours to close (not standard input)
     std::string name_;
-    bool temporary_ = false;
 };
 
-// A new empty file in $TMPDIR (or /tmp), removed again with this object.
-class TempFile {
-  public:
-    TempFile() = default;
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    ~TempFile();
-
-    // False, with errno, when none can be made.
-    bool Make();
-    const char* Path() const { return path_.c_str(); }
-
-  private:
-    std::string path_;
-};
-
-// A program's output argument. The library writes into a temporary file (Path); Commit then
-// copies it to the named file or, for "-", to standard output, checking every write. So a
-// failed operation leaves the destination untouched, and standard output gets a whole image
-// or the program exits 1.
+// A program's output argument. A file is written to a new temporary file in its own folder,
+// which Commit puts in its place in one step (permissions as a new file would get), and which
+// is removed on every other way out, a signal included; so a failed or interrupted program
+// leaves the destination as it was and no file behind. A device or FIFO is written in place.
+// Standard output ("-") is gathered in memory and written once, at Commit: a whole image or
+// nothing; unless opened AsItComes, for a stream of images that a reader takes as they come.
+// Writes reach a file in blocks of kWriteBlock bytes or more, by a thread of the output's own
+// while the program makes the next block.
 class Output {
   public:
+    static constexpr std::size_t kWriteBlock = std::size_t{2} << 20;
+
     Output() = default;
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
+    ~Output();
 
-    // False, reported, when no temporary file can be made.
-    bool Open(const char* arg);
-    const char* Path() const { return temp_.Path(); }
+    enum class Stdout { Whole, AsItComes };
+
+    // False, reported, when the destination is a folder or no file can be made beside it.
+    bool Open(const char* arg, Stdout stdoutMode = Stdout::Whole);
     const std::string& Name() const { return name_; }
-    bool ToStdout() const { return arg_ == "-"; }
-    // kExitOk, or kExitFailed after "PROGRAM: FILE: reason".
+    bool ToStdout() const { return toStdout_; }
+
+    // Appends bytes. After the first failed write every later one is dropped; Commit reports
+    // it. False once a write has failed.
+    bool Write(const void* data, std::size_t size);
+    // Appends the P6 header of a width × height image, then rows of pixels as P6 bytes.
+    bool WriteP6Header(std::int32_t width, std::int32_t height);
+    bool WriteP6Pixels(const std::uint32_t* pixels, std::size_t count);
+    // The whole image as P6: header and raster.
+    bool WriteP6(const IMG* image);
+
+    // Hands what is gathered to standard output now, when it was opened AsItComes (a whole
+    // picture of a stream, so that its reader need not wait for the next); false once a write
+    // has failed.
+    bool Push();
+
+    // Finishes the output: kExitOk, or kExitFailed after "PROGRAM: FILE: reason".
     int Commit();
 
   private:
-    std::string arg_;
-    std::string name_;
-    TempFile temp_;
-};
+    bool Flush();
+    // Hands the gathered block to the writing thread (started on the first block), waiting
+    // while it still writes the one before.
+    void HandOver();
+    // Waits for the writing thread to finish its block and stops it; the first write error.
+    int StopWriter();
 
-// Appends the whole file at path to out; kExitOk, or kExitFailed after "PROGRAM: NAME: reason",
-// NAME being outName when writing failed (the temporary file's reading is named as such).
-int AppendFile(const char* path, std::FILE* out, std::string_view outName);
+    std::string name_;
+    std::string target_;  // the file that the temporary file replaces
+    std::string temp_;    // the temporary file while it is not yet in place
+    int fd_ = -1;         // where the blocks go; -1 for standard output
+    bool toStdout_ = false;
+    bool gather_ = false;  // standard output written whole, at Commit
+    int error_ = 0;        // errno of the first failed write
+    std::vector<unsigned char> buffer_;
+
+    // The writing thread and the block it writes; the fields below are shared with it.
+    std::thread writer_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::vector<unsigned char> handed_;
+    bool busy_ = false;      // handed_ holds a block still to be written
+    bool stopping_ = false;  // the thread is to end once idle
+    int writerError_ = 0;    // errno of the thread's first failed write
+};
 
 // Writes bytes to standard output and flushes it; kExitOk, or kExitFailed with the reason.
 int WriteStdout(std::string_view bytes);

@@ -18,17 +18,15 @@
 #include <string_view>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include "moire/img/geometry.h"
 #include "moire/img/img.h"
 #include "moire/img/img_owner.h"
 #include "moire/img/pnm.h"
 #include "moire/img/writers.h"
 #include "moire/util/budget.h"
-#include "moire/util/fio.h"
 #include "moire/util/owners.h"
 #include "tools/cli.h"
+#include "tools/os.h"
 
 namespace {
 
@@ -63,24 +61,9 @@ struct BadUsage {
 
 // The image read from IN by the file reader, or null after the reason was given.
 Image load(const cli::Input& in) {
-    Image image(IMGLoadPNM(in.Path()));
+    Image image(IMGReadPNM(in.File()));
     if (!image) cli::Fail(in.Name(), IMGLastError());
     return image;
-}
-
-// Writes image as P6 to OUT; the exit status.
-int save(const Image& image, const char* out) {
-    cli::Output output;
-    if (!output.Open(out)) return kExitFailed;
-    if (image->width == 0 || image->height == 0) {
-        return cli::Fail(output.Name(), "cannot write an image of " + std::to_string(image->width) +
-                                            " x " + std::to_string(image->height) +
-                                            " pixels as P6");
-    }
-    if (!IMGSavePPM(image.get(), output.Path())) {
-        return cli::Fail(output.Name(), "cannot write the P6 file");
-    }
-    return output.Commit();
 }
 
 // Reads what the memory parser can need of the PNM data in file into bytes: the header (at
@@ -114,10 +97,9 @@ std::string readForParse(std::FILE* file, std::vector<unsigned char>& bytes) {
     if (!complete) return "";
     if (header.rasterBytes > 0) {
         // Room for what a regular file can give at once, rather than doubling up to it.
-        struct stat info;
-        if (::fstat(::fileno(file), &info) == 0 && S_ISREG(info.st_mode)) {
+        if (const long long size = os::FileSize(file); size >= 0) {
             bytes.reserve(static_cast<std::size_t>(
-                std::min<std::int64_t>(header.rasterStart + header.rasterBytes, info.st_size)));
+                std::min<std::int64_t>(header.rasterStart + header.rasterBytes, size)));
         }
         readUpTo(header.rasterStart + header.rasterBytes, false);
         // The parser reads a raw raster cut short as -1 bytes; a merely short file gets zero
@@ -137,59 +119,151 @@ std::string readForParse(std::FILE* file, std::vector<unsigned char>& bytes) {
     return "";
 }
 
+// Writes a width × height image as P6 to the output, its rows made one at a time by
+// row(y, pixels), so that the whole image is never held (each command opens its output before
+// its input, so that a program stopped while it reads leaves nothing behind either); a row for
+// which repeats(y) holds is the row above once more, and is not made again. The exit status.
+template <typename MakeRow, typename Repeats>
+int writeRows(cli::Output& output, std::int32_t width, std::int32_t height, MakeRow row,
+              Repeats repeats) {
+    if (width == 0 || height == 0) {
+        return cli::Fail(output.Name(), "cannot write an image of " + std::to_string(width) +
+                                            " x " + std::to_string(height) + " pixels as P6");
+    }
+    const auto count = static_cast<std::size_t>(width);
+    std::unique_ptr<std::uint32_t[]> pixels(new (std::nothrow) std::uint32_t[count]);
+    std::unique_ptr<unsigned char[]> packed(new (std::nothrow) unsigned char[3 * count]);
+    if (!pixels || !packed) return cli::Fail(output.Name(), "out of memory for a row of the image");
+    bool written = output.WriteP6Header(width, height);
+    for (std::int32_t y = 0; written && y < height; ++y) {
+        if (y == 0 || !repeats(y)) {
+            row(y, pixels.get());
+            IMGPackRGB(pixels.get(), count, packed.get());
+        }
+        written = output.Write(packed.get(), 3 * count);
+    }
+    return output.Commit();
+}
+
+struct TextRowsFree {
+    void operator()(IMGTEXTROWS* rows) const { IMGTextRowsFree(&rows); }
+};
+
+struct PnmRowsFree {
+    void operator()(IMGPNMROWS* rows) const { IMGPNMRowsFree(&rows); }
+};
+
 int loadCommand(Args args, const Settings&) {
+    cli::Output output;
+    if (!output.Open(args[1])) return kExitFailed;
     cli::Input in;
     if (!in.Open(args[0])) return kExitFailed;
-    Image image = load(in);
-    if (!image) return kExitFailed;
-    return save(image, args[1]);
+    // The rows IMGReadPNM would fill, handed out as they are read.
+    std::unique_ptr<IMGPNMROWS, PnmRowsFree> rows(IMGPNMRowsNew(in.File()));
+    if (!rows) return cli::Fail(in.Name(), IMGLastError());
+    return writeRows(
+        output, IMGPNMRowsWidth(rows.get()), IMGPNMRowsHeight(rows.get()),
+        [&rows](std::int32_t, std::uint32_t* pixels) { IMGPNMRowsNext(rows.get(), pixels); },
+        [](std::int32_t) { return false; });
 }
 
 int parseCommand(Args args, const Settings&) {
     // Standard input is read as it comes: the read is bounded, and needs no copy.
-    const bool piped = std::strcmp(args[0], "-") == 0;
-    const std::string name = cli::InputName(args[0]);
+    cli::Output output;
+    if (!output.Open(args[1])) return kExitFailed;
     cli::Input in;
-    if (!piped && !in.Open(args[0])) return kExitFailed;
-    moire::FileOwner opened(piped ? nullptr : std::fopen(in.Path(), "rb"));
-    if (!piped && !opened) return cli::FailErrno(name, errno);
+    if (!in.Open(args[0], cli::Input::Reader::Direct)) return kExitFailed;
     std::vector<unsigned char> data;
     try {
-        const std::string why = readForParse(piped ? stdin : opened.get(), data);
-        if (!why.empty()) return cli::Fail(name, why);
+        const std::string why = readForParse(in.File(), data);
+        if (!why.empty()) return cli::Fail(in.Name(), why);
     } catch (const std::bad_alloc&) {
-        return cli::Fail(name, "the image is too large to hold in memory");
+        return cli::Fail(in.Name(), "the image is too large to hold in memory");
     }
-    Image image(IMGParsePNMSized(data.data(), data.size()));
-    if (!image) return cli::Fail(name, IMGLastError());
-    return save(image, args[1]);
+    // The rows IMGParsePNMSized would fill, handed out as they are parsed.
+    std::unique_ptr<IMGPNMROWS, PnmRowsFree> rows(IMGPNMRowsParse(data.data(), data.size()));
+    if (!rows) return cli::Fail(in.Name(), IMGLastError());
+    return writeRows(
+        output, IMGPNMRowsWidth(rows.get()), IMGPNMRowsHeight(rows.get()),
+        [&rows](std::int32_t, std::uint32_t* pixels) { IMGPNMRowsNext(rows.get(), pixels); },
+        [](std::int32_t) { return false; });
 }
 
 int toTextCommand(Args args, const Settings&) {
+    cli::Output output;
+    if (!output.Open(args[1])) return kExitFailed;
     cli::Input in;
     if (!in.Open(args[0])) return kExitFailed;
     Image image = load(in);
     if (!image) return kExitFailed;
     moire::Malloced<char[]> text(IMGToASCII(image.get()));
     if (!text) return cli::Fail(in.Name(), "the image is too large for IMG text");
-    cli::Output output;
-    if (!output.Open(args[1])) return kExitFailed;
-    moire::FileOwner out(std::fopen(output.Path(), "wb"));
-    if (!out) return cli::FailErrno(output.Name(), errno);
-    const std::size_t length = std::strlen(text.get());
-    const bool written = std::fwrite(text.get(), 1, length, out.get()) == length;
-    if (std::fclose(out.release()) != 0 || !written) return cli::FailErrno(output.Name(), errno);
+    output.Write(text.get(), std::strlen(text.get()));
     return output.Commit();
 }
 
+// Reads what IMGFromASCII can use of the IMG text in file into text, NUL-terminated: the
+// header (within kPNMMaxHeaderBytes, as a PNM header), then at most kPlainBytesPerSample bytes
+// for each sample the size declares, and nothing past a NUL byte, where the text ends. So an
+// endless stream ends at once. Empty when the text is fine to read; otherwise why not.
+std::string readText(std::FILE* file, std::vector<char>& text) {
+    constexpr std::size_t kBlock = std::size_t{1} << 20;
+    std::int64_t limit = kPNMMaxHeaderBytes;  // until the header is known
+    bool headerKnown = false;
+    if (const long long size = os::FileSize(file); size >= 0) {
+        text.reserve(static_cast<std::size_t>(size) + 1);
+    }
+    for (;;) {
+        const std::size_t at = text.size();
+        text.resize(at + kBlock);
+        const std::size_t got = std::fread(text.data() + at, 1, kBlock, file);
+        text.resize(at + got);
+        const bool ended = got == 0 || std::memchr(text.data() + at, 0, got) != nullptr;
+        if (!headerKnown) {
+            text.push_back('\0');
+            IMGTEXTHEADER header;
+            headerKnown = IMGParseTextHeader(text.data(), &header);
+            text.pop_back();
+            if (headerKnown) {
+                // The pixel count is checked by the reader; past the budget it refuses the
+                // size, and nothing after the header matters.
+                const std::int64_t samples = 3 * std::int64_t{header.width} * header.height;
+                if (!BUDGETAllows(std::int64_t{header.width} * header.height)) break;
+                limit = samples > (INT64_MAX - header.pixelStart) / cli::kPlainBytesPerSample
+                            ? INT64_MAX
+                            : header.pixelStart + cli::kPlainBytesPerSample * samples;
+            }
+        }
+        if (ended) break;
+        if (std::int64_t(text.size()) > limit) {
+            if (!headerKnown) return "no IMG text header in its first 1 MiB; not IMG text";
+            return "IMG text longer than 16 bytes a sample; not IMG text";
+        }
+    }
+    if (std::ferror(file)) return std::strerror(errno);
+    text.push_back('\0');
+    return "";
+}
+
 int fromTextCommand(Args args, const Settings&) {
+    cli::Output output;
+    if (!output.Open(args[1])) return kExitFailed;
     cli::Input in;
-    if (!in.Open(args[0], cli::Input::Reader::Other)) return kExitFailed;
-    moire::Malloced<char[]> text(FIORead(in.Path()));
-    if (!text) return cli::Fail(in.Name(), "cannot read the file into memory");
-    Image image(IMGFromASCII(text.get()));
-    if (!image) return cli::Fail(in.Name(), IMGLastError());
-    return save(image, args[1]);
+    if (!in.Open(args[0], cli::Input::Reader::Direct)) return kExitFailed;
+    std::vector<char> text;
+    try {
+        const std::string why = readText(in.File(), text);
+        if (!why.empty()) return cli::Fail(in.Name(), why);
+    } catch (const std::bad_alloc&) {
+        return cli::Fail(in.Name(), "the text is too large to hold in memory");
+    }
+    // The rows IMGFromASCII would fill, handed out as they are read.
+    std::unique_ptr<IMGTEXTROWS, TextRowsFree> rows(IMGTextRowsNew(text.data()));
+    if (!rows) return cli::Fail(in.Name(), IMGLastError());
+    return writeRows(
+        output, IMGTextRowsWidth(rows.get()), IMGTextRowsHeight(rows.get()),
+        [&rows](std::int32_t, std::uint32_t* pixels) { IMGTextRowsNext(rows.get(), pixels); },
+        [](std::int32_t) { return false; });
 }
 
 // A whole decimal argument in the signed 32-bit range; anything else is bad usage.
@@ -199,30 +273,65 @@ std::int32_t number(const char* text) {
     return static_cast<std::int32_t>(*value);
 }
 
+struct ScalePlanFree {
+    void operator()(IMGSCALEPLAN* plan) const { IMGScalePlanFree(&plan); }
+};
+
 int scaleCommand(Args args, const Settings&) {
     const std::int32_t width = number(args[0]);
     const std::int32_t height = number(args[1]);
+    cli::Output output;
+    if (!output.Open(args[3])) return kExitFailed;
     cli::Input in;
     if (!in.Open(args[2])) return kExitFailed;
-    Image image = load(in);
-    if (!image) return kExitFailed;
-    Image scaled(IMGScale(image.get(), width, height));
-    if (!scaled) {
+    std::unique_ptr<IMGPNMROWS, PnmRowsFree> source(IMGPNMRowsNew(in.File()));
+    if (!source) return cli::Fail(in.Name(), IMGLastError());
+    // The rows IMGScale would fill, each from the one source row it samples; source rows are
+    // read as the result comes to them, so neither image is ever held whole.
+    const std::int32_t sourceWidth = IMGPNMRowsWidth(source.get());
+    std::unique_ptr<IMGSCALEPLAN, ScalePlanFree> plan(
+        IMGScalePlanNewSized(sourceWidth, IMGPNMRowsHeight(source.get()), width, height));
+    std::unique_ptr<std::uint32_t[]> sourceRow(new (std::nothrow)
+                                                   std::uint32_t[std::size_t(sourceWidth)]);
+    if (!plan || !sourceRow) {
         return cli::Fail(in.Name(), "cannot scale the image to " + std::to_string(width) + " x " +
-                                        std::to_string(height) + " pixels: " + IMGLastError());
+                                        std::to_string(height) + " pixels: " +
+                                        (plan ? "out of memory for a row" : IMGLastError()));
     }
-    return save(scaled, args[3]);
+    const IMGSCALEPLAN* rows = plan.get();
+    std::int32_t read = -1;  // the source row in sourceRow
+    return writeRows(
+        output, width, height,
+        [&](std::int32_t y, std::uint32_t* pixels) {
+            for (const std::int32_t want = rows->rows ? rows->rows[y] : 0; read < want; ++read) {
+                IMGPNMRowsNext(source.get(), sourceRow.get());
+            }
+            IMGScalePlanRowFrom(rows, sourceRow.get(), pixels);
+        },
+        // A taller result takes some source rows more than once, one after the other.
+        [rows](std::int32_t y) {
+            return rows->rows == nullptr || rows->rows[y] == rows->rows[y - 1];
+        });
 }
 
 int rotateCommand(Args args, const Settings&) {
     const std::int32_t angle = number(args[0]);
+    cli::Output output;
+    if (!output.Open(args[2])) return kExitFailed;
     cli::Input in;
     if (!in.Open(args[1])) return kExitFailed;
     Image image = load(in);
     if (!image) return kExitFailed;
-    Image rotated(IMGRotate(image.get(), angle));
-    if (!rotated) return cli::Fail(in.Name(), std::string("cannot turn it: ") + IMGLastError());
-    return save(rotated, args[2]);
+    std::int32_t width = 0, height = 0;
+    if (!IMGRotateSize(image.get(), &width, &height)) {
+        return cli::Fail(in.Name(), std::string("cannot turn it: ") + IMGLastError());
+    }
+    return writeRows(
+        output, width, height,
+        [&image, angle](std::int32_t y, std::uint32_t* pixels) {
+            IMGRotateRow(image.get(), angle, y, pixels);
+        },
+        [](std::int32_t) { return false; });
 }
 
 int lineCommand(Args args, const Settings&) {
@@ -271,7 +380,9 @@ constexpr const char kUsage[] = "moire-img [OPTION]... COMMAND ARGUMENT...";
 constexpr const char kAbout[] =
     "The moire image toolkit on the command line: each command reads one image with the\n"
     "toolkit's readers and writes what it makes of it. IN or OUT '-' is standard input or\n"
-    "standard output; standard input is read as a file would be, also from a pipe.\n";
+    "standard output; standard input is read as a file would be, also from a pipe. OUT is\n"
+    "written to a new file beside it and put in its place only when whole, so a failed or\n"
+    "interrupted run leaves OUT as it was; standard output gets a whole image or nothing.\n";
 
 constexpr const char kReaders[] =
     "Reading:\n"

@@ -14,10 +14,9 @@
 // cannot be written (a line "moire-shot: FILE: reason" on standard error); 2 for bad
 // arguments (what was wrong and the usage line on standard error). Standard output carries
 // only the pixmap: the library's own "IMG error" reports are kept off it.
-#include <cerrno>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -31,7 +30,6 @@
 #include "moire/img/img_owner.h"
 #include "moire/img/writers.h"
 #include "moire/util/budget.h"
-#include "moire/util/owners.h"
 #include "tools/cli.h"
 
 namespace {
@@ -147,7 +145,9 @@ int Shoot(const Options& options) {
                                              " from the program's folder; name it with --font");
     }
     cli::Output output;
-    if (!output.Open(options.out)) return cli::kExitFailed;
+    const auto stdoutMode =
+        options.last >= 0 ? cli::Output::Stdout::AsItComes : cli::Output::Stdout::Whole;
+    if (!output.Open(options.out, stdoutMode)) return cli::kExitFailed;
     std::unique_ptr<SCENE, SceneDeleter> scene(SCENENew());
     moire::IMGOwner frame(IMGNew());
     if (!scene || !frame) return cli::FailPlain("out of memory");
@@ -161,42 +161,15 @@ int Shoot(const Options& options) {
     // for are composed.
     for (std::int64_t i = 0; i < options.frame; ++i) SCENEAdvance(scene.get());
     IMGSetSize(frame.get(), kSceneDisplayWidth, kSceneDisplayHeight);
-    if (options.last < 0) {
-        SCENECompose(scene.get());
-        SCENERender(scene.get(), frame.get());
-        if (!IMGSavePPM(frame.get(), output.Path())) {
-            return cli::Fail(output.Name(), "cannot write the P6 file");
-        }
-        return output.Commit();
-    }
-    // A stream: each frame is written as --frame writes it, into a file of its own, then
-    // appended; to standard output at once (a video tool reads as the frames come), to a named
-    // file through the output's temporary file, so that a failure leaves the file untouched.
-    cli::TempFile single;
-    if (!single.Make()) {
-        return cli::Fail(output.Name(),
-                         std::string("cannot make a temporary file: ") + std::strerror(errno));
-    }
-    moire::FileOwner file(output.ToStdout() ? nullptr : std::fopen(output.Path(), "wb"));
-    if (!output.ToStdout() && !file) return cli::FailErrno(output.Name(), errno);
-    std::FILE* stream = output.ToStdout() ? stdout : file.get();
-    for (std::int64_t n = options.frame; n <= options.last; ++n) {
+    // One frame, or a stream of them written each as --frame writes it: to standard output
+    // as they are made (a video tool reads them as they come), to a named file whole, so that
+    // a failure leaves the file untouched.
+    for (std::int64_t n = options.frame; n <= std::max(options.frame, options.last); ++n) {
         if (n > options.frame) SCENEAdvance(scene.get());
         SCENECompose(scene.get());
         SCENERender(scene.get(), frame.get());
-        if (!IMGSavePPM(frame.get(), single.Path())) {
-            return cli::Fail(output.Name(), "cannot write the P6 file of frame " +
-                                                std::to_string(n) + ": " + IMGLastError());
-        }
-        if (const int status = cli::AppendFile(single.Path(), stream, output.Name());
-            status != cli::kExitOk) {
-            return status;
-        }
-    }
-    if (output.ToStdout()) return cli::WriteStdout("");
-    errno = 0;
-    if (std::fclose(file.release()) != 0) {
-        return cli::FailErrno(output.Name(), errno != 0 ? errno : EIO);
+        output.WriteP6(frame.get());
+        if (!output.Push()) break;
     }
     return output.Commit();
 }

@@ -11,9 +11,10 @@ namespace cli {
 // elsewhere there is no such mode and this does nothing.)
 void BinaryStandardStreams();
 
-// From now on, Ctrl+C (SIGINT) and SIGTERM call cleanup and then end the program as the signal
-// would (on Windows with status 128 + the signal's number). cleanup runs in a signal handler:
-// it may only do what is safe there. A signal that the parent set to be ignored stays ignored.
+// From now on, Ctrl+C (SIGINT), SIGTERM and (where there is one) SIGHUP call cleanup and then
+// end the program as the signal would (on Windows with status 128 + the signal's number). cleanup
+// runs in a signal handler: it may only do what is safe there. A signal that the parent set to be
+// ignored stays ignored.
 void OnInterrupt(void (*cleanup)());
 
 // Removes the file at path; safe in a signal handler.

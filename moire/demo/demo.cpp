@@ -130,8 +130,11 @@ bool DemoLoopStep() {
         SCENEBeginPass(demo.scene);
     }
     // A paced frame waits for its time before it is composed, so that what it shows and the
-    // keys it sees are of that time.
-    if (const std::uint32_t wait = PACEWait(&demo.pace, SDLSYSTicks()); wait > 0) SDLSYSDelay(wait);
+    // keys it sees are of that time. Unpaced, the clock is not even read.
+    if (demo.pace.fps != 0) {
+        if (const std::uint32_t wait = PACEWait(&demo.pace, SDLSYSTicks()); wait > 0)
+            SDLSYSDelay(wait);
+    }
     if (demo.frameHook != nullptr) demo.frameHook(demo.frameHookContext);
     // The frame shown is the one composed before the advance, so the first frame shows every
     // motion at its first element.

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "moire/img/img_internal.h"
+#include "moire/util/alloc.h"
 #include "moire/util/budget.h"
 #include "moire/util/owners.h"
 #include "moire/util/trig.h"
@@ -151,54 +152,126 @@ std::int32_t* IMGSpread(std::int32_t a, std::int32_t b) {
     return counts;
 }
 
-IMG* IMGScale(const IMG* source, std::int32_t newWidth, std::int32_t newHeight) {
-    if (source == nullptr || source->pixels == nullptr) {
-        return failed<IMG*>(nullptr, "no image or no pixels to scale");
+IMGSCALEPLAN* IMGScalePlanNewSized(std::int32_t sourceWidth, std::int32_t sourceHeight,
+                                   std::int32_t newWidth, std::int32_t newHeight) {
+    if (sourceWidth < 0 || sourceHeight < 0) {
+        return failed<IMGSCALEPLAN*>(nullptr, "negative source size %d x %d", sourceWidth,
+                                     sourceHeight);
     }
     if (newWidth < 0 || newHeight < 0) {
-        return failed<IMG*>(nullptr, "negative size %d x %d", newWidth, newHeight);
+        return failed<IMGSCALEPLAN*>(nullptr, "negative size %d x %d", newWidth, newHeight);
     }
-    IMG* result = IMGNewSized(newWidth, newHeight);
-    if (result == nullptr) return nullptr;
-    const std::int32_t width = source->width, height = source->height;
-    if (width <= 0 || height <= 0 || newWidth == 0 || newHeight == 0) return result;
+    if (!imageSizeAccepted(newWidth, newHeight)) return nullptr;
+    auto* plan = static_cast<IMGSCALEPLAN*>(ALLOCZeroed(1, sizeof(IMGSCALEPLAN)));
+    if (plan == nullptr) return failed<IMGSCALEPLAN*>(nullptr, "out of memory for the scale");
+    plan->sourceWidth = sourceWidth;
+    plan->sourceHeight = sourceHeight;
+    plan->width = newWidth;
+    plan->height = newHeight;
+    const std::int32_t width = sourceWidth, height = sourceHeight;
+    // An empty source samples nothing: every result row stays black.
+    if (width == 0 || height == 0 || newWidth == 0 || newHeight == 0) return plan;
 
     const bool narrower = newWidth < width;
     const AxisWalk columnWalk = narrower ? AxisWalk::StepBack : AxisWalk::Repeat;
     const AxisWalk rowWalk = newHeight >= height ? AxisWalk::Repeat
                              : narrower          ? AxisWalk::StepBack
                                                  : AxisWalk::StepForward;
-    Counts columns(static_cast<std::int32_t*>(BUDGETAlloc(newWidth, sizeof(std::int32_t))));
-    Counts rows(static_cast<std::int32_t*>(BUDGETAlloc(newHeight, sizeof(std::int32_t))));
-    if (!columns || !rows || !fillAxisMap(columns.get(), newWidth, width, columnWalk) ||
-        !fillAxisMap(rows.get(), newHeight, height, rowWalk)) {
-        IMGFree(&result);
-        return failed<IMG*>(nullptr, "out of memory for the scale's maps");
+    plan->columns = static_cast<std::int32_t*>(BUDGETAlloc(newWidth, sizeof(std::int32_t)));
+    plan->rows = static_cast<std::int32_t*>(BUDGETAlloc(newHeight, sizeof(std::int32_t)));
+    if (plan->columns == nullptr || plan->rows == nullptr ||
+        !fillAxisMap(plan->columns, newWidth, width, columnWalk) ||
+        !fillAxisMap(plan->rows, newHeight, height, rowWalk)) {
+        IMGScalePlanFree(&plan);
+        return failed<IMGSCALEPLAN*>(nullptr, "out of memory for the scale's maps");
     }
-    std::uint32_t* out = result->pixels;
-    for (std::int32_t j = 0; j < newHeight; ++j) {
-        const std::uint32_t* from = source->pixels + moire::RowMajorIndex(0, rows[j], width);
-        for (std::int32_t i = 0; i < newWidth; ++i) *out++ = from[columns[i]];
+    return plan;
+}
+
+IMGSCALEPLAN* IMGScalePlanNew(const IMG* source, std::int32_t newWidth, std::int32_t newHeight) {
+    if (source == nullptr || source->pixels == nullptr) {
+        return failed<IMGSCALEPLAN*>(nullptr, "no image or no pixels to scale");
     }
+    // A source whose size is negative (outside the contract) samples nothing, as an empty one.
+    IMGSCALEPLAN* plan = IMGScalePlanNewSized(std::max(source->width, 0),
+                                              std::max(source->height, 0), newWidth, newHeight);
+    if (plan != nullptr) plan->source = source;
+    return plan;
+}
+
+void IMGScalePlanRowFrom(const IMGSCALEPLAN* plan, const std::uint32_t* sourceRow,
+                         std::uint32_t* out) {
+    if (plan->rows == nullptr) {
+        std::fill_n(out, plan->width, 0u);
+        return;
+    }
+    const std::int32_t* columns = plan->columns;
+    for (std::int32_t i = 0; i < plan->width; ++i) out[i] = sourceRow[columns[i]];
+}
+
+void IMGScalePlanRow(const IMGSCALEPLAN* plan, std::int32_t y, std::uint32_t* out) {
+    const std::uint32_t* from =
+        plan->rows == nullptr
+            ? nullptr
+            : plan->source->pixels + moire::RowMajorIndex(0, plan->rows[y], plan->sourceWidth);
+    IMGScalePlanRowFrom(plan, from, out);
+}
+
+void IMGScalePlanFree(IMGSCALEPLAN** plan) {
+    if (plan == nullptr || *plan == nullptr) return;
+    std::free((*plan)->columns);
+    std::free((*plan)->rows);
+    std::free(*plan);
+    *plan = nullptr;
+}
+
+IMG* IMGScale(const IMG* source, std::int32_t newWidth, std::int32_t newHeight) {
+    IMGSCALEPLAN* plan = IMGScalePlanNew(source, newWidth, newHeight);
+    if (plan == nullptr) return nullptr;
+    IMG* result = IMGNewSized(newWidth, newHeight);
+    if (result != nullptr) {
+        for (std::int32_t y = 0; y < newHeight; ++y) {
+            IMGScalePlanRow(plan, y, result->pixels + moire::RowMajorIndex(0, y, newWidth));
+        }
+    }
+    IMGScalePlanFree(&plan);
     return result;
 }
 
-IMG* IMGRotate(const IMG* source, std::int32_t angle) {
-    if (source == nullptr || source->pixels == nullptr) {
-        return failed<IMG*>(nullptr, "no image or no pixels to rotate");
-    }
-    // 92667 / 65536 is just under √2. Sizes whose product would leave 32 bits are taken at
-    // their true value, and refused when the result no longer fits a signed 32-bit size.
-    constexpr std::int64_t kGrowth = 92667;
-    const std::int64_t rw = (static_cast<std::int64_t>(source->width) * kGrowth) >> 16;
-    const std::int64_t rh = (static_cast<std::int64_t>(source->height) * kGrowth) >> 16;
-    if (rw < 0 || rh < 0 || rw > INT32_MAX || rh > INT32_MAX) {
-        return failed<IMG*>(nullptr, "the turned image of %d x %d pixels is too large",
-                            source->width, source->height);
-    }
-    IMG* result = IMGNewSized(static_cast<std::int32_t>(rw), static_cast<std::int32_t>(rh));
-    if (result == nullptr) return nullptr;
+namespace {
 
+// The size IMGRotate gives source: 92667 / 65536 is just under √2. Sizes whose product would
+// leave 32 bits are taken at their true value; false when the result no longer fits a signed
+// 32-bit size.
+bool rotatedSize(const IMG* source, std::int64_t* rw, std::int64_t* rh) {
+    constexpr std::int64_t kGrowth = 92667;
+    *rw = (static_cast<std::int64_t>(source->width) * kGrowth) >> 16;
+    *rh = (static_cast<std::int64_t>(source->height) * kGrowth) >> 16;
+    return *rw >= 0 && *rh >= 0 && *rw <= INT32_MAX && *rh <= INT32_MAX;
+}
+
+}  // namespace
+
+bool IMGRotateSize(const IMG* source, std::int32_t* width, std::int32_t* height) {
+    if (source == nullptr || source->pixels == nullptr) {
+        return failed(false, "no image or no pixels to rotate");
+    }
+    std::int64_t rw, rh;
+    if (!rotatedSize(source, &rw, &rh)) {
+        return failed(false, "the turned image of %d x %d pixels is too large", source->width,
+                      source->height);
+    }
+    if (!imageSizeAccepted(static_cast<std::int32_t>(rw), static_cast<std::int32_t>(rh))) {
+        return false;
+    }
+    *width = static_cast<std::int32_t>(rw);
+    *height = static_cast<std::int32_t>(rh);
+    return true;
+}
+
+void IMGRotateRow(const IMG* source, std::int32_t angle, std::int32_t y, std::uint32_t* out) {
+    std::int64_t rw, rh;
+    rotatedSize(source, &rw, &rh);
     const std::int32_t a = (angle % kSineCount + kSineCount) % kSineCount;
     const std::int64_t p = kSine.entries[(kSineCount - a) % kSineCount];
     const std::int64_t q =
@@ -206,18 +279,27 @@ IMG* IMGRotate(const IMG* source, std::int32_t angle) {
     const std::int64_t sw = source->width, sh = source->height;
     const std::int64_t scx = sw / 2, scy = sh / 2;
     const std::int64_t rcx = rw / 2, rcy = rh / 2;
-    std::uint32_t* out = result->pixels;
-    for (std::int64_t y = 0; y < rh; ++y) {
-        const std::int64_t ey = y - rcy;
-        for (std::int64_t x = 0; x < rw; ++x) {
-            const std::int64_t ex = x - rcx;
-            // Each product is shifted on its own: >> on a signed value floors.
-            const std::int64_t u = scx + ((ex * q) >> 15) - ((ey * p) >> 15);
-            const std::int64_t v = scy + ((ex * p) >> 15) + ((ey * q) >> 15);
-            if (u >= 0 && u < sw && v >= 0 && v < sh)
-                *out = source->pixels[static_cast<std::size_t>(v * sw + u)];
-            ++out;
-        }
+    const std::int64_t ey = y - rcy;
+    // Each product is shifted on its own: >> on a signed value floors.
+    const std::int64_t uRow = scx - ((ey * p) >> 15);
+    const std::int64_t vRow = scy + ((ey * q) >> 15);
+    for (std::int64_t x = 0; x < rw; ++x) {
+        const std::int64_t ex = x - rcx;
+        const std::int64_t u = uRow + ((ex * q) >> 15);
+        const std::int64_t v = vRow + ((ex * p) >> 15);
+        out[x] = u >= 0 && u < sw && v >= 0 && v < sh
+                     ? source->pixels[static_cast<std::size_t>(v * sw + u)]
+                     : 0u;
+    }
+}
+
+IMG* IMGRotate(const IMG* source, std::int32_t angle) {
+    std::int32_t rw, rh;
+    if (!IMGRotateSize(source, &rw, &rh)) return nullptr;
+    IMG* result = IMGNewSized(rw, rh);
+    if (result == nullptr) return nullptr;
+    for (std::int32_t y = 0; y < rh; ++y) {
+        IMGRotateRow(source, angle, y, result->pixels + moire::RowMajorIndex(0, y, rw));
     }
     return result;
 }

@@ -16,6 +16,53 @@
 // new size, or when the result exceeds the pixel budget or cannot be allocated.
 IMG* IMGScale(const IMG* source, std::int32_t newWidth, std::int32_t newHeight);
 
+// IMGScale a row at a time, for a caller that hands out the result without holding it whole:
+// IMGScale is IMGScalePlanNew, IMGScalePlanRow for each result row, IMGScalePlanFree. The plan
+// borrows the source, which must outlive it unchanged.
+struct IMGSCALEPLAN {
+    const IMG* source;  // null for a plan made from sizes alone
+    std::int32_t sourceWidth;
+    std::int32_t sourceHeight;
+    std::int32_t width;  // the result's size
+    std::int32_t height;
+    std::int32_t* columns;  // source column of each result column (null for an empty source)
+    std::int32_t* rows;     // source row of each result row (null for an empty source)
+};
+
+// The plan of IMGScale(source, newWidth, newHeight), its maps allocated (their memory is one
+// count a result column and a result row). Null, reported, when IMGScale would fail: a null
+// source, no pixels, a negative size, a result beyond the pixel budget or not representable,
+// or maps that cannot be allocated.
+IMGSCALEPLAN* IMGScalePlanNew(const IMG* source, std::int32_t newWidth, std::int32_t newHeight);
+
+// The same plan from the sizes alone, for a caller that reads the source a row at a time
+// too: result row y takes its pixels from source row rows[y] alone, and rows[y] never
+// decreases as y grows. Null, reported, for a negative source or result size and the size
+// and allocation failures of IMGScalePlanNew.
+IMGSCALEPLAN* IMGScalePlanNewSized(std::int32_t sourceWidth, std::int32_t sourceHeight,
+                                   std::int32_t newWidth, std::int32_t newHeight);
+
+// Result row y (0 ≤ y < height) of the plan into out, which has room for width pixels; the
+// plan must have its source.
+void IMGScalePlanRow(const IMGSCALEPLAN* plan, std::int32_t y, std::uint32_t* out);
+
+// A result row from sourceRow, the sourceWidth pixels of the source row rows[y] (any row when
+// rows is null: the result is then black), into out, which has room for width pixels.
+void IMGScalePlanRowFrom(const IMGSCALEPLAN* plan, const std::uint32_t* sourceRow,
+                         std::uint32_t* out);
+
+// Releases the plan and its maps and sets *plan to null; null does nothing.
+void IMGScalePlanFree(IMGSCALEPLAN** plan);
+
+// The size of IMGRotate(source, angle), into *width and *height. False, reported, when
+// IMGRotate would refuse the source or the size (null source, no pixels, a result too large
+// or beyond the pixel budget).
+bool IMGRotateSize(const IMG* source, std::int32_t* width, std::int32_t* height);
+
+// Result row y of IMGRotate(source, angle) into out, which has room for the result's width
+// pixels (IMGRotateSize); for a caller that hands out the turned image a row at a time.
+void IMGRotateRow(const IMG* source, std::int32_t angle, std::int32_t y, std::uint32_t* out);
+
 // Spreads the larger magnitude of a and b (big) over the smaller one (small): small + 1
 // counts adding up to big + 1, count k being the number of t in 0 … big with
 // t × small / big == k. Null, unreported, when the array cannot be allocated or its small + 1

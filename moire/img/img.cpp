@@ -51,16 +51,21 @@ void moire::img_internal::reportWithReason(const char* format, ...) {
     gSink(gSinkUser, kReportLine, gReason);
 }
 
-IMG* IMGNewSized(std::int32_t w, std::int32_t h) {
-    if (w < 0 || h < 0) return failed<IMG*>(nullptr, "negative image size %d x %d", w, h);
+bool moire::img_internal::imageSizeAccepted(std::int32_t w, std::int32_t h) {
+    if (w < 0 || h < 0) return failed(false, "negative image size %d x %d", w, h);
     const std::int64_t count = std::int64_t{w} * h;
     if (!moire::CheckedCount(w, h, sizeof(std::uint32_t))) {
-        return failed<IMG*>(nullptr, "image of %d x %d pixels is too large to represent", w, h);
+        return failed(false, "image of %d x %d pixels is too large to represent", w, h);
     }
     if (!BUDGETAllows(count)) {
-        return failed<IMG*>(nullptr, "image of %d x %d pixels exceeds the pixel budget of %lld", w,
-                            h, static_cast<long long>(BUDGETPixels()));
+        return failed(false, "image of %d x %d pixels exceeds the pixel budget of %lld", w, h,
+                      static_cast<long long>(BUDGETPixels()));
     }
+    return true;
+}
+
+IMG* IMGNewSized(std::int32_t w, std::int32_t h) {
+    if (!imageSizeAccepted(w, h)) return nullptr;
     IMG* image = IMGNew();
     if (image == nullptr) return nullptr;
     IMGSetSize(image, w, h);

@@ -28,6 +28,12 @@ void failedVoid(const char* format, Args... args) {
     reportWithReason(format, args...);
 }
 
+// True when an image of w × h pixels may be made; otherwise false after exactly one report
+// naming the reason (a negative size, a count that is not representable or beyond the pixel
+// budget), as IMGNewSized reports it. For a caller that hands out an image's rows without
+// making the image.
+bool imageSizeAccepted(std::int32_t w, std::int32_t h);
+
 // Entries of the image's pixel array; a negative size (outside the contract) counts as empty,
 // so no operation walks memory for it.
 inline std::size_t pixelCount(const IMG* image) {

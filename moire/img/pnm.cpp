@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "moire/img/img_internal.h"
+#include "moire/util/alloc.h"
 #include "moire/util/budget.h"
 #include "moire/util/owners.h"
 
@@ -335,34 +336,34 @@ std::int64_t leastBytes(const Header& header) {
     }
 }
 
-// A black image of the header's size, or null after exactly one report with its reason.
-// `remaining` is the number of bytes after the header when the reader knows it, or -1.
-IMG* makeImage(const Header& header, std::int64_t remaining) {
+// True when the reader takes an image of the header's size; otherwise false after exactly
+// one report with its reason. `remaining` is the number of bytes after the header when the
+// reader knows it, or -1.
+bool sizeAccepted(const Header& header, std::int64_t remaining) {
     if (header.width == 0 || header.height == 0) {
-        return failed<IMG*>(nullptr, "the image has a width or height of 0");
+        return failed(false, "the image has a width or height of 0");
     }
     if (header.sizeOverflow) {
-        return failed<IMG*>(nullptr, "the PNM header gives a width or height beyond 2147483647");
+        return failed(false, "the PNM header gives a width or height beyond 2147483647");
     }
     if (maxValueTooLarge(header)) {
-        return failed<IMG*>(nullptr, "the PNM header gives a maximum value of %d, beyond %d",
-                            header.maxValue, kWidestMaxValue);
+        return failed(false, "the PNM header gives a maximum value of %d, beyond %d",
+                      header.maxValue, kWidestMaxValue);
     }
     const std::int64_t count = std::int64_t{header.width} * header.height;
     if (!BUDGETAllows(count)) {
-        return failed<IMG*>(nullptr, "image of %d x %d pixels exceeds the pixel budget of %lld",
-                            header.width, header.height, static_cast<long long>(BUDGETPixels()));
+        return failed(false, "image of %d x %d pixels exceeds the pixel budget of %lld",
+                      header.width, header.height, static_cast<long long>(BUDGETPixels()));
     }
     if (remaining >= 0) {
         const std::int64_t need = leastBytes(header);
         if (IMGPNMFarTooShort(need, remaining)) {
-            return failed<IMG*>(nullptr,
-                                "the data holds %lld bytes of a %d x %d raster that needs %lld",
-                                static_cast<long long>(remaining), header.width, header.height,
-                                static_cast<long long>(need));
+            return failed(false, "the data holds %lld bytes of a %d x %d raster that needs %lld",
+                          static_cast<long long>(remaining), header.width, header.height,
+                          static_cast<long long>(need));
         }
     }
-    return IMGNewSized(header.width, header.height);
+    return imageSizeAccepted(header.width, header.height);
 }
 
 // A raw raster of two-byte samples (most significant first), `channels` a pixel, scaled to
@@ -456,63 +457,61 @@ void fileRawGreymap(FileBytes& in, std::uint32_t* out, std::size_t count) {
     }
 }
 
-// Each row starts on a fresh byte; the unused bits of a row's last byte are skipped.
-void fileRawBitmap(FileBytes& in, IMG* image) {
-    std::uint32_t* out = image->pixels;
-    for (std::int32_t y = 0; y < image->height; ++y) {
-        int byte = 0;
-        for (std::int32_t x = 0; x < image->width; ++x) {
-            if (x % 8 == 0) byte = in.get();
-            if (byte & (1 << (7 - x % 8))) *out = kWhite;
-            ++out;
-        }
+// One row of a raw bitmap: each row starts on a fresh byte; the unused bits of its last byte
+// are skipped.
+void fileRawBitmapRow(FileBytes& in, std::uint32_t* out, std::int32_t width) {
+    int byte = 0;
+    for (std::int32_t x = 0; x < width; ++x) {
+        if (x % 8 == 0) byte = in.get();
+        out[x] = (byte & (1 << (7 - x % 8))) ? kWhite : 0;
     }
 }
 
-// Plain rasters: once the file is exhausted every further sample is 0 and the pixels are
-// already black, so the loop may stop there. A maximum value above 255 scales the samples.
-void filePlain(FileBytes& in, IMG* image, const Header& header) {
+// Plain rasters: once the file is exhausted every further sample is 0, so the rest of the
+// row is black. A maximum value above 255 scales the samples.
+void filePlainRow(FileBytes& in, std::uint32_t* out, std::size_t count, const Header& header) {
     const bool wide = wideSamples(header);
     const auto sample = [&in, wide, &header] {
         const std::int32_t v = fileSample(in);
         return wide ? scaled(v, header.maxValue) : v;
     };
-    const std::size_t count = pixelCount(image);
-    for (std::size_t i = 0; i < count; ++i) {
+    std::fill_n(out, count, 0u);
+    for (std::size_t i = 0; i < count && !in.exhausted(); ++i) {
         if (header.magic == '3') {
             std::int32_t r = sample();
             std::int32_t g = sample();
             std::int32_t b = sample();
-            image->pixels[i] = rgb(r, g, b);
+            out[i] = rgb(r, g, b);
         } else if (header.magic == '2') {
-            image->pixels[i] = grey(sample());
+            out[i] = grey(sample());
         } else {
             const int digit = bitmapDigit(in);
-            if (digit != kEnd && digit != '0') image->pixels[i] = kWhite;
+            if (digit != kEnd && digit != '0') out[i] = kWhite;
         }
-        if (in.exhausted()) return;
     }
 }
 
-void readFileRaster(FileBytes& in, IMG* image, const Header& header) {
-    const bool wide = wideSamples(header);
+// The next row of the raster, width pixels, into out. Rows are read in order; a row past the
+// end of the file reads as a cut raster reads (see pnm.h).
+void readFileRow(FileBytes& in, std::uint32_t* out, const Header& header) {
+    const auto width = static_cast<std::size_t>(header.width);
     switch (header.magic) {
         case '6':
         case '5':
-            if (wide) {
-                wideRaw([&in] { return in.get(); }, image->pixels, pixelCount(image),
-                        header.magic == '6' ? 3 : 1, header.maxValue);
+            if (wideSamples(header)) {
+                wideRaw([&in] { return in.get(); }, out, width, header.magic == '6' ? 3 : 1,
+                        header.maxValue);
             } else if (header.magic == '6') {
-                fileRawPixmap(in, image->pixels, pixelCount(image));
+                fileRawPixmap(in, out, width);
             } else {
-                fileRawGreymap(in, image->pixels, pixelCount(image));
+                fileRawGreymap(in, out, width);
             }
             break;
         case '4':
-            fileRawBitmap(in, image);
+            fileRawBitmapRow(in, out, header.width);
             break;
         default:
-            filePlain(in, image, header);
+            filePlainRow(in, out, width, header);
             break;
     }
 }
@@ -535,90 +534,70 @@ std::int32_t memorySample(MemoryBytes& in) {
     return number.value;
 }
 
-void memoryPlain(MemoryBytes& in, IMG* image, const Header& header) {
+// The next row of a plain raster in memory. Once the text has ended every further sample is
+// 0, so the rest of the row is black.
+void memoryPlainRow(MemoryBytes& in, std::uint32_t* out, std::size_t count, const Header& header) {
     const int magic = header.magic;
     const bool wide = wideSamples(header);
     const auto sample = [&in, wide, &header] {
         const std::int32_t v = memorySample(in);
         return wide ? scaled(v, header.maxValue) : v;
     };
-    const std::size_t count = pixelCount(image);
-    for (std::size_t i = 0; i < count; ++i) {
+    std::fill_n(out, count, 0u);
+    for (std::size_t i = 0; i < count && in.peek() != kEnd; ++i) {
         if (magic == '1') {
             const int digit = bitmapDigit(in);
             if (digit == kEnd) return;
-            if (digit != '0') image->pixels[i] = kWhite;
+            if (digit != '0') out[i] = kWhite;
         } else if (magic == '2') {
-            image->pixels[i] = grey(sample());
+            out[i] = grey(sample());
         } else {
             std::int32_t r = sample();
             std::int32_t g = sample();
             std::int32_t b = sample();
-            image->pixels[i] = rgb(r, g, b);
+            out[i] = rgb(r, g, b);
         }
-        if (in.peek() == kEnd) return;
     }
 }
 
-// A raw raster in memory, of which `available` bytes are there (SIZE_MAX: the caller supplies
-// all of it). Bytes past the available ones read as -1, as past the end of a file: pixels
-// built from them have every bit set that their shifts reach, P4 pixels turn white.
-void memoryRaw(const unsigned char* p, std::size_t available, IMG* image, const Header& header) {
+// Row y of a raw raster in memory, of which `available` bytes are there (SIZE_MAX: the caller
+// supplies all of it). Bytes past the available ones read as -1, as past the end of a file:
+// pixels built from them have every bit set that their shifts reach, P4 pixels turn white.
+void memoryRawRow(const unsigned char* p, std::size_t available, std::size_t y, std::uint32_t* out,
+                  const Header& header) {
     const int magic = header.magic;
-    std::uint32_t* out = image->pixels;
-    const std::size_t count = pixelCount(image);
-    const auto byte = [p, available](std::size_t i) { return i < available ? int{p[i]} : kEnd; };
-    if (wideSamples(header)) {
+    const auto width = static_cast<std::size_t>(header.width);
+    const bool wide = wideSamples(header);
+    // Where the row starts and how many of its bytes are there.
+    const std::size_t rowBytes = magic == '4'   ? (width + 7) / 8
+                                 : magic == '6' ? width * 3 * (wide ? 2 : 1)
+                                                : width * (wide ? 2 : 1);
+    const std::size_t start = y * rowBytes;
+    p += std::min(start, available == SIZE_MAX ? start : available);
+    const std::size_t have =
+        available == SIZE_MAX ? SIZE_MAX : available - std::min(start, available);
+    const auto byte = [p, have](std::size_t i) { return i < have ? int{p[i]} : kEnd; };
+    if (wide) {
         std::size_t next = 0;
-        wideRaw([&] { return byte(next++); }, out, count, magic == '6' ? 3 : 1, header.maxValue);
+        wideRaw([&] { return byte(next++); }, out, width, magic == '6' ? 3 : 1, header.maxValue);
     } else if (magic == '6') {
-        const std::size_t whole = std::min(count, available / 3);
+        const std::size_t whole = std::min(width, have / 3);
         for (std::size_t i = 0; i < whole; ++i) out[i] = rgb(p[3 * i], p[3 * i + 1], p[3 * i + 2]);
-        if (whole < count) {
+        if (whole < width) {
             // At most one pixel has some of its bytes; every later one has none.
             out[whole] = rgb(byte(3 * whole), byte(3 * whole + 1), byte(3 * whole + 2));
-            std::fill(out + whole + 1, out + count, rgb(kEnd, kEnd, kEnd));
+            std::fill(out + whole + 1, out + width, rgb(kEnd, kEnd, kEnd));
         }
     } else if (magic == '5') {
-        const std::size_t whole = std::min(count, available);
+        const std::size_t whole = std::min(width, have);
         for (std::size_t i = 0; i < whole; ++i) out[i] = grey(p[i]);
-        std::fill(out + whole, out + count, grey(kEnd));
+        std::fill(out + whole, out + width, grey(kEnd));
     } else {
         // Each row starts on a fresh byte; the unused bits of a row's last byte are skipped.
-        const std::size_t width = static_cast<std::size_t>(image->width);
-        const std::size_t rowBytes = (width + 7) / 8;
-        for (std::size_t row = 0; row * width < count; ++row) {
-            for (std::size_t x = 0; x < width; ++x) {
-                if (byte(row * rowBytes + x / 8) & (0x80 >> (x % 8))) out[row * width + x] = kWhite;
-            }
+        for (std::size_t x = 0; x < width; ++x) {
+            out[x] = (byte(x / 8) & (0x80 >> (x % 8))) ? kWhite : 0;
         }
     }
-}
-
-// The memory reader over `length` bytes, of which the caller vouches for every raw raster
-// byte when `sized` is false.
-IMG* parseMemory(const unsigned char* data, std::size_t length, bool sized) {
-    if (data == nullptr) return failed<IMG*>(nullptr, "no data");
-    MemoryBytes in(data, length, true);
-    Header header;
-    if (HeaderFault fault = readHeader(in, false, header); fault != HeaderFault::none) {
-        if (fault == HeaderFault::empty && length > 0 && data[0] == 0) {
-            return failed<IMG*>(nullptr,
-                                "the data begins with a NUL byte, which ends it in memory");
-        }
-        return headerFailed(fault, header);
-    }
-    skipSeparator(in);
-    const std::size_t start = static_cast<std::size_t>(in.offset());
-    const std::size_t available = sized ? length - start : SIZE_MAX;
-    IMG* image = makeImage(header, sized ? static_cast<std::int64_t>(available) : -1);
-    if (image == nullptr) return nullptr;
-    if (header.magic >= '4') {
-        memoryRaw(data + start, available, image, header);
-    } else {
-        memoryPlain(in, image, header);
-    }
-    return image;
 }
 
 // Bytes of a regular file from `offset` to its end, or -1 when the file is not a regular one
@@ -627,22 +606,6 @@ std::int64_t remainingInFile(std::FILE* file, std::int64_t offset) {
     struct stat info;
     if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
     return std::max<std::int64_t>(static_cast<std::int64_t>(info.st_size) - offset, 0);
-}
-
-// The file reader over an open stream whose next byte, at `start` bytes into the file (0
-// when unknown), is the first of the PNM data.
-IMG* readFile(std::FILE* file, std::int64_t start) {
-    std::unique_ptr<FileBytes> in(new (std::nothrow) FileBytes(file));
-    if (!in) return failed<IMG*>(nullptr, "out of memory for the read buffer");
-
-    Header header;
-    if (HeaderFault fault = readHeader(*in, true, header); fault != HeaderFault::none) {
-        return headerFailed(fault, header);
-    }
-    IMG* image = makeImage(header, remainingInFile(file, start + in->offset()));
-    if (image == nullptr) return nullptr;
-    readFileRaster(*in, image, header);
-    return image;
 }
 
 }  // namespace
@@ -654,21 +617,126 @@ IMG* IMGLoadPNM(const char* fileName) {
     // The reader reads whole blocks itself; a second buffer inside the stream would only
     // copy every byte once more.
     std::setvbuf(file.get(), nullptr, _IONBF, 0);
-    return readFile(file.get(), 0);
+    return IMGReadPNM(file.get());
 }
 
-IMG* IMGReadPNM(std::FILE* stream) {
-    if (stream == nullptr) return failed<IMG*>(nullptr, "no stream");
-    const long start = std::ftell(stream);
-    return readFile(stream, start > 0 ? start : 0);
+struct IMGPNMROWS {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    Header header;
+    std::int32_t next = 0;                          // the row read next
+    std::unique_ptr<FileBytes, ALLOCDeleter> file;  // the file's bytes, for the file reader
+    // For the memory reader: a plain raster's text, or a raw raster's first byte and how many
+    // of its bytes there are (SIZE_MAX: as many as it needs).
+    MemoryBytes text{nullptr, 0, true};
+    const unsigned char* raster = nullptr;
+    std::size_t available = 0;
+};
+
+namespace {
+
+// The memory reader's rows over `length` bytes, of which the caller vouches for every raw
+// raster byte when `sized` is false; null after one report.
+IMGPNMROWS* memoryRows(const unsigned char* data, std::size_t length, bool sized) {
+    if (data == nullptr) return failed<IMGPNMROWS*>(nullptr, "no data");
+    std::unique_ptr<IMGPNMROWS, ALLOCDeleter> rows(ALLOCNew<IMGPNMROWS>());
+    if (!rows) return failed<IMGPNMROWS*>(nullptr, "out of memory for the reader");
+    MemoryBytes in(data, length, true);
+    Header& header = rows->header;
+    if (HeaderFault fault = readHeader(in, false, header); fault != HeaderFault::none) {
+        if (fault == HeaderFault::empty && length > 0 && data[0] == 0) {
+            return failed<IMGPNMROWS*>(nullptr,
+                                       "the data begins with a NUL byte, which ends it in memory");
+        }
+        headerFailed(fault, header);
+        return nullptr;
+    }
+    skipSeparator(in);
+    const std::size_t start = static_cast<std::size_t>(in.offset());
+    const std::size_t available = sized ? length - start : SIZE_MAX;
+    if (!sizeAccepted(header, sized ? static_cast<std::int64_t>(available) : -1)) return nullptr;
+    rows->width = header.width;
+    rows->height = header.height;
+    rows->text = in;
+    rows->raster = data + start;
+    rows->available = available;
+    return rows.release();
+}
+
+// An image filled from rows, which it frees; null after one report.
+IMG* imageFromRows(IMGPNMROWS* rows) {
+    if (rows == nullptr) return nullptr;
+    IMG* image = IMGNewSized(rows->width, rows->height);
+    if (image != nullptr) {
+        for (std::int32_t y = 0; y < rows->height; ++y) {
+            IMGPNMRowsNext(rows, image->pixels + moire::RowMajorIndex(0, y, rows->width));
+        }
+    }
+    IMGPNMRowsFree(&rows);
+    return image;
+}
+
+}  // namespace
+
+IMGPNMROWS* IMGPNMRowsNew(std::FILE* file) {
+    if (file == nullptr) return failed<IMGPNMROWS*>(nullptr, "no stream");
+    // Where the data starts in the file, for the bytes that remain after the header.
+    const long start = std::ftell(file);
+    std::unique_ptr<IMGPNMROWS, ALLOCDeleter> rows(ALLOCNew<IMGPNMROWS>());
+    if (rows) rows->file.reset(ALLOCNew<FileBytes>(file));
+    if (!rows || !rows->file) return failed<IMGPNMROWS*>(nullptr, "out of memory for the reader");
+    Header& header = rows->header;
+    if (HeaderFault fault = readHeader(*rows->file, true, header); fault != HeaderFault::none) {
+        headerFailed(fault, header);
+        return nullptr;
+    }
+    const std::int64_t offset = (start > 0 ? std::int64_t{start} : 0) + rows->file->offset();
+    if (!sizeAccepted(header, remainingInFile(file, offset))) return nullptr;
+    rows->width = header.width;
+    rows->height = header.height;
+    return rows.release();
+}
+
+IMGPNMROWS* IMGPNMRowsParse(const unsigned char* data, std::size_t length) {
+    return memoryRows(data, length, true);
+}
+
+std::int32_t IMGPNMRowsWidth(const IMGPNMROWS* rows) {
+    return rows->width;
+}
+
+std::int32_t IMGPNMRowsHeight(const IMGPNMROWS* rows) {
+    return rows->height;
+}
+
+void IMGPNMRowsNext(IMGPNMROWS* rows, std::uint32_t* out) {
+    const std::int32_t y = rows->next;
+    if (rows->next < INT32_MAX) ++rows->next;
+    if (rows->file) {
+        readFileRow(*rows->file, out, rows->header);
+    } else if (rows->header.magic >= '4') {
+        memoryRawRow(rows->raster, rows->available, static_cast<std::size_t>(y), out, rows->header);
+    } else {
+        memoryPlainRow(rows->text, out, static_cast<std::size_t>(rows->width), rows->header);
+    }
+}
+
+void IMGPNMRowsFree(IMGPNMROWS** rows) {
+    if (rows == nullptr) return;
+    ALLOCDelete(*rows);
+    *rows = nullptr;
+}
+
+IMG* IMGReadPNM(std::FILE* file) {
+    return imageFromRows(IMGPNMRowsNew(file));
 }
 
 IMG* IMGParsePNM(const unsigned char* data) {
-    return parseMemory(data, SIZE_MAX, false);
+    return imageFromRows(memoryRows(data, SIZE_MAX, false));
 }
 
 IMG* IMGParsePNMSized(const unsigned char* data, std::size_t length) {
-    return parseMemory(data, length, true);
+    return imageFromRows(memoryRows(data, length, true));
 }
 
 bool IMGParsePNMHeader(const unsigned char* data, std::size_t length, bool asFile,

@@ -78,6 +78,26 @@ IMG* IMGLoadPNM(const char* fileName);
 // and the failures of IMGLoadPNM.
 IMG* IMGReadPNM(std::FILE* stream);
 
+// The readers a row at a time, for a caller that hands out the image without holding it
+// whole: IMGReadPNM is IMGPNMRowsNew, then IMGPNMRowsNext for each of the height rows in
+// order, and IMGParsePNMSized the same from IMGPNMRowsParse. The reader borrows the stream,
+// which must stay open while it reads.
+struct IMGPNMROWS;
+
+// Reads the header from the stream's current position and checks the size as IMGReadPNM
+// does. Null, reported, for the failures of IMGReadPNM but the image's own allocation.
+IMGPNMROWS* IMGPNMRowsNew(std::FILE* file);
+// The same over memory, as IMGParsePNMSized reads it: the rows borrow data, which must
+// outlive them. Null, reported, for the failures of IMGParsePNMSized but the image's own.
+IMGPNMROWS* IMGPNMRowsParse(const unsigned char* data, std::size_t length);
+std::int32_t IMGPNMRowsWidth(const IMGPNMROWS* rows);
+std::int32_t IMGPNMRowsHeight(const IMGPNMROWS* rows);
+// The next row of the image, width pixels, into out; rows past the height read as a raster
+// past the end of the file does.
+void IMGPNMRowsNext(IMGPNMROWS* rows, std::uint32_t* out);
+// Releases the reader (not the stream) and sets *rows to null; null does nothing.
+void IMGPNMRowsFree(IMGPNMROWS** rows);
+
 // Reads PNM data from memory. The header and a plain raster (P1 to P3) are text that ends at
 // the first NUL byte; nothing past that NUL is read for them. A raw raster (P4 to P6) is taken
 // byte by byte after the header and may hold NUL bytes, so the parser cannot see where it

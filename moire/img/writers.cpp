@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -62,28 +63,51 @@ std::int32_t readSample(const char*& p) {
     return readDigits(p).value;
 }
 
-// Passes the one separator character of the header, but never the text's NUL.
-void skipSeparator(const char*& p) {
-    if (*p != '\0') ++p;
+// Passes the one separator character of the header, but never the text's NUL; false at the NUL.
+bool skipSeparator(const char*& p) {
+    if (*p == '\0') return false;
+    ++p;
+    return true;
+}
+
+// The header grammar of the IMG text: "IMG", "{" and "P3\n" searched in turn, then the width at
+// once, one separator, the height, one separator, the maximum value (ignored), one separator.
+// Returns where the pixels start; header.missing names a mark that is not there, header.whole
+// tells whether all three separators were (the text did not end inside the header).
+struct TextHeader {
+    Decimal width, height;
+    const char* missing = nullptr;
+    bool whole = false;
+};
+
+const char* readTextHeader(const char* p, TextHeader& header) {
+    for (const char* mark : {"IMG", "{", "P3\n"}) {
+        const std::int32_t past = IMGFindText(p, mark);
+        if (past == 0) {
+            header.missing = mark;
+            return p;
+        }
+        p += past;
+    }
+    header.width = readDigits(p);
+    bool whole = skipSeparator(p);
+    header.height = readDigits(p);
+    whole = skipSeparator(p) && whole;
+    readDigits(p);  // the maximum value, ignored
+    header.whole = skipSeparator(p) && whole;
+    return p;
 }
 
 }  // namespace
 
-namespace {
-
-// The P6 header of image ("P6\n", the size line, the comments and the maximum value) in
-// header; its length.
-std::size_t ppmHeader(const IMG* image, char (&header)[96]) {
-    const int sizeLine =
-        std::snprintf(header, sizeof header, "P6\n%d %d\n", image->width, image->height);
-    std::memcpy(header + sizeLine, kPpmCommentsAndMax.data(), kPpmCommentsAndMax.size());
-    return static_cast<std::size_t>(sizeLine) + kPpmCommentsAndMax.size();
+std::size_t IMGPPMHeader(std::int32_t width, std::int32_t height, char* out, std::size_t room) {
+    const int size = std::snprintf(out, room, "P6\n%d %d\n", width, height);
+    if (size < 0 || static_cast<std::size_t>(size) + kPpmCommentsAndMax.size() >= room) return 0;
+    std::memcpy(out + size, kPpmCommentsAndMax.data(), kPpmCommentsAndMax.size());
+    return static_cast<std::size_t>(size) + kPpmCommentsAndMax.size();
 }
-static_assert(sizeof "P6\n-2147483648 -2147483648\n" + kPpmCommentsAndMax.size() <= 96);
 
-// The raster bytes of pixels [first, first + count): red, green, blue of each, the top byte
-// dropped. out holds 3 × count bytes.
-void ppmRaster(const std::uint32_t* pixels, std::size_t count, unsigned char* out) {
+void IMGPackRGBPlain(const std::uint32_t* pixels, std::size_t count, unsigned char* out) {
     for (std::size_t i = 0; i < count; ++i, out += 3) {
         const std::uint32_t pixel = pixels[i];
         out[0] = static_cast<unsigned char>(pixel >> 16);
@@ -92,17 +116,49 @@ void ppmRaster(const std::uint32_t* pixels, std::size_t count, unsigned char* ou
     }
 }
 
+void IMGPackRGB(const std::uint32_t* pixels, std::size_t count, unsigned char* out) {
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // A pixel 0x00RRGGBB turned into 0x00BBGGRR lies in memory as R, G, B, 0; four of them
+        // fill three words once each one's zero byte is covered by the next one's red.
+        const auto turned = [](std::uint32_t p) {
+            return ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
+        };
+        for (; i + 4 <= count; i += 4, out += 12) {
+            const std::uint32_t a = turned(pixels[i]), b = turned(pixels[i + 1]);
+            const std::uint32_t c = turned(pixels[i + 2]), d = turned(pixels[i + 3]);
+            const std::uint32_t words[3] = {a | b << 24, b >> 8 | c << 16, c >> 16 | d << 8};
+            std::memcpy(out, words, sizeof words);
+        }
+    }
+    IMGPackRGBPlain(pixels + i, count - i, out);
+}
+
+bool IMGParseTextHeader(const char* text, IMGTEXTHEADER* out) {
+    if (text == nullptr || out == nullptr) return false;
+    TextHeader header;
+    const char* p = readTextHeader(text, header);
+    if (header.missing != nullptr || !header.whole) return false;
+    if (header.width.saturated || header.height.saturated) return false;
+    out->width = header.width.value;
+    out->height = header.height.value;
+    out->pixelStart = p - text;
+    return true;
+}
+
+namespace {
+
 // Writes image as P6 to stream, a block of raster at a time; false when a write failed.
 // The image has pixels and a size of at least 1 × 1.
 bool writePpm(const IMG* image, std::FILE* stream) {
-    char header[96];
-    const std::size_t headerSize = ppmHeader(image, header);
+    char header[kPPMHeaderRoom];
+    const std::size_t headerSize = IMGPPMHeader(image->width, image->height, header, sizeof header);
     bool written = std::fwrite(header, 1, headerSize, stream) == headerSize;
     unsigned char block[kWriteBlock];
     const std::size_t count = pixelCount(image);
     for (std::size_t i = 0; written && i < count;) {
         const std::size_t n = std::min(count - i, kWriteBlock / 3);
-        ppmRaster(image->pixels + i, n, block);
+        IMGPackRGB(image->pixels + i, n, block);
         written = std::fwrite(block, 1, 3 * n, stream) == 3 * n;
         i += n;
     }
@@ -143,8 +199,8 @@ unsigned char* IMGEncodePPM(const IMG* image, std::size_t* size) {
     if (image->width <= 0 || image->height <= 0) {
         return failed<unsigned char*>(nullptr, "an image with no pixels");
     }
-    char header[96];
-    const std::size_t headerSize = ppmHeader(image, header);
+    char header[kPPMHeaderRoom];
+    const std::size_t headerSize = IMGPPMHeader(image->width, image->height, header, sizeof header);
     const std::size_t count = pixelCount(image);
     // The count is within the pixel budget, far below SIZE_MAX / 3 on every platform moire
     // builds for; the test keeps a 32-bit size_t honest all the same.
@@ -155,7 +211,7 @@ unsigned char* IMGEncodePPM(const IMG* image, std::size_t* size) {
     auto* bytes = static_cast<unsigned char*>(ALLOCZeroed(headerSize + 3 * count, 1));
     if (bytes == nullptr) return failed<unsigned char*>(nullptr, "out of memory for the P6 data");
     std::memcpy(bytes, header, headerSize);
-    ppmRaster(image->pixels, count, bytes + headerSize);
+    IMGPackRGB(image->pixels, count, bytes + headerSize);
     *size = headerSize + 3 * count;
     return bytes;
 }
@@ -193,35 +249,68 @@ char* IMGToASCII(const IMG* image) {
     return text;
 }
 
-IMG* IMGFromASCII(const char* text) {
-    if (text == nullptr) return failed<IMG*>(nullptr, "no text");
-    const char* p = text;
-    for (const char* mark : {"IMG", "{", "P3\n"}) {
-        const std::int32_t past = IMGFindText(p, mark);
-        if (past == 0) return failed<IMG*>(nullptr, "no \"%s\" in the IMG text", mark);
-        p += past;
-    }
+struct IMGTEXTROWS {
+    std::int32_t width;
+    std::int32_t height;
+    const char* next;  // the first character not yet read
+};
 
-    const Decimal width = readDigits(p);
-    skipSeparator(p);
-    const Decimal height = readDigits(p);
-    skipSeparator(p);
-    readDigits(p);  // the maximum value, ignored
-    skipSeparator(p);
+IMGTEXTROWS* IMGTextRowsNew(const char* text) {
+    if (text == nullptr) return failed<IMGTEXTROWS*>(nullptr, "no text");
+    TextHeader header;
+    const char* p = readTextHeader(text, header);
+    if (header.missing != nullptr) {
+        return failed<IMGTEXTROWS*>(nullptr, "no \"%s\" in the IMG text", header.missing);
+    }
+    const Decimal width = header.width, height = header.height;
     if (width.saturated || height.saturated) {
-        return failed<IMG*>(nullptr, "the IMG text gives a width or height beyond 2147483647");
+        return failed<IMGTEXTROWS*>(nullptr,
+                                    "the IMG text gives a width or height beyond 2147483647");
     }
+    if (!imageSizeAccepted(width.value, height.value)) return nullptr;
+    auto* rows = static_cast<IMGTEXTROWS*>(ALLOCZeroed(1, sizeof(IMGTEXTROWS)));
+    if (rows == nullptr) return failed<IMGTEXTROWS*>(nullptr, "out of memory for the reader");
+    *rows = {width.value, height.value, p};
+    return rows;
+}
 
-    IMG* image = IMGNewSized(width.value, height.value);
-    if (image == nullptr) return nullptr;
-    const std::size_t count = pixelCount(image);
-    // Once the text has ended every further sample is 0 and the pixels are already black.
+std::int32_t IMGTextRowsWidth(const IMGTEXTROWS* rows) {
+    return rows->width;
+}
+
+std::int32_t IMGTextRowsHeight(const IMGTEXTROWS* rows) {
+    return rows->height;
+}
+
+void IMGTextRowsNext(IMGTEXTROWS* rows, std::uint32_t* out) {
+    const auto count = static_cast<std::size_t>(rows->width);
+    const char*& p = rows->next;
+    // Once the text has ended every further sample is 0: the rest is black.
+    std::fill_n(out, count, 0u);
     for (std::size_t i = 0; i < count && *p != '\0'; ++i) {
         const std::int32_t r = readSample(p);
         const std::int32_t g = readSample(p);
         const std::int32_t b = readSample(p);
-        image->pixels[i] = rgb(r, g, b);
+        out[i] = rgb(r, g, b);
     }
+}
+
+void IMGTextRowsFree(IMGTEXTROWS** rows) {
+    if (rows == nullptr) return;
+    std::free(*rows);
+    *rows = nullptr;
+}
+
+IMG* IMGFromASCII(const char* text) {
+    IMGTEXTROWS* rows = IMGTextRowsNew(text);
+    if (rows == nullptr) return nullptr;
+    IMG* image = IMGNewSized(rows->width, rows->height);
+    if (image != nullptr) {
+        for (std::int32_t y = 0; y < rows->height; ++y) {
+            IMGTextRowsNext(rows, image->pixels + moire::RowMajorIndex(0, y, rows->width));
+        }
+    }
+    IMGTextRowsFree(&rows);
     return image;
 }
 

@@ -33,6 +33,21 @@ bool IMGWritePPM(const IMG* image, std::FILE* stream);
 // or when the block cannot be allocated; *size is then unchanged.
 unsigned char* IMGEncodePPM(const IMG* image, std::size_t* size);
 
+// The header IMGSavePPM writes for a width × height image (size line, comments, maximum
+// value), into out, which has room for `room` bytes; its length, or 0 when it does not fit.
+// kPPMHeaderRoom bytes are always enough.
+constexpr std::size_t kPPMHeaderRoom = 128;
+std::size_t IMGPPMHeader(std::int32_t width, std::int32_t height, char* out, std::size_t room);
+
+// The raster bytes of count pixels as IMGSavePPM writes them (red, green, blue; the top byte
+// dropped), 3 × count bytes into out. For writers that hand out an image a row at a time.
+// Four pixels at a time, as three 32-bit stores, on the usual little-endian processors.
+void IMGPackRGB(const std::uint32_t* pixels, std::size_t count, unsigned char* out);
+
+// The same packing three bytes a pixel, always: the reference that IMGPackRGB must match, kept
+// for tests and benchmarks.
+void IMGPackRGBPlain(const std::uint32_t* pixels, std::size_t count, unsigned char* out);
+
 // The image in the IMG text format, as a new NUL-terminated string that the caller releases
 // with free(). Null, reported, for a null image, no pixel array, or a text too large for a
 // signed 32-bit size or for memory.
@@ -45,6 +60,34 @@ char* IMGToASCII(const IMG* image);
 // Null, reported, for null text, a missing "IMG", "{" or "P3\n", a width or height beyond
 // INT32_MAX, or an image that cannot be made.
 IMG* IMGFromASCII(const char* text);
+
+// IMGFromASCII a row at a time, for a caller that hands out the image without holding it
+// whole: IMGFromASCII is IMGTextRowsNew, then IMGTextRowsNext for each of the height rows in
+// order. The rows borrow the text, which must outlive them.
+struct IMGTEXTROWS;
+
+// Reads the header as IMGFromASCII does. Null, reported, for the failures of IMGFromASCII but
+// the image's own allocation.
+IMGTEXTROWS* IMGTextRowsNew(const char* text);
+std::int32_t IMGTextRowsWidth(const IMGTEXTROWS* rows);
+std::int32_t IMGTextRowsHeight(const IMGTEXTROWS* rows);
+// The next row, width pixels, into out; pixels past the text's end are black.
+void IMGTextRowsNext(IMGTEXTROWS* rows, std::uint32_t* out);
+// Releases the rows (not the text) and sets *rows to null; null does nothing.
+void IMGTextRowsFree(IMGTEXTROWS** rows);
+
+// What IMGFromASCII makes of the header of an IMG text, for a caller that reads the text in
+// pieces and must know how far the pixels can reach before holding all of it.
+struct IMGTEXTHEADER {
+    std::int32_t width;
+    std::int32_t height;
+    std::int64_t pixelStart;  // offset of the first character after the header
+};
+
+// Reads the header of the NUL-terminated text as IMGFromASCII does and fills *header. False,
+// silently, when "IMG", "{" or "P3\n" is missing, the text ends before the separator after the
+// maximum value (more of the header may follow), or the width or height is beyond INT32_MAX.
+bool IMGParseTextHeader(const char* text, IMGTEXTHEADER* header);
 
 // Index just past the first occurrence of pattern in text, or 0 when it does not occur, the
 // pattern is empty, or the index would not fit in 32 bits. Reports a null argument (0).

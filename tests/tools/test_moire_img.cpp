@@ -315,11 +315,16 @@ TEST_F(MoireImg, StopSignalLeavesNoTemporaryFile) {
                                 tmp + "' > '" + path("before") +
                                 "'; kill -TERM $pid; wait $pid; echo $? > '" + path("status") + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_NE(bytesOf(path("before")).find("moire-img."), std::string::npos)
-        << "no temporary copy was made: the test proves nothing";
+    // The copy of standard input has no name from the start, so not even a stopped program can
+    // leave it; the output's file beside out.ppm is there and must go.
+    EXPECT_EQ(bytesOf(path("before")), "");
     EXPECT_EQ(bytesOf(path("status")), "143\n");
     EXPECT_TRUE(fs::is_empty(tmp)) << "a temporary file was left";
     EXPECT_FALSE(fs::exists(path("out.ppm")));
+    for (const auto& entry : fs::directory_iterator(ScratchFolder())) {
+        EXPECT_EQ(entry.path().filename().string().rfind(".moire-tmp", 0), std::string::npos)
+            << entry.path();
+    }
 }
 
 // P6 to IMG text and back gives the same file, for a picture with every byte value.

@@ -22,7 +22,7 @@ void onInterrupt(int signal) {
 
 void OnInterrupt(void (*cleanup)()) {
     gCleanup = cleanup;
-    for (const int signal : {SIGINT, SIGTERM}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction old {};
         if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
         struct sigaction action {};

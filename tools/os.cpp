@@ -1,0 +1,43 @@
+// The files to remove on an interrupt (tools/os.h), the same on every system. The handler may
+// run between any two instructions of the program, so a slot is filled before it is marked
+// used, and the handler reads only the marks and the slots.
+#include <csignal>
+#include <cstring>
+
+#include "tools/os.h"
+#include "tools/streams.h"
+
+namespace os {
+namespace {
+
+constexpr int kSlots = 4;
+constexpr std::size_t kPathRoom = 4096;
+char gPaths[kSlots][kPathRoom];
+volatile std::sig_atomic_t gUsed[kSlots];
+
+}  // namespace
+
+bool RemoveOnSignal(const std::string& path) {
+    if (path.size() >= kPathRoom) return false;
+    for (int i = 0; i < kSlots; ++i) {
+        if (gUsed[i]) continue;
+        std::memcpy(gPaths[i], path.c_str(), path.size() + 1);
+        gUsed[i] = 1;
+        return true;
+    }
+    return false;
+}
+
+void Forget(const std::string& path) {
+    for (int i = 0; i < kSlots; ++i) {
+        if (gUsed[i] && path == gPaths[i]) gUsed[i] = 0;
+    }
+}
+
+void RemoveRegistered() {
+    for (int i = 0; i < kSlots; ++i) {
+        if (gUsed[i]) cli::RemoveFile(gPaths[i]);
+    }
+}
+
+}  // namespace os

@@ -1,0 +1,157 @@
+// The system file operations of tools/os.h on POSIX systems.
+#include "tools/os.h"
+#include "tools/streams.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace os {
+namespace {
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// The permissions open(path, O_CREAT, 0666) would give: 0666 less the umask.
+mode_t NewFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+Kind KindOfMode(mode_t mode) {
+    if (S_ISREG(mode)) return Kind::Regular;
+    if (S_ISDIR(mode)) return Kind::Directory;
+    return Kind::Other;
+}
+
+}  // namespace
+
+Kind KindOf(const std::string& path) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) return Kind::Missing;
+    return KindOfMode(info.st_mode);
+}
+
+std::string ReplacementTarget(const std::string& path) {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) return path;
+    std::string target(real);
+    std::free(real);
+    return target;
+}
+
+int CreateBeside(const std::string& dest, std::string* temp) {
+    std::string pattern = FolderOf(dest) + "/.moire-tmp.XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return -1;
+    if (!RemoveOnSignal(name.data())) {
+        ::close(fd);
+        ::unlink(name.data());
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    if (::fchmod(fd, NewFileMode()) != 0) {
+        const int error = errno;
+        ::close(fd);
+        Remove(name.data());
+        errno = error;
+        return -1;
+    }
+    *temp = name.data();
+    return fd;
+}
+
+int OpenForWriting(const std::string& path) {
+    return ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+}
+
+bool WriteAll(int fd, const void* data, std::size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        // Linux moves at most about 2 GiB a call; ask for no more than that.
+        const std::size_t ask = size < (std::size_t{1} << 30) ? size : std::size_t{1} << 30;
+        const ssize_t put = ::write(fd, p, ask);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (put == 0) {
+            errno = EIO;
+            return false;
+        }
+        p += put;
+        size -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+bool Close(int fd) {
+    return ::close(fd) == 0;
+}
+
+bool Replace(const std::string& temp, const std::string& dest) {
+    const bool moved = ::rename(temp.c_str(), dest.c_str()) == 0;
+    const int error = errno;
+    Forget(temp);
+    errno = error;
+    return moved;
+}
+
+void Remove(const std::string& path) {
+    ::unlink(path.c_str());
+    Forget(path);
+}
+
+std::FILE* UnnamedTemporary() {
+    std::string pattern = cli::TemporaryFolder() + "/.moire-tmp.XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    // The name lives only between these two calls.
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return nullptr;
+    ::unlink(name.data());
+    std::FILE* file = ::fdopen(fd, "w+b");
+    if (file == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
+}
+
+bool WriteStdout(const void* data, std::size_t size) {
+    return WriteAll(STDOUT_FILENO, data, size);
+}
+
+bool IsRegularFile(std::FILE* file) {
+    return KindOfStream(file) == Kind::Regular;
+}
+
+long long FileSize(std::FILE* file) {
+    struct stat info;
+    if (::fstat(::fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+    return static_cast<long long>(info.st_size);
+}
+
+Kind KindOfStream(std::FILE* file) {
+    struct stat info;
+    if (::fstat(::fileno(file), &info) != 0) return Kind::Missing;
+    return KindOfMode(info.st_mode);
+}
+
+}  // namespace os

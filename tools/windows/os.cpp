@@ -1,0 +1,157 @@
+// The system file operations of tools/os.h on Windows, through the C runtime and, to put a
+// finished file in place over an existing one, MoveFileExA.
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "tools/os.h"
+#include "tools/streams.h"
+
+namespace os {
+namespace {
+
+Kind KindOfMode(unsigned mode) {
+    if ((mode & _S_IFMT) == _S_IFREG) return Kind::Regular;
+    if ((mode & _S_IFMT) == _S_IFDIR) return Kind::Directory;
+    return Kind::Other;
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return path.substr(0, 1);
+    return path.substr(0, slash);
+}
+
+// A new file in folder named .moire-tmp.XXXXXX, opened with flags; its descriptor and name,
+// or -1 with errno.
+int CreateIn(const std::string& folder, int flags, std::string* name) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::string pattern = folder + "/.moire-tmp.XXXXXX";
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        if (_mktemp_s(buffer.data(), buffer.size()) != 0) return -1;
+        int fd = -1;
+        const errno_t error = _sopen_s(&fd, buffer.data(), flags | _O_CREAT | _O_EXCL | _O_BINARY,
+                                       _SH_DENYNO, _S_IREAD | _S_IWRITE);
+        if (error == 0) {
+            *name = buffer.data();
+            return fd;
+        }
+        if (error != EEXIST) {
+            errno = error;
+            return -1;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+}  // namespace
+
+Kind KindOf(const std::string& path) {
+    struct _stat64 info;
+    if (_stat64(path.c_str(), &info) != 0) return Kind::Missing;
+    return KindOfMode(info.st_mode);
+}
+
+std::string ReplacementTarget(const std::string& path) {
+    return path;
+}
+
+int CreateBeside(const std::string& dest, std::string* temp) {
+    std::string name;
+    const int fd = CreateIn(FolderOf(dest), _O_WRONLY, &name);
+    if (fd < 0) return -1;
+    if (!RemoveOnSignal(name)) {
+        _close(fd);
+        _unlink(name.c_str());
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    *temp = name;
+    return fd;
+}
+
+int OpenForWriting(const std::string& path) {
+    return _open(path.c_str(), _O_WRONLY | _O_BINARY);
+}
+
+bool WriteAll(int fd, const void* data, std::size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const unsigned ask = size < (1u << 30) ? static_cast<unsigned>(size) : 1u << 30;
+        const int put = _write(fd, p, ask);
+        if (put <= 0) {
+            if (put == 0) errno = EIO;
+            return false;
+        }
+        p += put;
+        size -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+bool Close(int fd) {
+    return _close(fd) == 0;
+}
+
+bool Replace(const std::string& temp, const std::string& dest) {
+    const bool moved =
+        MoveFileExA(temp.c_str(), dest.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!moved) errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+    const int error = errno;
+    Forget(temp);
+    errno = error;
+    return moved;
+}
+
+void Remove(const std::string& path) {
+    _unlink(path.c_str());
+    Forget(path);
+}
+
+std::FILE* UnnamedTemporary() {
+    std::string name;
+    // _O_TEMPORARY: the system deletes the file when its last descriptor closes.
+    const int fd = CreateIn(cli::TemporaryFolder(), _O_RDWR | _O_TEMPORARY, &name);
+    if (fd < 0) return nullptr;
+    std::FILE* file = _fdopen(fd, "w+b");
+    if (file == nullptr) {
+        const int error = errno;
+        _close(fd);
+        errno = error;
+    }
+    return file;
+}
+
+bool WriteStdout(const void* data, std::size_t size) {
+    return WriteAll(_fileno(stdout), data, size);
+}
+
+bool IsRegularFile(std::FILE* file) {
+    return KindOfStream(file) == Kind::Regular;
+}
+
+long long FileSize(std::FILE* file) {
+    struct _stat64 info;
+    if (_fstat64(_fileno(file), &info) != 0 || KindOfMode(info.st_mode) != Kind::Regular) {
+        return -1;
+    }
+    return static_cast<long long>(info.st_size);
+}
+
+Kind KindOfStream(std::FILE* file) {
+    struct _stat64 info;
+    if (_fstat64(_fileno(file), &info) != 0) return Kind::Missing;
+    return KindOfMode(info.st_mode);
+}
+
+}  // namespace os
