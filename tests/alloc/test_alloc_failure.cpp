@@ -203,6 +203,46 @@ Outcome TextRead(const Inputs& in) {
     return ImageOrNull(IMGFromASCII(in.imgText.c_str()));
 }
 
+// The readers a row at a time, as the tools stream them: every row read, then the reader freed.
+template <typename Rows, void (*Next)(Rows*, std::uint32_t*), void (*Free)(Rows**),
+          std::int32_t (*Width)(const Rows*), std::int32_t (*Height)(const Rows*)>
+Outcome AllRows(Rows* rows) {
+    if (rows == nullptr) return {false, Owed::One};
+    std::uint32_t row[64];
+    const char* fault = Width(rows) > 64 ? "a row wider than the test's buffer" : nullptr;
+    for (std::int32_t y = 0; fault == nullptr && y < Height(rows); ++y) Next(rows, row);
+    Free(&rows);
+    return {true, Owed::One, fault};
+}
+
+Outcome StreamRows(const Inputs& in) {
+    std::FILE* stream = std::fopen(in.p6File.c_str(), "rb");
+    if (stream == nullptr) return {false, Owed::None, "fopen failed"};  // not the seam's doing
+    const Outcome outcome =
+        AllRows<IMGPNMROWS, IMGPNMRowsNext, IMGPNMRowsFree, IMGPNMRowsWidth, IMGPNMRowsHeight>(
+            IMGPNMRowsNew(stream));
+    std::fclose(stream);
+    return outcome;
+}
+
+Outcome ParseRows(const Inputs& in) {
+    return AllRows<IMGPNMROWS, IMGPNMRowsNext, IMGPNMRowsFree, IMGPNMRowsWidth, IMGPNMRowsHeight>(
+        IMGPNMRowsParse(reinterpret_cast<const unsigned char*>(in.p6Bytes.data()),
+                        in.p6Bytes.size()));
+}
+
+Outcome TextRows(const Inputs& in) {
+    return AllRows<IMGTEXTROWS, IMGTextRowsNext, IMGTextRowsFree, IMGTextRowsWidth,
+                   IMGTextRowsHeight>(IMGTextRowsNew(in.imgText.c_str()));
+}
+
+Outcome ScalePlan(const Inputs&) {
+    IMGSCALEPLAN* plan = IMGScalePlanNewSized(7, 5, 20, 9);
+    const bool whole = plan != nullptr;
+    if (whole) IMGScalePlanFree(&plan);
+    return {whole, Owed::One};
+}
+
 Outcome TextWrite(const Inputs& in) {
     char* text = IMGToASCII(in.picture);
     std::free(text);
@@ -377,8 +417,12 @@ const Operation kOperations[] = {
     {"ReadStream", ReadStream},
     {"ParseRawPixmap", ParseP6},
     {"ParseSizedPlainPixmap", ParseSizedP3},
+    {"StreamRows", StreamRows},
+    {"ParseRows", ParseRows},
+    {"TextRows", TextRows},
     {"ScaleUp", ScaleUp},
     {"ScaleDown", ScaleDown},
+    {"ScalePlan", ScalePlan},
     {"Rotate", Rotate},
     {"Copy", Copy},
     {"TextRead", TextRead},
