@@ -16,7 +16,8 @@
 // Constructors that can fail, Image(w, h), TextScreen(w, h) and Font(image, ...), throw
 // moire::Error with the reason, as a standard container that cannot get its memory throws;
 // Image::Blank, TextScreen::Blank and Font::Make are the same with a Result. Nothing else
-// throws, except Value() on a failed Result.
+// throws, except Value() on a failed Result: not even when memory has run out, when a
+// failure's reason may be no more than "out of memory" (see Failure).
 //
 // A moved-from object holds no record: only assigning to it and destroying it are meant;
 // its Width() and Height() are 0.
@@ -32,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -59,8 +61,36 @@ class Error : public std::runtime_error {
 };
 
 // A failure with its reason, convertible to a Result of any type: `return Failure{"why"};`.
+// Making one never throws: when memory has run out so far that even the reason's words cannot
+// be stored, the reason is kNoMemory, which is short enough to need none.
 struct Failure {
+    static constexpr const char kNoMemory[] = "out of memory";
+
+    Failure(const char* why) noexcept { Keep(why); }
+    Failure(const std::string& why) noexcept { Keep(why.c_str()); }
+    Failure(std::string&& why) noexcept : reason(std::move(why)) {}
+
+    // The reason that words() puts together, or kNoMemory when putting it together runs out
+    // of memory: `return Failure::Of([&] { return "size " + std::to_string(n); });`.
+    template <typename Words>
+    static Failure Of(Words words) noexcept {
+        try {
+            return Failure(words());
+        } catch (const std::bad_alloc&) {
+            return Failure(kNoMemory);
+        }
+    }
+
     std::string reason;
+
+  private:
+    void Keep(const char* why) noexcept {
+        try {
+            reason = why;
+        } catch (const std::bad_alloc&) {
+            reason = kNoMemory;  // within the string's own storage: no allocation
+        }
+    }
 };
 
 namespace detail {
@@ -79,9 +109,9 @@ class ReportCapture {
     ReportCapture& operator=(const ReportCapture&) = delete;
 
     // The reason the first report gave, or `otherwise` when none came or it gave none (a call
-    // that fails without a report).
-    std::string Reason(const char* otherwise) const {
-        return reason_[0] != '\0' ? std::string(reason_) : std::string(otherwise);
+    // that fails without a report). Never throws: see Failure.
+    Failure Reason(const char* otherwise) const noexcept {
+        return Failure(reason_[0] != '\0' ? reason_ : otherwise);
     }
 
   private:
@@ -288,7 +318,11 @@ inline Result<std::vector<std::uint8_t>> EncodeP6(const Image& image) {
     detail::ReportCapture capture;
     const Malloced<unsigned char[]> bytes(IMGEncodePPM(image.Get(), &size));
     if (!bytes) return Failure{capture.Reason("cannot encode the image")};
-    return std::vector<std::uint8_t>(bytes.get(), bytes.get() + size);
+    try {
+        return std::vector<std::uint8_t>(bytes.get(), bytes.get() + size);
+    } catch (const std::bad_alloc&) {
+        return Failure{"out of memory for the P6 data"};
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -410,8 +444,10 @@ class Font {
     static Result<Font> Make(Image image, std::int32_t cellWidth = kShippedCell,
                              std::int32_t cellHeight = kShippedCell) {
         if (cellWidth < 1 || cellHeight < 1) {
-            return Failure{"a font cell of " + std::to_string(cellWidth) + " x " +
-                           std::to_string(cellHeight) + " pixels"};
+            return Failure::Of([&] {
+                return "a font cell of " + std::to_string(cellWidth) + " x " +
+                       std::to_string(cellHeight) + " pixels";
+            });
         }
         FONT* font = FONTNew();
         if (font == nullptr) return Failure{"out of memory for a font"};
@@ -472,20 +508,24 @@ class TextScreen {
     // negative size, a count beyond the pixel budget or no memory.
     static Result<TextScreen> Blank(std::int32_t width, std::int32_t height) {
         if (width < 0 || height < 0) {
-            return Failure{"negative text screen size " + std::to_string(width) + " x " +
-                           std::to_string(height)};
+            return Failure::Of([&] {
+                return "negative text screen size " + std::to_string(width) + " x " +
+                       std::to_string(height);
+            });
         }
         const std::int64_t cells = std::int64_t{width} * height;
         if (!BUDGETAllows(cells)) {
-            return Failure{"text screen of " + std::to_string(width) + " x " +
-                           std::to_string(height) + " cells exceeds the pixel budget of " +
-                           std::to_string(BUDGETPixels())};
+            return Failure::Of([&] {
+                return "text screen of " + std::to_string(width) + " x " + std::to_string(height) +
+                       " cells exceeds the pixel budget of " + std::to_string(BUDGETPixels());
+            });
         }
         TextScreen screen(TXTSCRNew());
         if (screen.Get() == nullptr) return Failure{"out of memory for a text screen"};
         TXTSCRSetSize(screen.Get(), width, height);
         if (screen.Width() != width || screen.Height() != height) {
-            return Failure{"out of memory for " + std::to_string(cells) + " text cells"};
+            return Failure::Of(
+                [&] { return "out of memory for " + std::to_string(cells) + " text cells"; });
         }
         return screen;
     }

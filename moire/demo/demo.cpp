@@ -83,8 +83,15 @@ void DemoInit() {
         abandonSetUp();
         return;
     }
-    demo.frame = IMGNew();
-    IMGSetSize(demo.frame, demo.display->width, demo.display->height);
+    // Without the frame image nothing can be shown either. IMGNewSized reports a failure once
+    // (IMGNew then IMGSetSize would report a failed record twice and a failed raster never).
+    demo.frame = IMGNewSized(demo.display->width, demo.display->height);
+    if (demo.frame == nullptr) {
+        std::fprintf(stderr, "moire: cannot make the %dx%d frame image: %s\n", demo.display->width,
+                     demo.display->height, IMGLastError());
+        abandonSetUp();
+        return;
+    }
 
     demo.scene = SCENENew();
     // A missing font image is reported by the reader and leaves every frame black; the
@@ -141,7 +148,8 @@ bool DemoLoopStep() {
 
 void DemoDone() {
     demo.ready = false;
-    IMGFree(&demo.frame);
+    // After a set-up that stopped there is no frame, and no failure to report.
+    if (demo.frame != nullptr) IMGFree(&demo.frame);
     if (demo.scene != nullptr) FONTFree(&demo.scene->font);
     SDLKBDFree(&demo.keyboard);
     SDLDPYFree(&demo.display);

@@ -24,9 +24,10 @@
 int DemoMain(int argc, char** argv);
 
 // Makes, in order (as DemoSetOptions last asked: full screen or a window, paced or not): the
-// display, the keyboard, the 640 × 400 mode, the frame image of the
-// mode's size, and the scene. When the mode cannot be set it writes one line on standard
-// error naming SDL's reason, releases what it made and stops; DemoMain then returns 1.
+// display, the keyboard, the 640 × 400 mode, the frame image of the mode's size, and the scene.
+// When the mode cannot be set, the keyboard cannot be made or the frame image cannot (reported
+// once, IMGError), it writes one line on standard error naming the reason, releases what it
+// made and stops; DemoMain then returns 1. A scene object that cannot be made stays missing.
 void DemoInit();
 
 // Runs passes of the frame loop until the quit flag's bit 0 is set, clearing the flag between
@@ -53,8 +54,8 @@ bool DemoLoopStep();
 // scene (text screen, layers, scroller).
 void DemoDone();
 
-// True from a DemoInit that made a visible display with a keyboard until DemoDone: the frame
-// steps may run.
+// True from a DemoInit that made a visible display with a keyboard and the frame image until
+// DemoDone: the frame steps may run.
 bool DemoReady();
 
 // Clears the frame image, renders the text screen into it, presents it, polls the keyboard,

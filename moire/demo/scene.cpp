@@ -7,6 +7,7 @@
 #include "moire/demo/motion.h"
 #include "moire/img/pnm.h"
 #include "moire/text/render.h"
+#include "moire/util/alloc.h"
 #include "moire/util/txt.h"
 
 using namespace moire::motion;
@@ -131,7 +132,7 @@ std::int32_t NextIndex(std::int32_t index, std::int32_t count) {
 }  // namespace
 
 SCENE* SCENENew() {
-    return static_cast<SCENE*>(std::calloc(1, sizeof(SCENE)));
+    return static_cast<SCENE*>(ALLOCZeroed(1, sizeof(SCENE)));
 }
 
 void SCENEFree(SCENE** scene) {

@@ -71,6 +71,8 @@ void IMGError();
 // the line ("IMG error\n", newline included) and the reason in words (as IMGLastError gives it;
 // "" when there is none). Both strings are valid only during the call. A sink must not call
 // back into the module's reporting operations (IMGSetReportSink may not be called from it).
+// The module allocates nothing to report: the line and the reason lie in fixed storage, so a
+// failure for want of memory reaches the sink too (what the sink itself needs is its own).
 typedef void (*IMGReportSink)(void* user, const char* line, const char* reason);
 
 // Sends every later report to sink with user; a null sink restores the default, which prints

@@ -12,6 +12,7 @@
 
 #include "moire/sdl/connection.h"
 #include "moire/sdl/web.h"
+#include "moire/util/alloc.h"
 #include "moire/util/checked.h"
 
 // The trace switch is fixed when the system is built; the shipped build leaves it off.
@@ -169,7 +170,7 @@ SDLDPY* SDLDPYNew() {
         SDLDPYError();
         return gDisplay;
     }
-    gDisplay = static_cast<SDLDPY*>(std::calloc(1, sizeof(SDLDPY)));
+    gDisplay = static_cast<SDLDPY*>(ALLOCZeroed(1, sizeof(SDLDPY)));
     if (gDisplay == nullptr) {
         SDLDPYError();
         return nullptr;

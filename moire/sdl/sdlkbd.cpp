@@ -10,6 +10,7 @@
 
 #include "moire/sdl/sdldpy.h"
 #include "moire/sdl/web.h"
+#include "moire/util/alloc.h"
 
 // The trace switch is fixed when the system is built; the shipped build leaves it off.
 #ifndef MOIRE_SDLKBD_TRACE
@@ -53,9 +54,9 @@ SDLKBD* SDLKBDNew() {
         return nullptr;
     }
     if (gKeyboard == nullptr) {
-        auto* keyboard = static_cast<SDLKBD*>(std::calloc(1, sizeof(SDLKBD)));
+        auto* keyboard = static_cast<SDLKBD*>(ALLOCZeroed(1, sizeof(SDLKBD)));
         if (keyboard == nullptr) return nullptr;
-        keyboard->keyBuffer = static_cast<std::uint8_t*>(std::calloc(kKeyBufferSize, 1));
+        keyboard->keyBuffer = static_cast<std::uint8_t*>(ALLOCZeroed(kKeyBufferSize, 1));
         if (keyboard->keyBuffer == nullptr) {
             std::free(keyboard);
             return nullptr;

@@ -2,9 +2,12 @@
 // single allocation fail and watch each operation end with its neutral result.
 //
 // ALLOCZeroed is calloc, counted. ALLOCFailAt(k) arms a failure: the k-th call of ALLOCZeroed
-// from then on returns null (once), as calloc does when memory runs out; ALLOCFailAt(0)
-// disarms it. The count and the arming are the module's only state (one thread, as
-// everywhere). Memory from ALLOCZeroed is released with free().
+// from then on returns null (once), as calloc does when memory runs out; ALLOCFailFrom(k) makes
+// the k-th and every later call fail, as when memory has run out for good; ALLOCFailAt(0)
+// disarms both. A test that replaces the global operator new sends it through ALLOCTake, so
+// that what the libraries make with new (std::nothrow) and the standard library's containers
+// count and fail in the same sequence. The count and the arming are the module's only state
+// (one thread, as everywhere). Memory from ALLOCZeroed is released with free().
 #pragma once
 
 #include <cstddef>
@@ -21,8 +24,16 @@ void* ALLOCZeroed(std::size_t count, std::size_t size);
 // count of ALLOCCalls.
 void ALLOCFailAt(std::int64_t k);
 
-// Calls of ALLOCZeroed since the last ALLOCFailAt.
+// From now on, the k-th call and every later one fail (k ≥ 1); 0 or less disarms. Resets the
+// count of ALLOCCalls.
+void ALLOCFailFrom(std::int64_t k);
+
+// Calls of ALLOCZeroed (and of ALLOCTake) since the last ALLOCFailAt or ALLOCFailFrom.
 std::int64_t ALLOCCalls();
+
+// Counts one allocation made elsewhere (a test's operator new) as ALLOCZeroed counts its own;
+// true when an armed failure falls on it, and the caller must then fail without allocating.
+bool ALLOCTake();
 
 // A T made in a block from ALLOCZeroed, or null when it cannot be allocated; T's constructor
 // must not throw. Released with ALLOCDelete.
