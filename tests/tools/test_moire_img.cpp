@@ -311,8 +311,8 @@ TEST_F(MoireImg, StopSignalLeavesNoTemporaryFile) {
     fs::create_directories(tmp);
     // Standard input stays open and nearly empty: the copy waits for more.
     const std::string command = "(echo P6; sleep 3) | TMPDIR='" + tmp + "' '" + kProgram +
-                                "' load - '" + path("out.ppm") + "' & pid=$!; sleep 1; ls '" +
-                                tmp + "' > '" + path("before") +
+                                "' load - '" + path("out.ppm") + "' & pid=$!; sleep 1; ls '" + tmp +
+                                "' > '" + path("before") +
                                 "'; kill -TERM $pid; wait $pid; echo $? > '" + path("status") + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     // The copy of standard input has no name from the start, so not even a stopped program can
