@@ -12,7 +12,6 @@
 #include "moire/util/owners.h"
 #include "moire_version.h"
 #include "tools/os.h"
-#include "tools/streams.h"
 
 namespace cli {
 namespace {
@@ -99,8 +98,8 @@ int CopyForReader(std::FILE* in, std::FILE* out, bool* inFailed, bool* tooLong) 
 
 void SetProgram(const char* name) {
     gProgram = name;
-    BinaryStandardStreams();
-    OnInterrupt(os::RemoveRegistered);
+    os::BinaryStandardStreams();
+    os::OnInterrupt(os::RemoveRegistered);
 }
 const char* Program() {
     return gProgram;

@@ -27,8 +27,8 @@ inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
 // The program's name in every message. Set once, first thing in main; it also puts the
-// standard streams in binary mode (BinaryStandardStreams) for image data through "-", and has
-// Ctrl+C and SIGTERM remove the program's temporary files before it ends (OnInterrupt).
+// standard streams in binary mode (os::BinaryStandardStreams) for image data through "-", and has
+// Ctrl+C and SIGTERM remove the program's temporary files before it ends (os::OnInterrupt).
 void SetProgram(const char* name);
 const char* Program();
 

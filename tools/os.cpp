@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "tools/os.h"
-#include "tools/streams.h"
 
 namespace os {
 namespace {
@@ -34,9 +33,14 @@ void Forget(const std::string& path) {
     }
 }
 
+void Remove(const std::string& path) {
+    RemoveFile(path.c_str());
+    Forget(path);
+}
+
 void RemoveRegistered() {
     for (int i = 0; i < kSlots; ++i) {
-        if (gUsed[i]) cli::RemoveFile(gPaths[i]);
+        if (gUsed[i]) RemoveFile(gPaths[i]);
     }
 }
 

@@ -1,8 +1,8 @@
-// The file operations of the command-line programs that differ between systems: a new file
-// beside its destination, whole writes, putting a finished file in place, and the unfinished
-// files to remove when the program is interrupted. One source file per system implements them
-// (posix/os.cpp, windows/os.cpp), chosen by tools/CMakeLists.txt, beside the portable
-// registry in os.cpp; the rest of the programs stay free of system calls.
+// The file operations of the command-line programs that differ between systems: standard
+// streams in binary mode, a new file beside its destination, whole writes, putting a finished
+// file in place, and the unfinished files to remove when the program is interrupted. One source
+// file per system implements them (posix/os.cpp, windows/os.cpp), chosen by tools/CMakeLists.txt,
+// beside the portable registry in os.cpp; the rest of the programs stay free of system calls.
 #pragma once
 
 #include <cstddef>
@@ -45,7 +45,7 @@ bool Replace(const std::string& temp, const std::string& dest);
 void Remove(const std::string& path);
 
 // Registers path to be removed when the program is interrupted (RemoveRegistered, which
-// cli::OnInterrupt runs). Up to 4 paths at a time; false, with nothing registered, when there
+// OnInterrupt runs). Up to 4 paths at a time; false, with nothing registered, when there
 // is no room or the path is too long.
 bool RemoveOnSignal(const std::string& path);
 // Unregisters path, which is no longer the program's to remove.
@@ -69,5 +69,23 @@ long long FileSize(std::FILE* file);
 
 // The kind of file an open stream reads (Missing when it cannot be examined).
 Kind KindOfStream(std::FILE* file);
+
+// Puts standard input and standard output in binary mode, so that image data through "-"
+// passes byte for byte. (On Windows they start in text mode, which turns "\n" into "\r\n";
+// elsewhere there is no such mode and this does nothing.)
+void BinaryStandardStreams();
+
+// From now on, Ctrl+C (SIGINT), SIGTERM and (where there is one) SIGHUP call cleanup and then
+// end the program as the signal would (on Windows with status 128 + the signal's number). cleanup
+// runs in a signal handler: it may only do what is safe there. A signal that the parent set to be
+// ignored stays ignored.
+void OnInterrupt(void (*cleanup)());
+
+// Removes the file at path; safe in a signal handler.
+void RemoveFile(const char* path);
+
+// The folder for temporary files: TMPDIR, else /tmp; on Windows TEMP or TMP, else the working
+// folder.
+std::string TemporaryFolder();
 
 }  // namespace os

@@ -1,6 +1,5 @@
 // The system file operations of tools/os.h on POSIX systems.
 #include "tools/os.h"
-#include "tools/streams.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,8 +7,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace os {
@@ -112,13 +113,8 @@ bool Replace(const std::string& temp, const std::string& dest) {
     return moved;
 }
 
-void Remove(const std::string& path) {
-    ::unlink(path.c_str());
-    Forget(path);
-}
-
 std::FILE* UnnamedTemporary() {
-    std::string pattern = cli::TemporaryFolder() + "/.moire-tmp.XXXXXX";
+    std::string pattern = TemporaryFolder() + "/.moire-tmp.XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     // The name lives only between these two calls.
@@ -152,6 +148,41 @@ Kind KindOfStream(std::FILE* file) {
     struct stat info;
     if (::fstat(::fileno(file), &info) != 0) return Kind::Missing;
     return KindOfMode(info.st_mode);
+}
+
+void BinaryStandardStreams() {}
+
+// ---- standard streams, interrupts and the temporary folder ----
+
+namespace {
+void (*gCleanup)() = nullptr;
+
+void onInterrupt(int signal) {
+    if (gCleanup != nullptr) gCleanup();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+}  // namespace
+
+void OnInterrupt(void (*cleanup)()) {
+    gCleanup = cleanup;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old {};
+        if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = onInterrupt;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+void RemoveFile(const char* path) {
+    ::unlink(path);
+}
+
+std::string TemporaryFolder() {
+    const char* dir = std::getenv("TMPDIR");
+    return dir != nullptr && *dir != '\0' ? dir : "/tmp";
 }
 
 }  // namespace os

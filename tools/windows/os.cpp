@@ -7,12 +7,14 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "tools/os.h"
-#include "tools/streams.h"
 
 namespace os {
 namespace {
@@ -113,15 +115,10 @@ bool Replace(const std::string& temp, const std::string& dest) {
     return moved;
 }
 
-void Remove(const std::string& path) {
-    _unlink(path.c_str());
-    Forget(path);
-}
-
 std::FILE* UnnamedTemporary() {
     std::string name;
     // _O_TEMPORARY: the system deletes the file when its last descriptor closes.
-    const int fd = CreateIn(cli::TemporaryFolder(), _O_RDWR | _O_TEMPORARY, &name);
+    const int fd = CreateIn(TemporaryFolder(), _O_RDWR | _O_TEMPORARY, &name);
     if (fd < 0) return nullptr;
     std::FILE* file = _fdopen(fd, "w+b");
     if (file == nullptr) {
@@ -152,6 +149,42 @@ Kind KindOfStream(std::FILE* file) {
     struct _stat64 info;
     if (_fstat64(_fileno(file), &info) != 0) return Kind::Missing;
     return KindOfMode(info.st_mode);
+}
+
+void BinaryStandardStreams() {
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+}
+
+// ---- standard streams, interrupts and the temporary folder ----
+
+namespace {
+void (*gCleanup)() = nullptr;
+
+// The C runtime calls this on a thread of its own for Ctrl+C in the console.
+void onInterrupt(int signal) {
+    if (gCleanup != nullptr) gCleanup();
+    _exit(128 + signal);
+}
+}  // namespace
+
+void OnInterrupt(void (*cleanup)()) {
+    gCleanup = cleanup;
+    for (const int signal : {SIGINT, SIGTERM}) {
+        if (std::signal(signal, onInterrupt) == SIG_IGN) std::signal(signal, SIG_IGN);
+    }
+}
+
+void RemoveFile(const char* path) {
+    _unlink(path);
+}
+
+std::string TemporaryFolder() {
+    for (const char* name : {"TEMP", "TMP"}) {
+        const char* dir = std::getenv(name);
+        if (dir != nullptr && *dir != '\0') return dir;
+    }
+    return ".";
 }
 
 }  // namespace os
