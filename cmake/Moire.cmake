@@ -48,8 +48,5 @@ function(moire_tests)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} PRIVATE ${ARGN} moire_test_support)
     target_precompile_headers(${target} REUSE_FROM moire_test_support)
-    target_compile_definitions(${target} PRIVATE
-        MOIRE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-        MOIRE_BINARY_DIR="${PROJECT_BINARY_DIR}")
     gtest_discover_tests(${target} WORKING_DIRECTORY ${PROJECT_BINARY_DIR} DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -173,7 +173,9 @@ bool Input::Open(const char* arg, Reader reader) {
         // end that writer first.
         file_ = std::fopen(arg, "rb");
         if (file_ == nullptr) {
-            FailErrno(name_, errno);
+            // Windows refuses to open a folder at all, with "Permission denied": say what it is.
+            const bool folder = errno == EACCES && os::KindOf(arg) == os::Kind::Directory;
+            FailErrno(name_, folder ? EISDIR : errno);
             return false;
         }
         owned_ = true;

@@ -12,15 +12,17 @@ namespace {
 constexpr int kSlots = 4;
 constexpr std::size_t kPathRoom = 4096;
 char gPaths[kSlots][kPathRoom];
+int gFds[kSlots];
 volatile std::sig_atomic_t gUsed[kSlots];
 
 }  // namespace
 
-bool RemoveOnSignal(const std::string& path) {
+bool RemoveOnSignal(const std::string& path, int fd) {
     if (path.size() >= kPathRoom) return false;
     for (int i = 0; i < kSlots; ++i) {
         if (gUsed[i]) continue;
         std::memcpy(gPaths[i], path.c_str(), path.size() + 1);
+        gFds[i] = fd;
         gUsed[i] = 1;
         return true;
     }
@@ -40,7 +42,9 @@ void Remove(const std::string& path) {
 
 void RemoveRegistered() {
     for (int i = 0; i < kSlots; ++i) {
-        if (gUsed[i]) RemoveFile(gPaths[i]);
+        if (!gUsed[i]) continue;
+        if (gFds[i] >= 0) CloseQuietly(gFds[i]);
+        RemoveFile(gPaths[i]);
     }
 }
 

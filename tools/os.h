@@ -45,12 +45,14 @@ bool Replace(const std::string& temp, const std::string& dest);
 void Remove(const std::string& path);
 
 // Registers path to be removed when the program is interrupted (RemoveRegistered, which
-// OnInterrupt runs). Up to 4 paths at a time; false, with nothing registered, when there
-// is no room or the path is too long.
-bool RemoveOnSignal(const std::string& path);
+// OnInterrupt runs), after closing fd when it is not -1: Windows cannot remove a file that is
+// still open. Up to 4 paths at a time; false, with nothing registered, when there is no room
+// or the path is too long.
+bool RemoveOnSignal(const std::string& path, int fd = -1);
 // Unregisters path, which is no longer the program's to remove.
 void Forget(const std::string& path);
-// Removes every registered path; safe in a signal handler.
+// Closes the registered descriptors and removes every registered path; safe in a signal
+// handler, which ends the program next.
 void RemoveRegistered();
 
 // A new temporary file, opened for writing and reading back ("w+b"), that has no name from the
@@ -76,13 +78,17 @@ Kind KindOfStream(std::FILE* file);
 void BinaryStandardStreams();
 
 // From now on, Ctrl+C (SIGINT), SIGTERM and (where there is one) SIGHUP call cleanup and then
-// end the program as the signal would (on Windows with status 128 + the signal's number). cleanup
-// runs in a signal handler: it may only do what is safe there. A signal that the parent set to be
-// ignored stays ignored.
+// end the program as the signal would. On Windows: Ctrl+C, Ctrl+Break and the console's closing
+// (or the user's logging off) call it, and the program ends with status 128 + SIGINT, SIGBREAK
+// or SIGTERM. cleanup runs in a signal handler: it may only do what is safe there. A signal that
+// the parent set to be ignored (on Windows, Ctrl+C disabled) stays ignored.
 void OnInterrupt(void (*cleanup)());
 
 // Removes the file at path; safe in a signal handler.
 void RemoveFile(const char* path);
+
+// Closes the descriptor, ignoring failures; safe in a signal handler.
+void CloseQuietly(int fd);
 
 // The folder for temporary files: TMPDIR, else /tmp; on Windows TEMP or TMP, else the working
 // folder.

@@ -15,6 +15,9 @@ void SetEnvironment(const char* name, const char* value);
 // programs themselves are run on Windows by tests/e2e/windows.sh).
 bool HasPosixShell();
 
+// True where /dev/full exists, a device whose writes fail as on a full disk (not on Windows).
+bool HasFullDevice();
+
 // The exit status of a program from std::system's result, or -1 when it did not exit (a
 // signal ended it).
 int ExitStatusOf(int systemResult);

@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "moire/img/geometry.h"
@@ -14,6 +17,7 @@
 #include "moire/img/img_owner.h"
 #include "moire/img/pnm.h"
 #include "moire/img/writers.h"
+#include "tests/support/process.h"
 #include "tests/support/scratch.h"
 #include "tests/support/system.h"
 
@@ -21,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kProgram = std::string(MOIRE_BINARY_DIR) + "/moire-img";
+const std::string kProgram = BuiltProgram("moire-img");
 const std::string kPpmHeaderTail =
     "# Velmarin,\n# 20081111,\n# Free to copy, use and share.\n255\n";
 
@@ -33,22 +37,15 @@ struct Outcome {
 
 class MoireImg : public ScratchTest {
   protected:
-    void SetUp() override {
-        if (!HasPosixShell()) GTEST_SKIP() << "runs moire-img through a POSIX shell";
-        ASSERT_TRUE(fs::exists(kProgram)) << kProgram << " is not built";
-    }
+    void SetUp() override { ASSERT_TRUE(fs::exists(kProgram)) << kProgram << " is not built"; }
 
-    // Runs the program with the arguments; standard input is the file `input` through a pipe
-    // (cat), or /dev/null without one, and standard output a file unless `out` names another.
+    // Runs the program with the arguments; standard input is the file `input` through a pipe,
+    // or the null device without one, and standard output a file unless `out` names another.
     Outcome run(const std::vector<std::string>& args, const std::string& input = "",
                 const std::string& out = "") const {
-        std::string command = "'" + kProgram + "'";
-        for (const auto& a : args) command += " '" + a + "'";
-        command = input.empty() ? command + " < /dev/null" : "cat '" + input + "' | " + command;
-        command += " > '" + (out.empty() ? path("stdout") : out) + "' 2> '" + path("stderr") + "'";
-        const int raw = std::system(command.c_str());
-        return {ExitStatusOf(raw), out.empty() ? bytesOf(path("stdout")) : "",
-                bytesOf(path("stderr"))};
+        const Ending end =
+            RunProgram(kProgram, args, input, out.empty() ? path("stdout") : out, path("stderr"));
+        return {end.status, out.empty() ? bytesOf(path("stdout")) : "", bytesOf(path("stderr"))};
     }
 };
 
@@ -202,6 +199,7 @@ TEST_F(MoireImg, FailuresExitOneNamingTheFileAndTheReason) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.fault);
+        if (row.named == "/dev/full" && !HasFullDevice()) continue;
         Outcome r = run(row.args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(lines(r.err), 1) << r.err;
@@ -272,6 +270,7 @@ TEST_F(MoireImg, EveryCommandTakesDashForInputAndOutput) {
     }
 
     // The pipeline of two programs: a plain bitmap to P6 and on to IMG text.
+    if (!HasPosixShell()) return;
     const std::string command = "printf 'P1 2 1 1 0' | '" + kProgram + "' load - - | '" + kProgram +
                                 "' to-text - - > '" + path("chain") + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
@@ -291,6 +290,7 @@ TEST_F(MoireImg, StandardOutputGetsAWholeImageOrStatusOne) {
     EXPECT_EQ(nothing.out, "");
     EXPECT_EQ(nothing.err.rfind("moire-img: standard output: ", 0), 0u) << nothing.err;
 
+    if (!HasFullDevice()) return;
     for (const std::vector<std::string>& args : {std::vector<std::string>{"load", good, "-"},
                                                  {"to-text", good, "-"},
                                                  {"line", "0", "0", "9", "9"},
@@ -304,21 +304,31 @@ TEST_F(MoireImg, StandardOutputGetsAWholeImageOrStatusOne) {
     }
 }
 
-// Stopped while it copies standard input into a temporary file, the program removes that file
-// and ends by the signal. (SIGTERM: a background job of a script starts with SIGINT ignored.)
-TEST_F(MoireImg, StopSignalLeavesNoTemporaryFile) {
+// Interrupted while it copies standard input into a temporary file, the program removes that
+// file and ends as the interrupt would.
+TEST_F(MoireImg, InterruptLeavesNoTemporaryFile) {
     const std::string tmp = path("tmp");
     fs::create_directories(tmp);
+    Launch launch;
+    launch.args = {"load", "-", path("out.ppm")};
+    launch.input = Launch::Input::Pipe;
+    launch.err = path("stderr");
+    launch.environment = {{"TMPDIR", tmp}, {"TEMP", tmp}, {"TMP", tmp}};
+    launch.interruptible = true;
+    Child child(kProgram, launch);
+    ASSERT_TRUE(child.started());
     // Standard input stays open and nearly empty: the copy waits for more.
-    const std::string command = "(echo P6; sleep 3) | TMPDIR='" + tmp + "' '" + kProgram +
-                                "' load - '" + path("out.ppm") + "' & pid=$!; sleep 1; ls '" + tmp +
-                                "' > '" + path("before") +
-                                "'; kill -TERM $pid; wait $pid; echo $? > '" + path("status") + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    // The copy of standard input has no name from the start, so not even a stopped program can
-    // leave it; the output's file beside out.ppm is there and must go.
-    EXPECT_EQ(bytesOf(path("before")), "");
-    EXPECT_EQ(bytesOf(path("status")), "143\n");
+    ASSERT_TRUE(child.send("P6\n"));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // On POSIX the copy of standard input has no name from the start, so not even a killed
+    // program can leave it; Windows names it and deletes it when the program ends, however it
+    // ends. The output's file beside out.ppm, if there, must go.
+    if (HasPosixShell()) {
+        EXPECT_TRUE(fs::is_empty(tmp));
+    }
+    child.interrupt();
+    const Ending end = child.wait();
+    EXPECT_TRUE(EndedBy(end, SIGINT)) << end.status << " " << end.signal;
     EXPECT_TRUE(fs::is_empty(tmp)) << "a temporary file was left";
     EXPECT_FALSE(fs::exists(path("out.ppm")));
     for (const auto& entry : fs::directory_iterator(ScratchFolder())) {

@@ -60,7 +60,7 @@ int CreateBeside(const std::string& dest, std::string* temp) {
     name.push_back('\0');
     const int fd = ::mkstemp(name.data());
     if (fd < 0) return -1;
-    if (!RemoveOnSignal(name.data())) {
+    if (!RemoveOnSignal(name.data(), fd)) {
         ::close(fd);
         ::unlink(name.data());
         errno = ENAMETOOLONG;
@@ -178,6 +178,10 @@ void OnInterrupt(void (*cleanup)()) {
 
 void RemoveFile(const char* path) {
     ::unlink(path);
+}
+
+void CloseQuietly(int fd) {
+    ::close(fd);
 }
 
 std::string TemporaryFolder() {

@@ -72,7 +72,7 @@ int CreateBeside(const std::string& dest, std::string* temp) {
     std::string name;
     const int fd = CreateIn(FolderOf(dest), _O_WRONLY, &name);
     if (fd < 0) return -1;
-    if (!RemoveOnSignal(name)) {
+    if (!RemoveOnSignal(name, fd)) {
         _close(fd);
         _unlink(name.c_str());
         errno = ENAMETOOLONG;
@@ -161,8 +161,12 @@ void BinaryStandardStreams() {
 namespace {
 void (*gCleanup)() = nullptr;
 
-// The C runtime calls this on a thread of its own for Ctrl+C in the console.
-void onInterrupt(int signal) {
+// The system calls this on a thread of its own for the console's events. Ctrl+C does not come
+// here when the program was started with it disabled (as a new process group is).
+BOOL WINAPI onConsoleEvent(DWORD event) {
+    const int signal = event == CTRL_C_EVENT       ? SIGINT
+                       : event == CTRL_BREAK_EVENT ? SIGBREAK
+                                                   : SIGTERM;
     if (gCleanup != nullptr) gCleanup();
     _exit(128 + signal);
 }
@@ -170,13 +174,15 @@ void onInterrupt(int signal) {
 
 void OnInterrupt(void (*cleanup)()) {
     gCleanup = cleanup;
-    for (const int signal : {SIGINT, SIGTERM}) {
-        if (std::signal(signal, onInterrupt) == SIG_IGN) std::signal(signal, SIG_IGN);
-    }
+    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
 
 void RemoveFile(const char* path) {
     _unlink(path);
+}
+
+void CloseQuietly(int fd) {
+    _close(fd);
 }
 
 std::string TemporaryFolder() {

@@ -12,6 +12,10 @@ bool HasPosixShell() {
     return true;
 }
 
+bool HasFullDevice() {
+    return true;
+}
+
 int ExitStatusOf(int systemResult) {
     return WIFEXITED(systemResult) ? WEXITSTATUS(systemResult) : -1;
 }

@@ -11,6 +11,10 @@ bool HasPosixShell() {
     return false;
 }
 
+bool HasFullDevice() {
+    return false;
+}
+
 int ExitStatusOf(int systemResult) {
     // std::system returns the program's exit status as it is.
     return systemResult;

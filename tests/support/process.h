@@ -1,0 +1,80 @@
+// Starting the built programs from a test without a shell, the same way on every system:
+// arguments passed as they are (no quoting to get wrong), standard input empty, a file or a pipe
+// the test writes into, standard output and error into files, and the way the program ended.
+// One implementation per system (posix/process.cpp, windows/process.cpp), chosen by the build.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The path of a program the build made, by its name without a suffix ("moire-img"): with
+// ".exe" on Windows.
+inline std::string BuiltProgram(const std::string& name) {
+    return std::string(MOIRE_BINARY_DIR) + "/" + name + MOIRE_EXE_SUFFIX;
+}
+
+// How a program ended.
+struct Ending {
+    int status = -1;  // its exit status; -1 when a signal ended it
+    int signal = 0;   // the signal that ended it (POSIX), else 0
+};
+
+// Whether the program ended as the signal ends it: by the signal on POSIX; on Windows, where
+// the programs end themselves on Ctrl+C, with status 128 + its number.
+bool EndedBy(const Ending& ending, int signal);
+
+// What a program is started with.
+struct Launch {
+    enum class Input {
+        Null,  // the null device: reading it ends at once
+        File,  // the file inputFile itself, which the program may seek and measure
+        Pipe,  // a pipe the test writes into (Child::send) and closes (Child::closeInput)
+    };
+    std::vector<std::string> args;  // after the program's path
+    Input input = Input::Null;
+    std::string inputFile;
+    std::string out;  // a file for standard output, made or emptied; empty: the null device
+    std::string err;  // the same for standard error
+    // Variables set for the program alone, over the test's own environment.
+    std::vector<std::pair<std::string, std::string>> environment;
+    // POSIX: the program's umask; -1 keeps the test's. Windows has none.
+    int umask = -1;
+    // The program can be interrupted (Child::interrupt). On Windows it then gets a console of its
+    // own, hidden, since Ctrl+C reaches every program of a console.
+    bool interruptible = false;
+};
+
+// A running program. Ending the handle without wait() kills the program and waits for it.
+class Child {
+  public:
+    // Starts program; started() tells whether it did (the reason is printed when not).
+    Child(const std::string& program, const Launch& launch);
+    ~Child();
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    bool started() const;
+    // Writes bytes into the program's input pipe; false when it is closed or the program has
+    // stopped reading.
+    bool send(const std::string& bytes);
+    // Closes the input pipe: the program reads its end.
+    void closeInput();
+    // Ctrl+C: SIGINT on POSIX, a Ctrl+C event in the program's console on Windows.
+    void interrupt();
+    // POSIX: sends the signal. Not available on Windows (the test skips first).
+    void signal(int number);
+    // Waits for the program to end; the second call returns the same.
+    Ending wait();
+
+    struct State;
+
+  private:
+    std::unique_ptr<State> state_;
+};
+
+// Runs program to its end. The file input, when not empty, reaches it through a pipe (as from
+// `cat input |`), else its input is the null device.
+Ending RunProgram(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& input, const std::string& out, const std::string& err);

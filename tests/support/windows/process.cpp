@@ -1,0 +1,189 @@
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "tests/support/process.h"
+
+struct Child::State {
+    PROCESS_INFORMATION process{};
+    HANDLE input = nullptr;  // the test's end of the input pipe
+    bool started = false;
+    bool waited = false;
+    Ending ending;
+};
+
+namespace {
+
+// One argument as the C runtime's parser reads it back: quoted when it holds a space, a tab or
+// a quote (or is empty), with the backslashes before a quote, and at the end, doubled.
+std::string quoted(const std::string& arg) {
+    if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string::npos) return arg;
+    std::string q = "\"";
+    std::size_t backslashes = 0;
+    for (const char c : arg) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        q.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        backslashes = 0;
+        q.push_back(c);
+    }
+    q.append(2 * backslashes, '\\');
+    q.push_back('"');
+    return q;
+}
+
+// An environment block: the test's own variables with the launch's set over them (names
+// compared without case, as Windows does), each "NAME=value\0", then one more '\0'.
+std::string environmentBlock(const Launch& launch) {
+    std::string block;
+    char* own = GetEnvironmentStringsA();
+    for (const char* e = own; e != nullptr && *e != '\0'; e += std::strlen(e) + 1) {
+        bool replaced = false;
+        for (const auto& [name, value] : launch.environment) {
+            replaced =
+                replaced || (_strnicmp(e, name.c_str(), name.size()) == 0 && e[name.size()] == '=');
+        }
+        if (!replaced) block.append(e).push_back('\0');
+    }
+    if (own != nullptr) FreeEnvironmentStringsA(own);
+    for (const auto& [name, value] : launch.environment) {
+        block.append(name + "=" + value).push_back('\0');
+    }
+    block.push_back('\0');
+    return block;
+}
+
+// A handle the child inherits, on path (the null device for an empty one).
+HANDLE openFor(const std::string& path, bool write) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    return CreateFileA(path.empty() ? "NUL" : path.c_str(), write ? GENERIC_WRITE : GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+                       write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
+
+Child::Child(const std::string& program, const Launch& launch) : state_(new State) {
+    HANDLE in = INVALID_HANDLE_VALUE;
+    HANDLE pipeEnd = nullptr;
+    if (launch.input == Launch::Input::Pipe) {
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        if (!CreatePipe(&in, &pipeEnd, &inherit, 0)) in = INVALID_HANDLE_VALUE;
+        // The test's end stays with the test, so that closing it ends the program's input.
+        if (pipeEnd != nullptr) SetHandleInformation(pipeEnd, HANDLE_FLAG_INHERIT, 0);
+    } else {
+        in = openFor(launch.input == Launch::Input::File ? launch.inputFile : "", false);
+    }
+    HANDLE out = openFor(launch.out, true);
+    HANDLE err = openFor(launch.err, true);
+
+    if (in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE) {
+        std::string line = quoted(program);
+        for (const std::string& a : launch.args) line += " " + quoted(a);
+        std::string environment = environmentBlock(launch);
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+        startup.wShowWindow = SW_HIDE;
+        startup.hStdInput = in;
+        startup.hStdOutput = out;
+        startup.hStdError = err;
+        const DWORD flags = launch.interruptible ? CREATE_NEW_CONSOLE : 0;
+        state_->started =
+            CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, flags,
+                           environment.data(), nullptr, &startup, &state_->process) != 0;
+        if (!state_->started) {
+            std::fprintf(stderr, "cannot start %s: error %lu\n", program.c_str(), GetLastError());
+        }
+    } else {
+        std::fprintf(stderr, "cannot open the streams of %s: error %lu\n", program.c_str(),
+                     GetLastError());
+    }
+    for (HANDLE h : {in, out, err}) {
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    }
+    if (state_->started) {
+        state_->input = pipeEnd;
+    } else if (pipeEnd != nullptr) {
+        CloseHandle(pipeEnd);
+    }
+}
+
+Child::~Child() {
+    if (started() && !state_->waited) {
+        TerminateProcess(state_->process.hProcess, 1);
+        wait();
+    }
+    closeInput();
+    if (started()) {
+        CloseHandle(state_->process.hThread);
+        CloseHandle(state_->process.hProcess);
+    }
+}
+
+bool Child::started() const {
+    return state_->started;
+}
+
+bool Child::send(const std::string& bytes) {
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0 && state_->input != nullptr) {
+        const DWORD ask = left < (1u << 20) ? static_cast<DWORD>(left) : 1u << 20;
+        DWORD put = 0;
+        if (!WriteFile(state_->input, p, ask, &put, nullptr) || put == 0) return false;
+        p += put;
+        left -= put;
+    }
+    return left == 0;
+}
+
+void Child::closeInput() {
+    if (state_->input != nullptr) CloseHandle(state_->input);
+    state_->input = nullptr;
+}
+
+// Ctrl+C goes to every program of a console. The program has one of its own (interruptible):
+// the test leaves its console, joins the program's, ignores Ctrl+C itself while it sends one,
+// and goes back.
+void Child::interrupt() {
+    if (!started() || state_->waited) return;
+    FreeConsole();
+    if (AttachConsole(state_->process.dwProcessId)) {
+        SetConsoleCtrlHandler(nullptr, TRUE);
+        if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {
+            std::fprintf(stderr, "no Ctrl+C sent: error %lu\n", GetLastError());
+        }
+        FreeConsole();
+    } else {
+        std::fprintf(stderr, "cannot join the program's console: error %lu\n", GetLastError());
+    }
+    AttachConsole(ATTACH_PARENT_PROCESS);
+    // The event reaches the program on a thread of its own: waiting for it to end before taking
+    // Ctrl+C back keeps the test from catching its own.
+    WaitForSingleObject(state_->process.hProcess, 20000);
+    SetConsoleCtrlHandler(nullptr, FALSE);
+}
+
+void Child::signal(int) {
+    std::fprintf(stderr, "POSIX signals do not exist on Windows\n");
+}
+
+Ending Child::wait() {
+    if (!started()) return {};
+    if (!state_->waited) {
+        WaitForSingleObject(state_->process.hProcess, INFINITE);
+        DWORD code = 0;
+        GetExitCodeProcess(state_->process.hProcess, &code);
+        state_->waited = true;
+        state_->ending = {static_cast<int>(code), 0};
+    }
+    return state_->ending;
+}
+
+bool EndedBy(const Ending& ending, int signal) {
+    return ending.status == 128 + signal;
+}
