@@ -31,6 +31,7 @@
 #include "moire/img/writers.h"
 #include "moire/util/budget.h"
 #include "tools/cli.h"
+#include "tools/os.h"
 
 namespace {
 
@@ -118,9 +119,9 @@ std::optional<std::string> FindFont() {
     namespace fs = std::filesystem;
     std::error_code error;
     if (fs::exists(kSceneFontFile, error)) return kSceneFontFile;
-    const fs::path program = fs::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        const fs::path here = program.parent_path();
+    const std::string program = os::ProgramPath();
+    if (!program.empty()) {
+        const fs::path here = fs::path(program).parent_path();
         for (const fs::path& candidate :
              {here / kSceneFontFile, here / MOIRE_DATA_FROM_BIN / kSceneFontFile}) {
             if (fs::exists(candidate, error)) return candidate.lexically_normal().string();

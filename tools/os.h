@@ -90,6 +90,9 @@ void RemoveFile(const char* path);
 // Closes the descriptor, ignoring failures; safe in a signal handler.
 void CloseQuietly(int fd);
 
+// The path of the running program's file, or empty when the system does not tell.
+std::string ProgramPath();
+
 // The folder for temporary files: TMPDIR, else /tmp; on Windows TEMP or TMP, else the working
 // folder.
 std::string TemporaryFolder();

@@ -16,6 +16,7 @@
 #include "moire/img/pnm.h"
 #include "tests/sdl/sdl_session.h"
 #include "tests/support/picture.h"
+#include "tests/support/process.h"
 #include "tests/support/scratch.h"
 #include "tests/support/system.h"
 
@@ -32,19 +33,21 @@ struct Result {
     std::string out, err;
 };
 
-// Runs the tool (the built one unless another copy is named) in dir with the arguments (each
-// quoted as given).
+const std::string kProgram = BuiltProgram("moire-shot");
+
+// Runs the tool (the built one unless another copy is named) in dir with the arguments.
 Result Shoot(const std::vector<std::string>& args, const fs::path& dir = MOIRE_BINARY_DIR,
-             const fs::path& program = MOIRE_BINARY_DIR "/moire-shot") {
+             const fs::path& program = kProgram) {
     const fs::path tmp = ScratchFolder();
-    std::string command = "cd '" + dir.string() + "' && '" + program.string() + "'";
-    for (const std::string& a : args) command += " '" + a + "'";
-    command += " >'" + (tmp / "shot.out").string() + "' 2>'" + (tmp / "shot.err").string() + "'";
+    Launch launch;
+    launch.args = args;
+    launch.folder = dir.string();
+    launch.out = (tmp / "shot.out").string();
+    launch.err = (tmp / "shot.err").string();
     Result r;
-    const int status = std::system(command.c_str());
-    r.status = ExitStatusOf(status);
+    r.status = Child(program.string(), launch).wait().status;
     r.out = ReadBytes(tmp / "shot.out");
-    r.err = ReadBytes(tmp / "shot.err");
+    r.err = TextFrom((tmp / "shot.err").string());
     return r;
 }
 
@@ -52,10 +55,7 @@ using Image = moire::IMGOwner;
 
 class MoireShot : public testing::Test {
   protected:
-    void SetUp() override {
-        if (!HasPosixShell()) GTEST_SKIP() << "runs moire-shot through a POSIX shell";
-        ASSERT_TRUE(fs::exists(MOIRE_BINARY_DIR "/moire-shot")) << "build moire-shot first";
-    }
+    void SetUp() override { ASSERT_TRUE(fs::exists(kProgram)) << "build moire-shot first"; }
 };
 
 TEST_F(MoireShot, BadArgumentsGetTheUsageLineAndStatusTwo) {
@@ -174,16 +174,17 @@ TEST_F(MoireShot, FramesWriteAStreamOfTheSingleFrames) {
     EXPECT_TRUE(Shoot({"--frames", "104:104", "--palette", "1", "--out", "-"}).out == shot(104));
 }
 
-// A copy of the program at dir/bin/moire-shot, with the font, when given, at dir/<font>.
+// A copy of the program in dir/bin, with the font, when given, at dir/<font>.
 fs::path Install(const fs::path& dir, const char* font) {
+    const fs::path program = dir / "bin" / fs::path(kProgram).filename();
     fs::remove_all(dir);
     fs::create_directories(dir / "bin");
-    fs::copy_file(MOIRE_BINARY_DIR "/moire-shot", dir / "bin/moire-shot");
+    fs::copy_file(kProgram, program);
     if (font != nullptr) {
         fs::create_directories((dir / font).parent_path());
         fs::copy_file(MOIRE_SOURCE_DIR "/data/font8x8.ppm", dir / font);
     }
-    return dir / "bin/moire-shot";
+    return program;
 }
 
 // Without --font the font comes from the working directory, else from beside the program,
@@ -223,7 +224,7 @@ TEST_F(MoireShot, AMissingFontOrAnUnwritableFileGivesStatusOne) {
         std::vector<std::string> args;
         fs::path dir;
         std::string named;
-        fs::path program = MOIRE_BINARY_DIR "/moire-shot";
+        fs::path program = kProgram;
     };
     const Case cases[] = {
         {"named font missing",
@@ -251,6 +252,7 @@ TEST_F(MoireShot, AMissingFontOrAnUnwritableFileGivesStatusOne) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.named == "/dev/full" && !HasFullDevice()) continue;
         const Result r = Shoot(c.args, c.dir, c.program);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err.rfind("moire-shot: " + c.named + ": ", 0), 0u) << r.err;

@@ -2,6 +2,14 @@
 
 #include "tests/support/scratch.h"
 
+std::string BuiltProgram(const std::string& name) {
+    std::string path = MOIRE_BINARY_DIR;
+    path += '/';
+    path += name;
+    path += MOIRE_EXE_SUFFIX;
+    return path;
+}
+
 Ending RunProgram(const std::string& program, const std::vector<std::string>& args,
                   const std::string& input, const std::string& out, const std::string& err) {
     Launch launch;

@@ -11,9 +11,12 @@
 
 // The path of a program the build made, by its name without a suffix ("moire-img"): with
 // ".exe" on Windows.
-inline std::string BuiltProgram(const std::string& name) {
-    return std::string(MOIRE_BINARY_DIR) + "/" + name + MOIRE_EXE_SUFFIX;
-}
+std::string BuiltProgram(const std::string& name);
+
+// What a program wrote in text mode to the file, with its line ends as "\n": on Windows a
+// program's messages end their lines with "\r\n", which this turns back; elsewhere the bytes
+// are returned as they are (a "\r" there is a fault to see).
+std::string TextFrom(const std::string& file);
 
 // How a program ended.
 struct Ending {
@@ -37,6 +40,8 @@ struct Launch {
     std::string inputFile;
     std::string out;  // a file for standard output, made or emptied; empty: the null device
     std::string err;  // the same for standard error
+    // The program's working folder; empty: the test's.
+    std::string folder;
     // Variables set for the program alone, over the test's own environment.
     std::vector<std::pair<std::string, std::string>> environment;
     // POSIX: the program's umask; -1 keeps the test's. Windows has none.

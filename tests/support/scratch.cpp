@@ -74,6 +74,10 @@ fs::path ScratchFolder() {
                                      ? std::string(info->test_suite_name()) + "." + info->name()
                                      : std::string("outside-a-test");
         state.folder = ProcessFolder() / FileNameOf(test);
+        // A failed test of an earlier process with the same id kept its folder: process ids
+        // come round again (under Wine the same few every time), and a test must start empty.
+        std::error_code ignored;
+        fs::remove_all(state.folder, ignored);
         fs::create_directories(state.folder);
     }
     return state.folder;

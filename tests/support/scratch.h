@@ -2,9 +2,9 @@
 // and the pictures a failed comparison leaves behind.
 //
 // The folder is <temp>/moire-<pid>/<Suite>.<Test>: ctest runs tests as processes of their own,
-// several at once, so no two share a folder. It is made on first use, removed when the test
-// passes, and kept when the test fails (its path is then printed), so that what the test wrote
-// can be looked at.
+// several at once, so no two share a folder. It is made empty on first use (a folder an earlier
+// process of the same id kept goes first), removed when the test passes, and kept when the test
+// fails (its path is then printed), so that what the test wrote can be looked at.
 #pragma once
 
 #include <gtest/gtest.h>

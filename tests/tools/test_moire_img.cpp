@@ -45,7 +45,7 @@ class MoireImg : public ScratchTest {
                 const std::string& out = "") const {
         const Ending end =
             RunProgram(kProgram, args, input, out.empty() ? path("stdout") : out, path("stderr"));
-        return {end.status, out.empty() ? bytesOf(path("stdout")) : "", bytesOf(path("stderr"))};
+        return {end.status, out.empty() ? bytesOf(path("stdout")) : "", TextFrom(path("stderr"))};
     }
 };
 

@@ -17,29 +17,23 @@
 #include "moire/img/img_owner.h"
 #include "moire/img/pnm.h"
 #include "moire/img/writers.h"
+#include "tests/support/process.h"
 #include "tests/support/scratch.h"
-#include "tests/support/system.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Image = moire::IMGOwner;
 
-const std::string kProgram = std::string(MOIRE_BINARY_DIR) + "/moire-img";
+const std::string kProgram = BuiltProgram("moire-img");
 
 class Streamed : public ScratchTest {
   protected:
-    void SetUp() override {
-        if (!HasPosixShell()) GTEST_SKIP() << "runs moire-img through a POSIX shell";
-        ASSERT_TRUE(fs::exists(kProgram)) << kProgram << " is not built";
-    }
+    void SetUp() override { ASSERT_TRUE(fs::exists(kProgram)) << kProgram << " is not built"; }
 
     // moire-img with args; its exit status.
     static int run(const std::vector<std::string>& args) {
-        std::string command = "'" + kProgram + "'";
-        for (const auto& a : args) command += " '" + a + "'";
-        const int raw = std::system((command + " > /dev/null 2>&1").c_str());
-        return ExitStatusOf(raw);
+        return RunProgram(kProgram, args, "", "", "").status;
     }
 
     // The P6 file IMGSavePPM makes of image.

@@ -4,11 +4,12 @@
 // since that is where stray text would do harm.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/support/process.h"
 #include "tests/support/scratch.h"
 #include "tests/support/system.h"
 
@@ -22,12 +23,11 @@ struct FailingRun {
     const char* fault;
     const char* program;            // "moire-img" or "moire-shot"
     std::vector<std::string> args;  // "@name" is the scratch file name
-    std::string input;              // standard input, through a pipe; empty: /dev/null
+    std::string input;              // standard input, through a pipe; empty: the null device
     int status;                     // 1 failed, 2 bad usage
 };
 
 TEST_F(Streams, EveryFailingRunLeavesStandardOutputEmpty) {
-    if (!HasPosixShell()) GTEST_SKIP() << "runs the programs through a POSIX shell";
     write("good.pgm", "P2 2 1 255 7 9\n");
     write("bad.pnm", "P9 1 1 255\n");
     write("huge.ppm", "P6 46340 46340 255\n");
@@ -150,24 +150,20 @@ TEST_F(Streams, EveryFailingRunLeavesStandardOutputEmpty) {
 #ifndef MOIRE_HAVE_SHOT
         if (std::string(run.program) == "moire-shot") continue;  // built only with SDL
 #endif
-        const std::string program = (fs::path(MOIRE_BINARY_DIR) / run.program).string();
+        const std::string program = BuiltProgram(run.program);
         if (!fs::exists(program)) {
             ADD_FAILURE() << program << " is not built";
             continue;
         }
-        std::string command = "'" + program + "'";
-        for (const std::string& a : run.args) {
-            command += " '" + (a[0] == '@' ? path(a.substr(1)) : a) + "'";
+        std::vector<std::string> args;
+        for (const std::string& a : run.args) args.push_back(a[0] == '@' ? path(a.substr(1)) : a);
+        if (!HasFullDevice() && std::find(args.begin(), args.end(), "/dev/full") != args.end()) {
+            continue;
         }
-        if (run.input.empty()) {
-            command += " < /dev/null";
-        } else {
-            command = "cat '" + write("stdin", run.input) + "' | " + command;
-        }
-        command += " > '" + path("out") + "' 2> '" + path("err") + "'";
-        const int raw = std::system(command.c_str());
-        const std::string err = bytesOf(path("err"));
-        EXPECT_EQ(ExitStatusOf(raw), run.status) << err;
+        const std::string input = run.input.empty() ? "" : write("stdin", run.input);
+        const Ending end = RunProgram(program, args, input, path("out"), path("err"));
+        const std::string err = TextFrom(path("err"));
+        EXPECT_EQ(end.status, run.status) << err;
         EXPECT_EQ(bytesOf(path("out")), "");
         // The reason instead, on standard error, from the program itself.
         EXPECT_EQ(err.rfind(std::string(run.program) + ": ", 0), 0u) << err;

@@ -10,7 +10,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
+#include <system_error>
 #include <vector>
 
 namespace os {
@@ -182,6 +184,12 @@ void RemoveFile(const char* path) {
 
 void CloseQuietly(int fd) {
     ::close(fd);
+}
+
+std::string ProgramPath() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : program.string();
 }
 
 std::string TemporaryFolder() {

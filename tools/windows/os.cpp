@@ -185,6 +185,16 @@ void CloseQuietly(int fd) {
     _close(fd);
 }
 
+std::string ProgramPath() {
+    std::vector<char> path(MAX_PATH);
+    for (;;) {
+        const DWORD size = GetModuleFileNameA(nullptr, path.data(), DWORD(path.size()));
+        if (size == 0) return {};
+        if (size < path.size()) return std::string(path.data(), size);
+        path.resize(path.size() * 2);  // cut short: a longer path
+    }
+}
+
 std::string TemporaryFolder() {
     for (const char* name : {"TEMP", "TMP"}) {
         const char* dir = std::getenv(name);

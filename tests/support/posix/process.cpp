@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "tests/support/process.h"
+#include "tests/support/scratch.h"
 
 extern char** environ;
 
@@ -80,6 +81,7 @@ Child::Child(const std::string& program, const Launch& launch) : state_(new Stat
         state_->pid = fork();
         if (state_->pid == 0) {
             if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+            if (!launch.folder.empty() && chdir(launch.folder.c_str()) != 0) _exit(127);
             if (launch.umask >= 0) umask(static_cast<mode_t>(launch.umask));
             ::signal(SIGPIPE, SIG_DFL);
             execve(argv[0], argv.data(), envp.data());
@@ -153,4 +155,8 @@ Ending Child::wait() {
 
 bool EndedBy(const Ending& ending, int signal) {
     return ending.signal == signal;
+}
+
+std::string TextFrom(const std::string& file) {
+    return ReadBytes(file);
 }

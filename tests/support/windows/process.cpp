@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tests/support/process.h"
+#include "tests/support/scratch.h"
 
 struct Child::State {
     PROCESS_INFORMATION process{};
@@ -92,9 +93,10 @@ Child::Child(const std::string& program, const Launch& launch) : state_(new Stat
         startup.hStdOutput = out;
         startup.hStdError = err;
         const DWORD flags = launch.interruptible ? CREATE_NEW_CONSOLE : 0;
-        state_->started =
-            CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, flags,
-                           environment.data(), nullptr, &startup, &state_->process) != 0;
+        state_->started = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                                         flags, environment.data(),
+                                         launch.folder.empty() ? nullptr : launch.folder.c_str(),
+                                         &startup, &state_->process) != 0;
         if (!state_->started) {
             std::fprintf(stderr, "cannot start %s: error %lu\n", program.c_str(), GetLastError());
         }
@@ -186,4 +188,16 @@ Ending Child::wait() {
 
 bool EndedBy(const Ending& ending, int signal) {
     return ending.status == 128 + signal;
+}
+
+std::string TextFrom(const std::string& file) {
+    std::string text = ReadBytes(file);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
+            text[kept++] = text[i];
+        }
+    }
+    text.resize(kept);
+    return text;
 }
