@@ -10,7 +10,7 @@
 # moire-VERSION-win64. With SDL_PREFIX set to a Windows SDL 1.2 kit of your own (include/SDL,
 # lib, and bin/SDL.dll for a DLL kit), that kit is used instead and nothing is fetched; SDL.dll
 # then goes into the zip beside the programs. --tests builds the GoogleTest suites as well
-# (make windows-test runs them).
+# (make windows-test runs them), with warnings as errors as the other test builds have.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 tests=OFF
@@ -52,7 +52,7 @@ launcher=()
 command -v ccache > /dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$root" -B "$out/cmake" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
     -DSDL_PREFIX="$sdl" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "${gtest[@]}" \
-    -DMOIRE_BUILD_TESTS="$tests" -DMOIRE_BUILD_BENCH=OFF -DMOIRE_BUILD_FUZZ=OFF -DMOIRE_INSTALL=OFF \
+    -DMOIRE_BUILD_TESTS="$tests" -DMOIRE_WERROR="$tests" -DMOIRE_BUILD_BENCH=OFF -DMOIRE_BUILD_FUZZ=OFF -DMOIRE_INSTALL=OFF \
     > /dev/null
 cmake --build "$out/cmake" -j "$(nproc)"
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -91,7 +92,10 @@ inline void fillScreen(SDL_Surface* screen, std::uint32_t rgb) {
 }
 
 inline std::string at(int x, int y) {
-    return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    // Formatted in one piece: g++ 12 for Windows sees an impossible copy size in "(" + ....
+    char text[32];
+    std::snprintf(text, sizeof text, "(%d, %d)", x, y);
+    return text;
 }
 
 }  // namespace sdltest

@@ -51,7 +51,7 @@ std::string environmentBlock(const Launch& launch) {
     }
     if (own != nullptr) FreeEnvironmentStringsA(own);
     for (const auto& [name, value] : launch.environment) {
-        block.append(name + "=" + value).push_back('\0');
+        block.append(name).append(1, '=').append(value).push_back('\0');
     }
     block.push_back('\0');
     return block;
@@ -83,7 +83,10 @@ Child::Child(const std::string& program, const Launch& launch) : state_(new Stat
 
     if (in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE) {
         std::string line = quoted(program);
-        for (const std::string& a : launch.args) line += " " + quoted(a);
+        for (const std::string& a : launch.args) {
+            line += ' ';
+            line += quoted(a);
+        }
         std::string environment = environmentBlock(launch);
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
