@@ -20,8 +20,10 @@ std::string TextFrom(const std::string& file);
 
 // How a program ended.
 struct Ending {
-    int status = -1;  // its exit status; -1 when a signal ended it
-    int signal = 0;   // the signal that ended it (POSIX), else 0
+    int status = -1;        // its exit status; -1 when a signal ended it
+    int signal = 0;         // the signal that ended it (POSIX), else 0
+    bool timedOut = false;  // it ran out of Launch::seconds and was ended
+    long peakKb = 0;        // its peak resident memory, in KiB
 };
 
 // Whether the program ended as the signal ends it: by the signal on POSIX; on Windows, where
@@ -46,6 +48,8 @@ struct Launch {
     std::vector<std::pair<std::string, std::string>> environment;
     // POSIX: the program's umask; -1 keeps the test's. Windows has none.
     int umask = -1;
+    // A run longer than this many seconds is ended (Ending::timedOut); 0: no limit.
+    unsigned seconds = 0;
     // The program can be interrupted (Child::interrupt). On Windows it then gets a console of its
     // own, hidden, since Ctrl+C reaches every program of a console.
     bool interruptible = false;
@@ -77,6 +81,22 @@ class Child {
 
   private:
     std::unique_ptr<State> state_;
+};
+
+// A FIFO at path whose writer sends head and then block over and over, never closing its end;
+// the writer is stopped and the FIFO removed when the handle goes. POSIX only: on Windows,
+// which has no FIFOs among its files, made() is false.
+class EndlessFifo {
+  public:
+    EndlessFifo(const std::string& path, const std::string& head, const std::string& block);
+    ~EndlessFifo();
+    EndlessFifo(const EndlessFifo&) = delete;
+    EndlessFifo& operator=(const EndlessFifo&) = delete;
+    bool made() const { return writer_ > 0; }
+
+  private:
+    std::string path_;
+    long writer_ = -1;  // the writer's process id
 };
 
 // Runs program to its end. The file input, when not empty, reaches it through a pipe (as from

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,7 +20,8 @@ extern char** environ;
 
 struct Child::State {
     pid_t pid = -1;
-    int input = -1;  // the test's end of the input pipe
+    bool limited = false;  // started with an alarm
+    int input = -1;        // the test's end of the input pipe
     bool waited = false;
     Ending ending;
 };
@@ -83,6 +85,8 @@ Child::Child(const std::string& program, const Launch& launch) : state_(new Stat
             if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
             if (!launch.folder.empty() && chdir(launch.folder.c_str()) != 0) _exit(127);
             if (launch.umask >= 0) umask(static_cast<mode_t>(launch.umask));
+            // The alarm outlives exec: SIGALRM ends a program that runs too long.
+            if (launch.seconds > 0) alarm(launch.seconds);
             ::signal(SIGPIPE, SIG_DFL);
             execve(argv[0], argv.data(), envp.data());
             _exit(127);
@@ -93,6 +97,7 @@ Child::Child(const std::string& program, const Launch& launch) : state_(new Stat
         if (fd >= 0) close(fd);
     }
     if (state_->pid > 0) {
+        state_->limited = launch.seconds > 0;
         state_->input = pipeEnds[1];
     } else if (pipeEnds[1] >= 0) {
         close(pipeEnds[1]);
@@ -141,14 +146,15 @@ Ending Child::wait() {
     if (!started()) return {};
     if (!state_->waited) {
         int raw = 0;
-        while (waitpid(state_->pid, &raw, 0) < 0 && errno == EINTR) {
+        rusage usage{};
+        while (wait4(state_->pid, &raw, 0, &usage) < 0 && errno == EINTR) {
         }
         state_->waited = true;
-        if (WIFEXITED(raw)) {
-            state_->ending = {WEXITSTATUS(raw), 0};
-        } else if (WIFSIGNALED(raw)) {
-            state_->ending = {-1, WTERMSIG(raw)};
-        }
+        Ending& end = state_->ending;
+        if (WIFEXITED(raw)) end.status = WEXITSTATUS(raw);
+        if (WIFSIGNALED(raw)) end.signal = WTERMSIG(raw);
+        end.timedOut = state_->limited && end.signal == SIGALRM;
+        end.peakKb = usage.ru_maxrss;
     }
     return state_->ending;
 }
@@ -159,4 +165,30 @@ bool EndedBy(const Ending& ending, int signal) {
 
 std::string TextFrom(const std::string& file) {
     return ReadBytes(file);
+}
+
+EndlessFifo::EndlessFifo(const std::string& path, const std::string& head, const std::string& block)
+    : path_(path) {
+    unlink(path.c_str());
+    if (mkfifo(path.c_str(), 0600) != 0) return;
+    const pid_t writer = fork();
+    if (writer == 0) {
+        const int fd = open(path.c_str(), O_WRONLY);
+        if (fd < 0) _exit(1);
+        if (write(fd, head.data(), head.size()) < 0) _exit(0);
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        // The reader has gone; keep the end open as a writer that never closes would.
+        pause();
+        _exit(0);
+    }
+    writer_ = writer;
+}
+
+EndlessFifo::~EndlessFifo() {
+    if (writer_ > 0) {
+        kill(static_cast<pid_t>(writer_), SIGKILL);
+        waitpid(static_cast<pid_t>(writer_), nullptr, 0);
+    }
+    unlink(path_.c_str());
 }

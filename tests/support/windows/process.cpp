@@ -1,5 +1,8 @@
 #include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -10,6 +13,7 @@ struct Child::State {
     PROCESS_INFORMATION process{};
     HANDLE input = nullptr;  // the test's end of the input pipe
     bool started = false;
+    DWORD milliseconds = INFINITE;  // the time limit
     bool waited = false;
     Ending ending;
 };
@@ -111,6 +115,7 @@ Child::Child(const std::string& program, const Launch& launch) : state_(new Stat
         if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
     }
     if (state_->started) {
+        if (launch.seconds > 0) state_->milliseconds = 1000 * launch.seconds;
         state_->input = pipeEnd;
     } else if (pipeEnd != nullptr) {
         CloseHandle(pipeEnd);
@@ -180,11 +185,33 @@ void Child::signal(int) {
 Ending Child::wait() {
     if (!started()) return {};
     if (!state_->waited) {
-        WaitForSingleObject(state_->process.hProcess, INFINITE);
+        Ending& end = state_->ending;
+        HANDLE process = state_->process.hProcess;
+        // The peak is read while the program runs, every few milliseconds, as well as at its
+        // end: Wine tells nothing of a process that has ended.
+        const auto readPeak = [&] {
+            PROCESS_MEMORY_COUNTERS memory{};
+            if (GetProcessMemoryInfo(process, &memory, sizeof memory)) {
+                end.peakKb =
+                    std::max(end.peakKb, static_cast<long>(memory.PeakWorkingSetSize / 1024));
+            }
+        };
+        const ULONGLONG until =
+            state_->milliseconds == INFINITE ? ~0ull : GetTickCount64() + state_->milliseconds;
+        while (WaitForSingleObject(process, 5) == WAIT_TIMEOUT) {
+            readPeak();
+            if (GetTickCount64() >= until) {
+                TerminateProcess(process, 1);
+                WaitForSingleObject(process, INFINITE);
+                end.timedOut = true;
+                break;
+            }
+        }
+        readPeak();
         DWORD code = 0;
-        GetExitCodeProcess(state_->process.hProcess, &code);
+        GetExitCodeProcess(process, &code);
         state_->waited = true;
-        state_->ending = {static_cast<int>(code), 0};
+        end.status = end.timedOut ? -1 : static_cast<int>(code);
     }
     return state_->ending;
 }
@@ -204,3 +231,8 @@ std::string TextFrom(const std::string& file) {
     text.resize(kept);
     return text;
 }
+
+EndlessFifo::EndlessFifo(const std::string& path, const std::string&, const std::string&)
+    : path_(path) {}
+
+EndlessFifo::~EndlessFifo() = default;
