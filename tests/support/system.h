@@ -10,14 +10,11 @@
 // starts (SDL reads SDL_VIDEODRIVER from it).
 void SetEnvironment(const char* name, const char* value);
 
-// True where std::system runs a POSIX shell, which the tests that start programs use for
-// quoting, redirections and pipes. Windows has cmd.exe instead: such tests skip there (the
-// programs themselves are run on Windows by tests/e2e/windows.sh).
+// True where std::system runs a POSIX shell, which the tests that run other tools (netpbm, a
+// pipeline of two programs) use for quoting, redirections and pipes. Windows has cmd.exe
+// instead: such tests skip there. The built programs are started through process.h, alike on
+// every system.
 bool HasPosixShell();
 
 // True where /dev/full exists, a device whose writes fail as on a full disk (not on Windows).
 bool HasFullDevice();
-
-// The exit status of a program from std::system's result, or -1 when it did not exit (a
-// signal ended it).
-int ExitStatusOf(int systemResult);

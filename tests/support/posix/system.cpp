@@ -1,5 +1,3 @@
-#include <sys/wait.h>
-
 #include <cstdlib>
 
 #include "tests/support/system.h"
@@ -14,8 +12,4 @@ bool HasPosixShell() {
 
 bool HasFullDevice() {
     return true;
-}
-
-int ExitStatusOf(int systemResult) {
-    return WIFEXITED(systemResult) ? WEXITSTATUS(systemResult) : -1;
 }

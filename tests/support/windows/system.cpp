@@ -14,8 +14,3 @@ bool HasPosixShell() {
 bool HasFullDevice() {
     return false;
 }
-
-int ExitStatusOf(int systemResult) {
-    // std::system returns the program's exit status as it is.
-    return systemResult;
-}
