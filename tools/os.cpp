@@ -43,7 +43,7 @@ void Remove(const std::string& path) {
 void RemoveRegistered() {
     for (int i = 0; i < kSlots; ++i) {
         if (!gUsed[i]) continue;
-        if (gFds[i] >= 0) CloseQuietly(gFds[i]);
+        CloseQuietly(gFds[i]);
         RemoveFile(gPaths[i]);
     }
 }

@@ -44,11 +44,11 @@ bool Replace(const std::string& temp, const std::string& dest);
 // Removes path (best effort) and unregisters it.
 void Remove(const std::string& path);
 
-// Registers path to be removed when the program is interrupted (RemoveRegistered, which
-// OnInterrupt runs), after closing fd when it is not -1: Windows cannot remove a file that is
-// still open. Up to 4 paths at a time; false, with nothing registered, when there is no room
-// or the path is too long.
-bool RemoveOnSignal(const std::string& path, int fd = -1);
+// Registers path, open as fd, to be closed and removed when the program is interrupted
+// (RemoveRegistered, which OnInterrupt runs): Windows cannot remove a file that is still open.
+// Up to 4 paths at a time; false, with nothing registered, when there is no room or the path is
+// too long.
+bool RemoveOnSignal(const std::string& path, int fd);
 // Unregisters path, which is no longer the program's to remove.
 void Forget(const std::string& path);
 // Closes the registered descriptors and removes every registered path; safe in a signal

@@ -10,6 +10,10 @@ std::string BuiltProgram(const std::string& name) {
     return path;
 }
 
+std::vector<std::pair<std::string, std::string>> TemporaryFolderIs(const std::string& folder) {
+    return {{"TMPDIR", folder}, {"TEMP", folder}, {"TMP", folder}};
+}
+
 Ending RunProgram(const std::string& program, const std::vector<std::string>& args,
                   const std::string& input, const std::string& out, const std::string& err) {
     Launch launch;

@@ -1,6 +1,6 @@
 // Starting the built programs from a test without a shell, the same way on every system:
-// arguments passed as they are (no quoting to get wrong), standard input empty, a file or a pipe
-// the test writes into, standard output and error into files, and the way the program ended.
+// arguments passed as they are (no quoting to get wrong), standard input empty or a pipe the
+// test writes into, standard output and error into files, and the way the program ended.
 // One implementation per system (posix/process.cpp, windows/process.cpp), chosen by the build.
 #pragma once
 
@@ -18,6 +18,10 @@ std::string BuiltProgram(const std::string& name);
 // are returned as they are (a "\r" there is a fault to see).
 std::string TextFrom(const std::string& file);
 
+// The environment that gives a program folder as its temporary folder, on every system: TMPDIR
+// on POSIX, TEMP and TMP on Windows (each system ignores the others').
+std::vector<std::pair<std::string, std::string>> TemporaryFolderIs(const std::string& folder);
+
 // How a program ended.
 struct Ending {
     int status = -1;        // its exit status; -1 when a signal ended it
@@ -34,12 +38,10 @@ bool EndedBy(const Ending& ending, int signal);
 struct Launch {
     enum class Input {
         Null,  // the null device: reading it ends at once
-        File,  // the file inputFile itself, which the program may seek and measure
         Pipe,  // a pipe the test writes into (Child::send) and closes (Child::closeInput)
     };
     std::vector<std::string> args;  // after the program's path
     Input input = Input::Null;
-    std::string inputFile;
     std::string out;  // a file for standard output, made or emptied; empty: the null device
     std::string err;  // the same for standard error
     // The program's working folder; empty: the test's.

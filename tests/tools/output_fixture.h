@@ -50,8 +50,7 @@ class Output : public ScratchTest {
         l.args = args;
         l.out = path("stdout");
         l.err = path("err");
-        l.environment = {
-            {"TMPDIR", tmp_.string()}, {"TEMP", tmp_.string()}, {"TMP", tmp_.string()}};
+        l.environment = TemporaryFolderIs(tmp_.string());
         return l;
     }
 

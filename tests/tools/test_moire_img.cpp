@@ -313,7 +313,7 @@ TEST_F(MoireImg, InterruptLeavesNoTemporaryFile) {
     launch.args = {"load", "-", path("out.ppm")};
     launch.input = Launch::Input::Pipe;
     launch.err = path("stderr");
-    launch.environment = {{"TMPDIR", tmp}, {"TEMP", tmp}, {"TMP", tmp}};
+    launch.environment = TemporaryFolderIs(tmp);
     launch.interruptible = true;
     Child child(kProgram, launch);
     ASSERT_TRUE(child.started());

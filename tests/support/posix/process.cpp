@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,10 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "tests/support/process.h"
 #include "tests/support/scratch.h"
@@ -72,7 +68,7 @@ Child::Child(const std::string& program, const Launch& launch) : state_(new Stat
         fcntl(pipeEnds[1], F_SETFD, FD_CLOEXEC);
         in = pipeEnds[0];
     } else {
-        in = openFor(launch.input == Launch::Input::File ? launch.inputFile : "", O_RDONLY);
+        in = openFor("", O_RDONLY);
     }
     const int out = openFor(launch.out, O_WRONLY | O_CREAT | O_TRUNC);
     const int err = openFor(launch.err, O_WRONLY | O_CREAT | O_TRUNC);

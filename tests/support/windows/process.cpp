@@ -80,7 +80,7 @@ Child::Child(const std::string& program, const Launch& launch) : state_(new Stat
         // The test's end stays with the test, so that closing it ends the program's input.
         if (pipeEnd != nullptr) SetHandleInformation(pipeEnd, HANDLE_FLAG_INHERIT, 0);
     } else {
-        in = openFor(launch.input == Launch::Input::File ? launch.inputFile : "", false);
+        in = openFor("", false);
     }
     HANDLE out = openFor(launch.out, true);
     HANDLE err = openFor(launch.err, true);
