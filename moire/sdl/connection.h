@@ -4,5 +4,7 @@
 #pragma once
 
 // Puts onLost in place of Xlib's handler for a lost connection to the X server, in the copy of
-// Xlib that SDL loaded (nothing here links against Xlib). Does nothing when no Xlib is loaded.
+// Xlib that SDL loaded (nothing here links against Xlib), and ignores SIGPIPE if nothing else
+// handles it, so that a write to a lost server reaches onLost instead of ending the process.
+// Does nothing when no Xlib is loaded.
 void SDLWatchXConnection(int (*onLost)(void* xDisplay));
