@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -28,24 +29,25 @@ constexpr std::uint32_t kWhite = 0x00FFFFFF;
 
 // The source picture: an odd width, so that bitmap rows end inside a byte and plain bitmap
 // rows of pnmtoplainpnm wrap in the middle; 16-bit samples, smooth in red and green, noisy in
-// blue, with the extremes and the rounding edges of 16 to 8 bits in its first pixels.
+// blue, with the extremes and the rounding edges of 16 to 8 bits in its first pixels. Bitmaps
+// are also written at widths on either side of a byte's end (the last rows of kRows).
 constexpr int kWidth = 97;
 constexpr int kHeight = 7;
 
-std::string sourcePicture() {
+std::string sourcePicture(int width) {
     const std::uint16_t edges[] = {0, 65535, 128, 32767, 32768, 257, 256, 129, 127, 65407};
     std::string bytes =
-        "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n65535\n";
+        "P6\n" + std::to_string(width) + " " + std::to_string(kHeight) + "\n65535\n";
     std::uint32_t noise = 12345;
     for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
+        for (int x = 0; x < width; ++x) {
             noise = noise * 1103515245u + 12345u;
             std::uint16_t samples[3] = {
-                static_cast<std::uint16_t>(x * 65535 / (kWidth - 1)),
+                static_cast<std::uint16_t>(x * 65535 / std::max(width - 1, 1)),
                 static_cast<std::uint16_t>(y * 65535 / (kHeight - 1)),
                 static_cast<std::uint16_t>(noise >> 16),
             };
-            const int i = y * kWidth + x;
+            const int i = y * width + x;
             if (i < 3 * static_cast<int>(std::size(edges))) samples[i % 3] = edges[i / 3];
             for (std::uint16_t s : samples) {
                 bytes += static_cast<char>(s >> 8);
@@ -96,16 +98,16 @@ std::optional<Head> readHead(const std::string& bytes) {
 }
 
 // What the readers must give for the file, from netpbm's raw pixmap of it (maximum value 255
-// or less, one byte a sample): a bitmap inverted, as its 1 is white here; every other sample
-// as it stands.
+// or less, one byte a sample), which must be width × kHeight: a bitmap inverted, as its 1 is
+// white here; every other sample as it stands.
 std::optional<std::vector<std::uint32_t>> expectedPixels(const std::string& netpbmPixmap,
-                                                         bool bitmap) {
+                                                         bool bitmap, int width) {
     const std::optional<Head> head = readHead(netpbmPixmap);
-    if (!head || head->magic != '6' || head->maxValue > 255 || head->width != kWidth ||
+    if (!head || head->magic != '6' || head->maxValue > 255 || head->width != width ||
         head->height != kHeight) {
         return std::nullopt;
     }
-    const std::size_t count = static_cast<std::size_t>(kWidth) * kHeight;
+    const std::size_t count = static_cast<std::size_t>(width) * kHeight;
     if (netpbmPixmap.size() < head->rasterStart + 3 * count) return std::nullopt;
     std::vector<std::uint32_t> pixels(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -118,10 +120,11 @@ std::optional<std::vector<std::uint32_t>> expectedPixels(const std::string& netp
     return pixels;
 }
 
-// Empty when image holds exactly want; otherwise how it differs, in a line.
-std::string differences(const IMG* image, const std::vector<std::uint32_t>& want) {
+// Empty when image is width × kHeight and holds exactly want; otherwise how it differs, in a
+// line.
+std::string differences(const IMG* image, const std::vector<std::uint32_t>& want, int width) {
     if (image == nullptr) return "no image: " + std::string(IMGLastError());
-    if (image->width != kWidth || image->height != kHeight) {
+    if (image->width != width || image->height != kHeight) {
         return "an image of " + std::to_string(image->width) + " x " +
                std::to_string(image->height);
     }
@@ -136,7 +139,8 @@ std::string differences(const IMG* image, const std::vector<std::uint32_t>& want
     char line[160];
     std::snprintf(line, sizeof line,
                   "%zu of %zu pixels wrong; the first, (%zu, %zu), is %06X, not %06X", wrong,
-                  want.size(), first % kWidth, first / kWidth, image->pixels[first], want[first]);
+                  want.size(), first % static_cast<std::size_t>(width),
+                  first / static_cast<std::size_t>(width), image->pixels[first], want[first]);
     return line;
 }
 
@@ -149,6 +153,7 @@ struct Row {
     char magic;           // the format it writes
     int maxValue;         // the maximum value it writes; 1 for bitmaps
     std::string command;  // a pipeline from the picture SRC to standard output
+    int width = kWidth;   // SRC's width, and the file's
 };
 
 // netpbm writes from the 16-bit pixmap with pamdepth (its own scaling to the maximum value;
@@ -202,6 +207,21 @@ const Row kRows[] = {
     {"ImageMagick", '6', 255, kIM + "-depth 8 ppm:-"},
     {"ImageMagick", '6', 1023, kIM + "-depth 10 ppm:-"},
     {"ImageMagick", '6', 65535, kIM + "-depth 16 ppm:-"},
+    // Bitmap rows that end at, just before and just after a byte's end, and a single column.
+    {"netpbm", '1', 1, kBits + " | pnmtoplainpnm", 1},
+    {"netpbm", '1', 1, kBits + " | pnmtoplainpnm", 7},
+    {"netpbm", '1', 1, kBits + " | pnmtoplainpnm", 8},
+    {"netpbm", '1', 1, kBits + " | pnmtoplainpnm", 9},
+    {"netpbm", '1', 1, kBits + " | pnmtoplainpnm", 127},
+    {"netpbm", '4', 1, kBits, 1},
+    {"netpbm", '4', 1, kBits, 7},
+    {"netpbm", '4', 1, kBits, 8},
+    {"netpbm", '4', 1, kBits, 9},
+    {"netpbm", '4', 1, kBits, 127},
+    {"ImageMagick", '1', 1, kGrey + "-threshold 50% -compress none pbm:-", 9},
+    {"ImageMagick", '4', 1, kGrey + "-threshold 50% pbm:-", 1},
+    {"ImageMagick", '4', 1, kGrey + "-threshold 50% pbm:-", 9},
+    {"ImageMagick", '4', 1, kGrey + "-threshold 50% pbm:-", 127},
 };
 
 std::string withSource(std::string command, const std::string& source) {
@@ -218,20 +238,20 @@ TEST_F(PnmCorpus, ToolFilesReadAsNetpbmReadsThem) {
         if (!haveTool(tool)) GTEST_SKIP() << "netpbm's " << tool << " is not installed";
     }
     const bool haveMagick = fs::exists("/usr/bin/convert");
-    const std::string source = write("source.ppm", sourcePicture());
     const std::string file = path("written.pnm");
     const std::string reference = path("netpbm.ppm");
     int skipped = 0;
 
     for (const Row& row : kRows) {
         SCOPED_TRACE(std::string(row.writer) + " P" + row.magic + " maximum value " +
-                     std::to_string(row.maxValue));
+                     std::to_string(row.maxValue) + ", " + std::to_string(row.width) + " wide");
         if (std::string(row.writer) == "ImageMagick" && !haveMagick) {
             ++skipped;
             continue;
         }
-        const std::string write = withSource(row.command, source) + " > '" + file + "'";
-        ASSERT_EQ(std::system(write.c_str()), 0) << write;
+        const std::string source = write("source.ppm", sourcePicture(row.width));
+        const std::string writing = withSource(row.command, source) + " > '" + file + "'";
+        ASSERT_EQ(std::system(writing.c_str()), 0) << writing;
         const std::string bytes = bytesOf(file);
 
         // The writer wrote what the row says, or the row tests something else.
@@ -239,7 +259,7 @@ TEST_F(PnmCorpus, ToolFilesReadAsNetpbmReadsThem) {
         ASSERT_TRUE(head.has_value()) << bytes.substr(0, 40);
         EXPECT_EQ(head->magic, row.magic);
         EXPECT_EQ(head->maxValue, row.maxValue);
-        EXPECT_EQ(head->width, kWidth);
+        EXPECT_EQ(head->width, row.width);
         EXPECT_EQ(head->height, kHeight);
 
         const std::string toPixmap = row.maxValue > 255 ? "pamdepth 255 '" + file + "' | ppmtoppm"
@@ -247,18 +267,18 @@ TEST_F(PnmCorpus, ToolFilesReadAsNetpbmReadsThem) {
         const std::string read = toPixmap + " > '" + reference + "'";
         ASSERT_EQ(std::system(read.c_str()), 0) << read;
         const bool bitmap = row.magic == '1' || row.magic == '4';
-        const auto want = expectedPixels(bytesOf(reference), bitmap);
+        const auto want = expectedPixels(bytesOf(reference), bitmap, row.width);
         ASSERT_TRUE(want.has_value()) << "netpbm's pixmap is not what was expected";
 
         moire::IMGOwner loaded(IMGLoadPNM(file.c_str()));
-        EXPECT_EQ(differences(loaded.get(), *want), "") << "IMGLoadPNM";
+        EXPECT_EQ(differences(loaded.get(), *want, row.width), "") << "IMGLoadPNM";
         const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
         moire::IMGOwner sized(IMGParsePNMSized(data, bytes.size()));
-        EXPECT_EQ(differences(sized.get(), *want), "") << "IMGParsePNMSized";
+        EXPECT_EQ(differences(sized.get(), *want, row.width), "") << "IMGParsePNMSized";
         const std::string terminated = bytes + '\0';
         moire::IMGOwner parsed(
             IMGParsePNM(reinterpret_cast<const unsigned char*>(terminated.data())));
-        EXPECT_EQ(differences(parsed.get(), *want), "") << "IMGParsePNM";
+        EXPECT_EQ(differences(parsed.get(), *want, row.width), "") << "IMGParsePNM";
     }
     if (skipped > 0) {
         GTEST_SKIP() << "ImageMagick's /usr/bin/convert is not installed: " << skipped
