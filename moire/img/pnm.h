@@ -102,10 +102,10 @@ void IMGPNMRowsFree(IMGPNMROWS** rows);
 // the first NUL byte; nothing past that NUL is read for them. A raw raster (P4 to P6) is taken
 // byte by byte after the header and may hold NUL bytes, so the parser cannot see where it
 // ends: the caller must supply all of it, width × height × 3 bytes for P6, width × height for
-// P5 (twice that with a maximum value above 255), and for P4 one bit a pixel in whole bytes a
-// row, (width + 7) / 8 × height. IMGParsePNMHeader tells how far that is. Null, reported, for null
-// data and for the header failures of IMGLoadPNM, and for a byte that can start no token while only
-// the magic is missing.
+// P5 (either twice that with a maximum value above 255), and for P4 one bit a pixel in whole
+// bytes a row, (width + 7) / 8 × height. IMGParsePNMHeader tells how far that is. Null,
+// reported, for null data and for the header failures of IMGLoadPNM, and for a byte that can
+// start no token while only the magic is missing.
 IMG* IMGParsePNM(const unsigned char* data);
 
 // IMGParsePNM over the first `length` bytes of data, never reading past them: the header and a
