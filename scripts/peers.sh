@@ -30,7 +30,8 @@ esac
 
 if ! command -v vips > /dev/null || ! command -v pamscale > /dev/null ||
     ! command -v convert > /dev/null; then
-    scripts/install-deps.sh libvips-tools netpbm imagemagick || exit 2
+    # On standard error: standard output is the table.
+    scripts/install-deps.sh libvips-tools netpbm imagemagick >&2 || exit 2
 fi
 command -v /usr/bin/time > /dev/null || { echo "peers.sh: needs /usr/bin/time" >&2; exit 2; }
 

@@ -35,9 +35,7 @@ int CopyForReader(std::FILE* in, std::FILE* out, bool* inFailed, bool* tooLong) 
     std::int64_t copied = 0;
     std::int64_t limit = INT64_MAX;  // where the copy stops
     std::int64_t plainEnd = -1;      // for a plain raster its latest end, else -1
-    std::int64_t samplesLeft = 0;
-    bool digitSamples = false;  // a plain bitmap: each digit is a sample
-    bool inDigits = false;
+    PlainSamples samples(0, false);
     std::size_t got;
     while (copied < limit && (got = std::fread(block, 1, sizeof block, in)) > 0) {
         std::size_t from = 0;  // where this block's raster starts
@@ -55,8 +53,7 @@ int CopyForReader(std::FILE* in, std::FILE* out, bool* inFailed, bool* tooLong) 
                     limit = header.rasterStart + header.rasterBytes;
                 } else {
                     plainEnd = PlainRasterEnd(header);
-                    samplesLeft = (plainEnd - header.rasterStart) / kPlainBytesPerSample;
-                    digitSamples = header.magic == '1';
+                    samples = PlainSamples(header);
                 }
             } else if (std::int64_t(head.size()) >= kHeadLimit) {
                 limit = kHeadLimit;
@@ -64,19 +61,11 @@ int CopyForReader(std::FILE* in, std::FILE* out, bool* inFailed, bool* tooLong) 
         }
         auto take = static_cast<std::size_t>(std::min<std::int64_t>(got, limit - copied));
         if (plainEnd >= 0) {
-            // The reader takes a sample as a run of digits and the byte after it, or in a
-            // bitmap as one digit.
-            for (std::size_t i = from; i < take; ++i) {
-                const bool digit = block[i] >= '0' && block[i] <= '9';
-                const bool ends = digitSamples ? digit : !digit && inDigits;
-                if (ends && --samplesLeft == 0) {
-                    take = i + 1;
-                    limit = copied + std::int64_t(take);
-                    break;
-                }
-                inDigits = digit;
-            }
-            if (limit == INT64_MAX && copied + std::int64_t(take) > plainEnd) {
+            // The file reader consumes the byte that ends a sample: the copy keeps it too.
+            take = from + samples.Take(block + from, take - from);
+            if (samples.Done()) {
+                limit = copied + std::int64_t(take);
+            } else if (copied + std::int64_t(take) > plainEnd) {
                 *tooLong = true;
                 return 0;
             }
@@ -109,6 +98,21 @@ void KeepLibraryReportsOffStdout() {
     // Dropped: each failure the program meets reaches its user as the program's own line,
     // which names the file and takes the reason from IMGLastError.
     IMGSetReportSink([](void*, const char*, const char*) {}, nullptr);
+}
+
+PlainSamples::PlainSamples(const IMGPNMHeader& header)
+    : PlainSamples(std::int64_t{header.width} * header.height * (header.magic == '3' ? 3 : 1),
+                   header.magic == '1') {}
+
+std::size_t PlainSamples::Take(const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size && left_ > 0; ++i) {
+        const bool digit = bytes[i] >= '0' && bytes[i] <= '9';
+        const bool ends = digits_ ? digit : !digit && inDigits_;
+        inDigits_ = digit;
+        if (ends && --left_ == 0) return i + 1;
+    }
+    return left_ > 0 ? size : 0;
 }
 
 int Fail(std::string_view file, std::string_view reason) {

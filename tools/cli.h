@@ -108,6 +108,28 @@ inline std::int64_t PlainRasterEnd(const IMGPNMHeader& header) {
     return header.rasterStart + kPlainBytesPerSample * samples;
 }
 
+// The samples of a plain raster or of IMG text as every reader takes them: a run of digits (in a
+// plain bitmap each digit is one), whatever lies between passed over. Fed the data in order, it
+// finds where the last of the declared samples ends, past which no reader looks, so that a
+// program reading a stream stops there instead of at the stream's end.
+class PlainSamples {
+  public:
+    PlainSamples(std::int64_t count, bool digitSamples) : left_(count), digits_(digitSamples) {}
+    // For the plain raster a PNM header declares.
+    explicit PlainSamples(const IMGPNMHeader& header);
+
+    // Of the size bytes at data, how many the samples still take: all of them, or those up to
+    // and including the byte that ends the last sample (the byte after its digits; in a bitmap
+    // its digit), after which Done() holds.
+    std::size_t Take(const void* data, std::size_t size);
+    bool Done() const { return left_ <= 0; }
+
+  private:
+    std::int64_t left_;
+    bool digits_;
+    bool inDigits_ = false;
+};
+
 // A program's input argument, opened once: the checks (a missing file, a folder, a file that
 // cannot be read) are made on the same open that the reading uses, and File() is that stream,
 // unbuffered (the readers read whole blocks themselves). "-" is standard input: read in place

@@ -68,19 +68,25 @@ Image load(const cli::Input& in) {
 
 // Reads what the memory parser can need of the PNM data in file into bytes: the header (at
 // most kPNMMaxHeaderBytes and a little), then a raw raster up to its declared size, or a plain
-// one up to its first NUL byte. Never more, so /dev/zero or an endless pipe costs no more
-// memory than the largest image the pixel budget allows. Empty when the data is fine to parse;
-// otherwise why not (a read failed, or a plain raster is longer than any real one).
+// one up to its first NUL byte or the end of its last sample. Never more, so /dev/zero or an
+// endless pipe costs no more memory than the largest image the pixel budget allows. Empty when
+// the data is fine to parse; otherwise why not (a read failed, or a plain raster is longer
+// than any real one).
 std::string readForParse(std::FILE* file, std::vector<unsigned char>& bytes) {
-    const auto readUpTo = [&](std::int64_t limit, bool stopAtNul) {
+    // Reads up to limit bytes in all; with samples, only what they take (which stops at a NUL
+    // too, where the parser's text ends).
+    const auto readUpTo = [&](std::int64_t limit, cli::PlainSamples* samples) {
         unsigned char block[1 << 16];
         while (static_cast<std::int64_t>(bytes.size()) < limit) {
             const auto want = static_cast<std::size_t>(
                 std::min<std::int64_t>(sizeof block, limit - std::int64_t(bytes.size())));
-            const std::size_t got = std::fread(block, 1, want, file);
+            std::size_t got = std::fread(block, 1, want, file);
             if (got == 0) return;
+            if (samples != nullptr) got = samples->Take(block, got);
             bytes.insert(bytes.end(), block, block + got);
-            if (stopAtNul && std::memchr(block, 0, got) != nullptr) return;
+            if (samples != nullptr && (samples->Done() || std::memchr(block, 0, got) != nullptr)) {
+                return;
+            }
         }
     };
     // The header, a growing block at a time, until it is complete (or refused: the parser
@@ -89,7 +95,7 @@ std::string readForParse(std::FILE* file, std::vector<unsigned char>& bytes) {
     bool complete = false;
     for (std::int64_t limit = 1 << 16; !complete; limit *= 2) {
         const std::size_t before = bytes.size();
-        readUpTo(std::min<std::int64_t>(limit, kPNMMaxHeaderBytes + 2), false);
+        readUpTo(std::min<std::int64_t>(limit, kPNMMaxHeaderBytes + 2), nullptr);
         complete = IMGParsePNMHeader(bytes.data(), bytes.size(), false, &header);
         if (bytes.size() == before || limit > kPNMMaxHeaderBytes) break;
     }
@@ -101,7 +107,7 @@ std::string readForParse(std::FILE* file, std::vector<unsigned char>& bytes) {
             bytes.reserve(static_cast<std::size_t>(
                 std::min<std::int64_t>(header.rasterStart + header.rasterBytes, size)));
         }
-        readUpTo(header.rasterStart + header.rasterBytes, false);
+        readUpTo(header.rasterStart + header.rasterBytes, nullptr);
         // The parser reads a raw raster cut short as -1 bytes; a merely short file gets zero
         // bytes instead, as this command always gave. One far too short stays as it is, for
         // the parser to refuse.
@@ -111,9 +117,16 @@ std::string readForParse(std::FILE* file, std::vector<unsigned char>& bytes) {
         }
     } else {
         const std::int64_t cap = cli::PlainRasterEnd(header);
-        readUpTo(cap + 1, true);
+        // What the header's reading took of the raster counts first.
+        cli::PlainSamples samples(header);
+        const auto start = static_cast<std::size_t>(
+            std::min<std::int64_t>(header.rasterStart, std::int64_t(bytes.size())));
+        const std::size_t held = samples.Take(bytes.data() + start, bytes.size() - start);
+        bytes.resize(start + held);
+        const bool ended = samples.Done() || std::memchr(bytes.data() + start, 0, held) != nullptr;
+        if (!ended) readUpTo(cap + 1, &samples);
         const auto nul = std::find(bytes.begin(), bytes.end(), 0);
-        if (nul - bytes.begin() > cap) return cli::kPlainTooLong;
+        if (!samples.Done() && nul - bytes.begin() > cap) return cli::kPlainTooLong;
     }
     if (std::ferror(file)) return std::strerror(errno);
     return "";
@@ -203,13 +216,16 @@ int toTextCommand(Args args, const Settings&) {
 }
 
 // Reads what IMGFromASCII can use of the IMG text in file into text, NUL-terminated: the
-// header (within kPNMMaxHeaderBytes, as a PNM header), then at most kPlainBytesPerSample bytes
-// for each sample the size declares, and nothing past a NUL byte, where the text ends. So an
-// endless stream ends at once. Empty when the text is fine to read; otherwise why not.
+// header (within kPNMMaxHeaderBytes, as a PNM header), then the samples the size declares, at
+// most kPlainBytesPerSample bytes for each, and nothing past the last of them or past a NUL
+// byte, where the text ends. So an endless stream ends at once. Empty when the text is fine
+// to read; otherwise why not.
 std::string readText(std::FILE* file, std::vector<char>& text) {
     constexpr std::size_t kBlock = std::size_t{1} << 20;
     std::int64_t limit = kPNMMaxHeaderBytes;  // until the header is known
     bool headerKnown = false;
+    cli::PlainSamples samples(0, false);
+    std::size_t counted = 0;  // how much of text the samples have seen
     if (const long long size = os::FileSize(file); size >= 0) {
         text.reserve(static_cast<std::size_t>(size) + 1);
     }
@@ -227,12 +243,22 @@ std::string readText(std::FILE* file, std::vector<char>& text) {
             if (headerKnown) {
                 // The pixel count is checked by the reader; past the budget it refuses the
                 // size, and nothing after the header matters.
-                const std::int64_t samples = 3 * std::int64_t{header.width} * header.height;
+                const std::int64_t count = 3 * std::int64_t{header.width} * header.height;
                 if (!BUDGETAllows(std::int64_t{header.width} * header.height)) break;
-                limit = samples > (INT64_MAX - header.pixelStart) / cli::kPlainBytesPerSample
+                limit = count > (INT64_MAX - header.pixelStart) / cli::kPlainBytesPerSample
                             ? INT64_MAX
-                            : header.pixelStart + cli::kPlainBytesPerSample * samples;
+                            : header.pixelStart + cli::kPlainBytesPerSample * count;
+                samples = cli::PlainSamples(count, false);
+                counted = static_cast<std::size_t>(
+                    std::min<std::int64_t>(header.pixelStart, std::int64_t(text.size())));
             }
+        }
+        if (headerKnown) {
+            // Past the end of the last sample the reader looks no further.
+            const std::size_t took = samples.Take(text.data() + counted, text.size() - counted);
+            text.resize(counted + took);
+            counted = text.size();
+            if (samples.Done()) break;
         }
         if (ended) break;
         if (std::int64_t(text.size()) > limit) {

@@ -5,8 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "tests/tools/output_fixture.h"
 
@@ -16,18 +22,52 @@ using namespace outputtest;
 
 using OutputOnPosix = Output;
 
+// The size of the one temporary file in folder, once it has reached at least `bytes`; -1 when
+// it has not after 20 s.
+std::intmax_t grownTo(const fs::path& folder, std::uintmax_t bytes) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < until) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            std::error_code error;
+            const std::uintmax_t size = fs::file_size(entry.path(), error);
+            if (!error && entry.path().filename().string().rfind(".moire-tmp", 0) == 0 &&
+                size >= bytes) {
+                return static_cast<std::intmax_t>(size);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return -1;
+}
+
 // Stopped while it waits for the rest of its input, with the destination's temporary file open
 // beside it: the temporary file goes, the old destination stays, and the program ends by the
-// signal. From a FIFO (read in place) and from a pipe (copied to an unnamed file in $TMPDIR).
+// signal. load from a FIFO (read in place) and from a pipe (copied to an unnamed file in
+// $TMPDIR first), when it has written nothing yet; and a scale to 4096 x 4096 from a FIFO,
+// once it has made half of its 48 MiB and handed blocks of it to its writing thread.
 TEST_F(OutputOnPosix, ASignalLeavesTheFolderAsItWas) {
     const fs::path dest = out_ / "picture.ppm";
     const fs::path fifo = ScratchFolder() / "fifo";
+    const struct {
+        const char* name;
+        std::vector<std::string> command;  // before IN OUT
+        bool throughPipe;
+        std::uintmax_t written;  // bytes in the temporary file before the signal
+    } cases[] = {
+        {"load from a FIFO", {"load"}, false, 0},
+        {"load from a pipe", {"load"}, true, 0},
+        // Half of the source makes rows 0 to 2047 of the 4096, 24 MiB.
+        {"scale from a FIFO", {"scale", "4096", "4096"}, false, std::uintmax_t{8} << 20},
+    };
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        for (const bool throughPipe : {false, true}) {
-            SCOPED_TRACE(std::string(strsignal(signal)) + (throughPipe ? ", pipe" : ", FIFO"));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(strsignal(signal)) + ", " + c.name);
             WriteScratch("out/picture.ppm", "old");
-            Launch l = launch({"load", throughPipe ? "-" : fifo.string(), dest.string()});
-            if (throughPipe) {
+            std::vector<std::string> args = c.command;
+            args.push_back(c.throughPipe ? "-" : fifo.string());
+            args.push_back(dest.string());
+            Launch l = launch(args);
+            if (c.throughPipe) {
                 l.input = Launch::Input::Pipe;
             } else {
                 fs::remove(fifo);
@@ -37,7 +77,7 @@ TEST_F(OutputOnPosix, ASignalLeavesTheFolderAsItWas) {
             ASSERT_TRUE(child.started());
             const std::string sent = kHead + kHalf;
             int writer = -1;
-            if (throughPipe) {
+            if (c.throughPipe) {
                 ASSERT_TRUE(child.send(sent));
             } else {
                 writer = open(fifo.c_str(), O_WRONLY);  // waits for the program to open it
@@ -45,6 +85,7 @@ TEST_F(OutputOnPosix, ASignalLeavesTheFolderAsItWas) {
                 ASSERT_EQ(::write(writer, sent.data(), sent.size()), ssize_t(sent.size()));
             }
             ASSERT_TRUE(outputStarted()) << "no temporary file appeared";
+            ASSERT_GE(grownTo(out_, c.written), 0) << "the temporary file did not grow";
             child.signal(signal);
             const Ending end = child.wait();
             if (writer >= 0) close(writer);

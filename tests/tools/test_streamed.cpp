@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "moire/img/geometry.h"
@@ -17,6 +18,7 @@
 #include "moire/img/img_owner.h"
 #include "moire/img/pnm.h"
 #include "moire/img/writers.h"
+#include "moire/util/owners.h"
 #include "tests/support/process.h"
 #include "tests/support/scratch.h"
 
@@ -100,8 +102,30 @@ TEST_F(Streamed, RotateWritesWhatIMGRotateMakes) {
     }
 }
 
-// Every format and a cut raster: the rows written are the rows IMGLoadPNM and
-// IMGParsePNMSized read.
+// count bytes of noise, the same in every run.
+std::string noise(std::size_t count) {
+    std::string bytes(count, '\0');
+    std::uint32_t state = 2463534242u;
+    for (char& byte : bytes) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        byte = static_cast<char>(state >> 24);
+    }
+    return bytes;
+}
+
+// count plain samples from 0 to 255, separated by spaces and now and then a line feed.
+std::string plainSamples(std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        text += std::to_string(i * 7 % 256) + (i % 17 == 16 ? "\n" : " ");
+    }
+    return text;
+}
+
+// Every format and a cut raster, small and large, 1 x 1, wide and tall: the rows written are
+// the rows IMGLoadPNM and IMGParsePNMSized read.
 TEST_F(Streamed, LoadAndParseWriteWhatTheReadersRead) {
     const struct {
         const char* name;
@@ -116,6 +140,13 @@ TEST_F(Streamed, LoadAndParseWriteWhatTheReadersRead) {
         {"two-byte greymap", std::string("P5 2 1 65535\n\xFF\xFF\x80\x00", 17)},
         {"1 x 1", "P6 1 1 255\nxyz"},
         {"tall", "P5 1 9 255\n123456789"},
+        // Larger than the file reader's block, so rows and pixels straddle its refills.
+        {"odd raw pixmap over several blocks", "P6 257 131 255\n" + noise(3 * 257 * 131)},
+        {"wide raw pixmap", "P6 30001 2 255\n" + noise(3 * 30001 * 2)},
+        {"tall raw bitmap, odd width", "P4 13 3001\n" + noise(2 * 3001)},
+        {"wide two-byte pixmap", "P6 9001 1 65535\n" + noise(6 * 9001)},
+        {"wide plain pixmap", "P3 5001 2 255\n" + plainSamples(3 * 5001 * 2)},
+        {"tall plain bitmap", "P1 3 7001\n" + std::string(3 * 7001, '1')},
     };
     for (const auto& file : files) {
         SCOPED_TRACE(file.name);
@@ -151,10 +182,19 @@ TEST_F(Streamed, FromTextWritesWhatIMGFromASCIIReads) {
         "IMG{\nP3\n2 2\n255\n300 0 0 0 256 0\n0 0 0 1 1 1\n}",
         "IMG{\nP3\n1 4\n255\n9 9 9 8 8 8 7 7 7 6 6 6",
     };
-    for (const char* text : texts) {
-        SCOPED_TRACE(text);
+    std::vector<std::string> all(std::begin(texts), std::end(texts));
+    // Odd, wide and tall, beyond the tool's 1 MiB read blocks: as IMGToASCII writes them.
+    for (const auto& [w, h] : {std::pair{311, 307}, {40001, 3}, {2, 50001}}) {
+        Image image = source(w, h);
+        ASSERT_NE(image, nullptr);
+        moire::Malloced<char[]> text(IMGToASCII(image.get()));
+        ASSERT_NE(text, nullptr);
+        all.emplace_back(text.get());
+    }
+    for (const std::string& text : all) {
+        SCOPED_TRACE(text.substr(0, 40));
         const std::string in = write("in.txt", text);
-        Image want(IMGFromASCII(text));
+        Image want(IMGFromASCII(text.c_str()));
         ASSERT_NE(want, nullptr);
         ASSERT_EQ(run({"from-text", in, path("got.ppm")}), 0);
         EXPECT_EQ(bytesOf(path("got.ppm")), saved(want.get()));

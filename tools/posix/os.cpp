@@ -2,6 +2,7 @@
 #include "tools/os.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,25 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
+// Holds back SIGINT, SIGTERM and SIGHUP while it lives, so that a file is never there between
+// its creation and its registration for removal (or its unlinking) with no one to remove it: a
+// signal that comes meanwhile is handled when it is let through, with the file registered.
+class InterruptsHeld {
+  public:
+    InterruptsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal);
+        pthread_sigmask(SIG_BLOCK, &held, &old_);
+    }
+    ~InterruptsHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+    InterruptsHeld(const InterruptsHeld&) = delete;
+    InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+  private:
+    sigset_t old_;
+};
+
 Kind KindOfMode(mode_t mode) {
     if (S_ISREG(mode)) return Kind::Regular;
     if (S_ISDIR(mode)) return Kind::Directory;
@@ -60,6 +80,7 @@ int CreateBeside(const std::string& dest, std::string* temp) {
     std::string pattern = FolderOf(dest) + "/.moire-tmp.XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
+    const InterruptsHeld held;
     const int fd = ::mkstemp(name.data());
     if (fd < 0) return -1;
     if (!RemoveOnSignal(name.data(), fd)) {
@@ -119,10 +140,14 @@ std::FILE* UnnamedTemporary() {
     std::string pattern = TemporaryFolder() + "/.moire-tmp.XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    // The name lives only between these two calls.
-    const int fd = ::mkstemp(name.data());
+    // The name lives only between these two calls, which no interrupt comes between.
+    int fd;
+    {
+        const InterruptsHeld held;
+        fd = ::mkstemp(name.data());
+        if (fd >= 0) ::unlink(name.data());
+    }
     if (fd < 0) return nullptr;
-    ::unlink(name.data());
     std::FILE* file = ::fdopen(fd, "w+b");
     if (file == nullptr) {
         const int error = errno;
