@@ -10,11 +10,12 @@
 //   moire-shot (--frame N | --frames FIRST:LAST) --palette P --out FILE.ppm [--font PATH]
 //              [--max-pixels N]
 //
-// Exit status: 0 when the file is written; 1 when the font image cannot be read or the file
-// cannot be written (a line "moire-shot: FILE: reason" on standard error); 2 for bad
-// arguments (what was wrong and the usage line on standard error). Standard output carries
-// only the pixmap: the library's own "IMG error" reports are kept off it.
+// Exit status: 0 when the file is written; 1 when the font image cannot be read, the frame
+// exceeds the pixel budget or the file cannot be written (a line "moire-shot: FILE: reason"
+// on standard error); 2 for bad arguments (what was wrong and the usage line on standard error).
+// Standard output carries only the pixmap: the library's own "IMG error" reports are kept off it.
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -48,8 +49,8 @@ constexpr const char kAbout[] =
 
 constexpr const char kMore[] =
     "Exit status:\n"
-    "  0 written; 1 font unreadable or write failed, with a line \"moire-shot: FILE: reason\"\n"
-    "  on standard error; 2 bad arguments.\n";
+    "  0 written; 1 font unreadable, frame beyond --max-pixels or write failed, with a line\n"
+    "  \"moire-shot: FILE: reason\" on standard error; 2 bad arguments.\n";
 
 struct Options {
     std::int64_t frame = -1;  // the first frame to write
@@ -145,23 +146,28 @@ int Shoot(const Options& options) {
                                              std::string(MOIRE_DATA_FROM_BIN) +
                                              " from the program's folder; name it with --font");
     }
+    // The reader would take a folder for an empty file; name it as moire-img names one.
+    if (std::error_code error; std::filesystem::is_directory(font, error)) {
+        return cli::FailErrno(cli::InputName(font), EISDIR);
+    }
     cli::Output output;
     const auto stdoutMode =
         options.last >= 0 ? cli::Output::Stdout::AsItComes : cli::Output::Stdout::Whole;
     if (!output.Open(options.out, stdoutMode)) return cli::kExitFailed;
     std::unique_ptr<SCENE, SceneDeleter> scene(SCENENew());
-    moire::IMGOwner frame(IMGNew());
-    if (!scene || !frame) return cli::FailPlain("out of memory");
+    if (!scene) return cli::FailPlain("out of memory");
     if (!SCENEMakeFont(scene.get(), font.c_str())) {
         return cli::Fail(cli::InputName(font), IMGLastError());
     }
+    // The frame is held to the pixel budget like every image the program makes.
+    moire::IMGOwner frame(IMGNewSized(kSceneDisplayWidth, kSceneDisplayHeight));
+    if (!frame) return cli::FailPlain(std::string("cannot make the frame: ") + IMGLastError());
     SCENEBuild(scene.get());
     SCENESetPalette(scene.get(), options.palette);
     SCENEBeginPass(scene.get());
     // Composing leaves no state behind that the next frame reads, so only the frames asked
     // for are composed.
     for (std::int64_t i = 0; i < options.frame; ++i) SCENEAdvance(scene.get());
-    IMGSetSize(frame.get(), kSceneDisplayWidth, kSceneDisplayHeight);
     // One frame, or a stream of them written each as --frame writes it: to standard output
     // as they are made (a video tool reads them as they come), to a named file whole, so that
     // a failure leaves the file untouched.

@@ -3,7 +3,7 @@
 // DemoRenderScreenCleared of moire/text/render.h, which copies whole cells itself and is tested
 // against IMGClear followed by this blit's render.)
 //
-// IMGBlit is a hot path (one 8 × 8 blit per text cell, thousands per frame): it allocates
+// IMGBlit is a hot path (one 8 × 8 blit per text cell, 4000 for an 80 × 50 screen): it allocates
 // nothing, never fails for sizes or positions, and clips every out-of-range part away. Its
 // rows are walked a group of pixels at a time with the widest instructions the processor has
 // (SSE2, AVX2 or AVX-512, chosen at the first blit), always with the result of the plain
