@@ -1,6 +1,7 @@
 // A preload library that counts the frames a SDL 1.2 program presents, for scripts/fps.sh:
 // it stands in front of SDL_UpdateRect and SDL_Flip, passes every call on, and keeps the
-// number of calls, the time since the first one and the page faults since the first one in
+// number of the program's calls (an SDL_UpdateRect that SDL_Flip makes itself is not another
+// frame), the time since the first one and the page faults since the first one in
 // the file named by MOIRE_FRAME_COUNT as "frames seconds faults". The file is rewritten at most
 // five times a second and once more when SDL shuts down, so a program ended by any signal leaves a
 // figure at most 0.2 s old.
@@ -21,6 +22,9 @@ long gFrames = 0;
 double gFirst = -1;
 double gLastWrite = 0;
 long gFirstFaults = 0;
+// Classic SDL's SDL_Flip of a screen without a second buffer calls SDL_UpdateRect through the
+// exported symbol, so that call reaches this library too; it is part of the flip.
+bool gInFlip = false;
 
 long faults() {
     rusage usage{};
@@ -69,12 +73,14 @@ void SDL_UpdateRect(SDL_Surface* screen, Sint32 x, Sint32 y, Uint32 w, Uint32 h)
     static auto real =
         next<void (*)(SDL_Surface*, Sint32, Sint32, Uint32, Uint32)>("SDL_UpdateRect");
     real(screen, x, y, w, h);
-    count();
+    if (!gInFlip) count();
 }
 
 int SDL_Flip(SDL_Surface* screen) {
     static auto real = next<int (*)(SDL_Surface*)>("SDL_Flip");
+    gInFlip = true;
     const int result = real(screen);
+    gInFlip = false;
     count();
     return result;
 }

@@ -36,6 +36,15 @@ temporary_sources() {
     fi > "$out.list"
 }
 
+# Removes the temporary entries named in removed_sources and brings apt's lists back.
+removed_sources=()
+drop_sources() {
+    [ ${#removed_sources[@]} -gt 0 ] || return 0
+    $sudo rm -f "${removed_sources[@]}"
+    removed_sources=()
+    apt_get update -qq || true
+}
+
 fetch_source() {
     local work="$dir/source" name=moire-sdl-source
     mkdir -p "$work"
@@ -43,23 +52,26 @@ fetch_source() {
     local tmp
     tmp=$(mktemp -d)
     temporary_sources "$tmp/$name"
-    local added=()
+    # Whatever happens, the entry goes and apt's lists are as the machine's own sources make them;
+    # also when the download is interrupted (Ctrl+C, a kill), which the traps turn into an exit.
+    trap 'drop_sources' EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
     for ext in sources list; do
         if [ -s "$tmp/$name.$ext" ]; then
+            removed_sources+=("/etc/apt/sources.list.d/$name.$ext")
             $sudo cp "$tmp/$name.$ext" "/etc/apt/sources.list.d/$name.$ext"
-            added+=("/etc/apt/sources.list.d/$name.$ext")
         fi
     done
     rm -rf "$tmp"
-    [ ${#added[@]} -gt 0 ] || { echo "windows-sdl: no apt sources to derive a source entry from" >&2; return 1; }
-    # Whatever happens, the entry goes and apt's lists are as the machine's own sources make them.
+    [ ${#removed_sources[@]} -gt 0 ] || { echo "windows-sdl: no apt sources to derive a source entry from" >&2; return 1; }
     local status=0
     {
         apt_get update -qq &&
             (cd "$work" && apt_get source --download-only libsdl1.2 >&2)
     } || status=$?
-    $sudo rm -f "${added[@]}"
-    apt_get update -qq || true
+    drop_sources
+    trap - EXIT INT TERM
     return "$status"
 }
 

@@ -7,6 +7,7 @@
 #include "moire/img/img_owner.h"
 #include "moire/img/pnm.h"
 #include "tests/support/scratch.h"
+#include "tests/support/system.h"
 
 #include <gtest/gtest.h>
 
@@ -234,6 +235,7 @@ std::string withSource(std::string command, const std::string& source) {
 class PnmCorpus : public ScratchTest {};
 
 TEST_F(PnmCorpus, ToolFilesReadAsNetpbmReadsThem) {
+    if (!HasPosixShell()) GTEST_SKIP() << "runs netpbm and ImageMagick through a POSIX shell";
     for (const char* tool : {"pamdepth", "ppmtoppm", "ppmtopgm", "pgmtopbm", "pnmtoplainpnm"}) {
         if (!haveTool(tool)) GTEST_SKIP() << "netpbm's " << tool << " is not installed";
     }

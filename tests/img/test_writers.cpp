@@ -21,6 +21,7 @@
 #include "tests/support/owners.h"
 #include "tests/support/picture.h"
 #include "tests/support/scratch.h"
+#include "tests/support/system.h"
 
 namespace {
 
@@ -145,6 +146,7 @@ TEST_F(Writers, SavePpmReportsFilesItCannotWrite) {
 }
 
 TEST_F(Writers, SavedFileIsAcceptedByNetpbm) {
+    if (!HasPosixShell()) GTEST_SKIP() << "runs netpbm through a POSIX shell";
     if (std::system("for t in pamfile pnmtopng pngtopam pnmtoplainpnm; do command -v $t "
                     ">/dev/null 2>&1 || exit 1; done") != 0) {
         GTEST_SKIP() << "netpbm is not installed";

@@ -17,6 +17,7 @@
 #include "moire/img/img.h"
 #include "moire/img/img_owner.h"
 #include "moire/img/pnm.h"
+#include "tests/support/system.h"
 
 namespace {
 
@@ -153,6 +154,7 @@ TEST_F(FontImage, CheckerTilesAreFilledDistinctAndBrightenTowardTheFront) {
 // The image is generated once and committed; this catches an edit to the script that was not
 // followed by a new image, or an image edited by hand.
 TEST(FontImageSource, MatchesWhatTheScriptMakes) {
+    if (!HasPosixShell()) GTEST_SKIP() << "runs the font script with python3 through a POSIX shell";
     if (std::system("python3 -c '' > /dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
     const std::string command =
         "python3 '" + kSourceDir + "/tools/make_font.py' --check '" + kFontPath + "'";
