@@ -173,6 +173,64 @@ TEST(Cpp, ImagesMoveAndCopyLikeTheirRecords) {
     EXPECT_TRUE(IMGEqual(released.get(), b.Get()));
 }
 
+// A moved-from object is refused with a reason by every function that returns a Result, and
+// nothing is printed: the reason is in the result.
+TEST(Cpp, MovedFromObjectsAreRefusedWithAReason) {
+    Image image(4, 4);
+    Image keptImage = std::move(image);
+    TextScreen screen(2, 2);
+    TextScreen keptScreen = std::move(screen);
+    Font font(Image(8, 8));
+    Font keptFont = std::move(font);
+    // NOLINTBEGIN(bugprone-use-after-move): the moved-from objects are what is tried
+    const struct {
+        const char* name;
+        std::function<std::string()> reason;
+    } rows[] = {
+        {"Copy", [&] { return image.Copy().Reason(); }},
+        {"Scale", [&] { return moire::Scale(image, 2, 2).Reason(); }},
+        {"Rotate", [&] { return moire::Rotate(image, 128).Reason(); }},
+        {"WriteP6 to a path", [&] { return moire::WriteP6(image, "/dev/null").Reason(); }},
+        {"WriteP6 to a stream", [&] { return moire::WriteP6(image, stdout).Reason(); }},
+        {"EncodeP6", [&] { return moire::EncodeP6(image).Reason(); }},
+        {"DrawLine", [&] { return moire::DrawLine(image, 0, 0, 3, 0, 1).Reason(); }},
+        {"Font::Make", [&] { return Font::Make(std::move(image)).Reason(); }},
+        {"Render of no screen", [&] { return moire::Render(screen, keptFont).Reason(); }},
+        {"Render with no font", [&] { return moire::Render(keptScreen, font).Reason(); }},
+    };
+    // NOLINTEND(bugprone-use-after-move)
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string reason;
+        EXPECT_EQ(StdoutOf([&] { reason = row.reason(); }), "");
+        EXPECT_NE(reason, "");
+    }
+    EXPECT_EQ(keptImage.Width(), 4);
+}
+
+// Assigning an object to itself keeps its record (through a reference, as a program would
+// come to do it; the sanitizer build finds a double free or a leak).
+TEST(Cpp, SelfMoveKeepsTheRecord) {
+    Image image = patterned(3, 2);
+    IMG* record = image.Get();
+    Image& sameImage = image;
+    image = std::move(sameImage);
+    EXPECT_EQ(image.Get(), record);
+    EXPECT_EQ(image.At(2, 1), 0x00030240u);
+
+    TextScreen screen(3, 1);
+    TXTSCR* cells = screen.Get();
+    TextScreen& sameScreen = screen;
+    screen = std::move(sameScreen);
+    EXPECT_EQ(screen.Get(), cells);
+
+    Font font(Image(8, 8));
+    FONT* glyphs = font.Get();
+    Font& sameFont = font;
+    font = std::move(sameFont);
+    EXPECT_EQ(font.Get(), glyphs);
+}
+
 // ---- reading and writing ----
 
 TEST_F(CppFiles, PathBytesAndStreamReadWhatTheCReadersRead) {
