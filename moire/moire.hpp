@@ -11,7 +11,8 @@
 // The reports of a call that returns a Result go to that Result: the image module's "IMG
 // error" line is not printed for them, unless the program set a report sink of its own
 // (IMGSetReportSink), which still gets every report. Other calls (a blit, a pixel, given a
-// moved-from object) report as they do for C callers.
+// moved-from object) report as they do for C callers. The sink is one for the process, so the
+// layer, like the module, is for one thread at a time.
 //
 // Constructors that can fail, Image(w, h), TextScreen(w, h) and Font(image, ...), throw
 // moire::Error with the reason, as a standard container that cannot get its memory throws;
@@ -20,7 +21,7 @@
 // failure's reason may be no more than "out of memory" (see Failure).
 //
 // A moved-from object holds no record: only assigning to it and destroying it are meant;
-// its Width() and Height() are 0.
+// its Width() and Height() are 0, and a function returning a Result refuses it with a reason.
 //
 // Use it with find_package(moire COMPONENTS cpp) and target moire::cpp, or pkg-config
 // moire-cpp.
@@ -345,9 +346,11 @@ inline void Blit(const Image& source, Image& destination, std::int32_t dx, std::
 
 // Draws the straight line from (x0, y0) to (x1, y1), both ends included, in colour: the
 // points of IMGLinePoints, each stored with IMGPutPixel, so the parts outside the image are
-// clipped. Fails, drawing nothing, when the line has more points than the pixel budget allows.
+// clipped. Fails, drawing nothing, when the line has more points than the pixel budget allows
+// or there is no image (a moved-from one).
 inline Status DrawLine(Image& image, std::int32_t x0, std::int32_t y0, std::int32_t x1,
                        std::int32_t y1, std::uint32_t colour) {
+    if (image.Get() == nullptr) return Failure{"no image to draw the line in"};
     const Malloced<std::int32_t[]> points(IMGLinePoints(x0, y0, x1, y1));
     if (!points) {
         return Failure{"cannot list the points of the line: too long for the pixel budget"};
@@ -440,9 +443,11 @@ class Font {
                   std::int32_t cellHeight = kShippedCell)
         : Font(Make(std::move(image), cellWidth, cellHeight).Value()) {}
 
-    // A font over image, which it takes, or why not: a cell size below 1 × 1, or no memory.
+    // A font over image, which it takes, or why not: no image (a moved-from one), a cell size
+    // below 1 × 1, or no memory.
     static Result<Font> Make(Image image, std::int32_t cellWidth = kShippedCell,
                              std::int32_t cellHeight = kShippedCell) {
+        if (image.Get() == nullptr) return Failure{"no image for the font"};
         if (cellWidth < 1 || cellHeight < 1) {
             return Failure::Of([&] {
                 return "a font cell of " + std::to_string(cellWidth) + " x " +
@@ -594,8 +599,12 @@ inline void Render(const TextScreen& screen, const Font& font, Image& target) {
 }
 
 // A new image the size of the screen's cells in pixels, black, with the screen rendered into
-// it; or why not.
+// it; or why not (among the reasons, a moved-from screen or font).
 inline Result<Image> Render(const TextScreen& screen, const Font& font) {
+    if (screen.Get() == nullptr) return Failure{"no text screen to render"};
+    if (font.Get() == nullptr || font.Get()->image == nullptr) {
+        return Failure{"no font to render with"};
+    }
     const std::int64_t w = std::int64_t{screen.Width()} * font.CellWidth();
     const std::int64_t h = std::int64_t{screen.Height()} * font.CellHeight();
     if (w > INT32_MAX || h > INT32_MAX) return Failure{"the rendered screen is too large"};

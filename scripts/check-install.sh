@@ -5,15 +5,16 @@
 #
 #   1. cmake --install BUILD into a fresh prefix; the files that must be there are there, no
 #      installed header is internal, and the libraries define nothing outside namespace
-#      moire but the modules' C-style API;
+#      moire but the modules' C-style API (a planted archive shows that the check catches it);
 #   2. tests/consumer, a project outside the tree, builds against that prefix with
 #      find_package(moire) and links moire::img with SDL hidden from it; again with
 #      pkg-config moire-img alone; and once more with moire pulled in by add_subdirectory(),
 #      which must leave nothing of its own in the consumer's top build folder; each build
 #      loads a PNM and writes it back, byte for byte what the installed moire-img writes;
-#      then examples/ builds against the prefix with warnings as errors (-Wconversion too)
-#      and again under ASan and UBSan; its programs run clean, and their pictures agree with
-#      moire-img's (scale, line) and moire-shot's (the font's colours);
+#      then examples/ builds against the prefix with warnings as errors (-Wconversion too,
+#      the installed headers included) and again under ASan and UBSan; its programs run clean,
+#      and their pictures agree with moire-img's (scale, rotate, line) and moire-shot's (the
+#      font's colours);
 #   3. the installed moire-shot renders a frame from a folder that holds no font;
 #   4. cpack makes a Debian package from the same rules; unpacked, it holds the programs, the
 #      font and the headers, depends on SDL 1.2, and its moire-shot finds its font;
@@ -32,7 +33,7 @@ args=()
 for arg in "$@"; do
     case "$arg" in
         --no-display) display=0 ;;
-        -h | --help) sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h | --help) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) args+=("$arg") ;;
     esac
 done
@@ -81,15 +82,36 @@ for f in bin/moire bin/moire-img bin/moire-shot libexec/moire/moire share/moire/
     [ -e "$prefix/$f" ] || fail "nothing installed at $f"
 done
 # Nothing of moire's in the global namespace but the C-style API: every symbol the installed
-# libraries define is a module's (its capital prefix: IMGNew, SDLDPYFree, DemoInit, kScene...)
-# or lies in namespace moire. (nm names a function template's instance with its return type
-# first, which the sed drops.)
-global=$(nm -C --defined-only -g "$prefix/$libdir"/libmoire_*.a 2> /dev/null |
-    awk 'NF >= 3 && $2 ~ /^[TDBRVWu]$/ { $1 = ""; $2 = ""; print substr($0, 3) }' |
-    sed -E 's/^[^(<]* ([^ (<]+[(<])/\1/' |
-    grep -Ev '^([A-Z]{3,}[a-z]|Demo[A-Z]|k(Scene|PNM|Budget)[A-Z])|^moire::|^(std|__gnu_cxx)::' |
-    grep -Ev '^(typeinfo|vtable|guard variable|construction vtable|VTT)|^DW\.ref|^_' | sort -u)
+# libraries define is a module's (its capital prefix: IMGNew, SDLDPYFree, DemoInit, kScene...,
+# or a member of a module's record, IMGPNMROWS::IMGPNMROWS()) or lies in namespace moire.
+# outside_moire ARCHIVE... lists the others. nm names a function template's instance with its
+# return type first, which the sed drops (a decltype one too); the standard library's
+# placement new, which an unoptimised build keeps, is no name of moire's.
+outside_moire() {
+    nm -C --defined-only -g "$@" 2> /dev/null |
+        awk 'NF >= 3 && $2 ~ /^[TDBRVWu]$/ { $1 = ""; $2 = ""; print substr($0, 3) }' |
+        sed -E 's/^decltype \(.*\)\) //; s/^[^(<]* ([^ (<]+[(<])/\1/' |
+        grep -Ev '^([A-Z]{3,}([a-z]|[A-Z0-9]*::)|Demo[A-Z]|k(Scene|PNM|Budget)[A-Z])|^moire::|^(std|__gnu_cxx)::' |
+        grep -Ev '^(new|delete)(\[\])?\((unsigned long|void\*), void\*\)$' |
+        grep -Ev '^(typeinfo|vtable|guard variable|construction vtable|VTT)|^DW\.ref|^_' | sort -u
+}
+global=$(outside_moire "$prefix/$libdir"/libmoire_*.a)
 [ -z "$global" ] || fail "the libraries define names outside namespace moire: $global"
+# The check itself: an archive with a helper of the kind the global namespace once held, and
+# four other names of no module, has all five caught.
+printf '%s\n' '#include <cstdlib>' \
+    'struct FreeDeleter { void operator()(void* block) const; };' \
+    'void FreeDeleter::operator()(void* block) const { std::free(block); }' \
+    'int helperCount = 0;' \
+    'template <typename T> T Twice(T t) { return t + t; }' 'template int Twice<int>(int);' \
+    'namespace util { void Tidy() {} }' 'extern "C" void plain_helper() {}' > "$work/planted.cpp"
+if quiet "$work/planted.log" c++ -std=c++20 -c "$work/planted.cpp" -o "$work/planted.o" &&
+    quiet "$work/planted.log" ar rcs "$work/libmoire_planted.a" "$work/planted.o"; then
+    caught=$(outside_moire "$work/libmoire_planted.a" | wc -l)
+    [ "$caught" -eq 5 ] || fail "the namespace check caught $caught of 5 planted names"
+else
+    fail "cannot build the planted archive for the namespace check"
+fi
 internal=$(grep -rli 'internal\|not part of' "$prefix/include")
 [ -z "$internal" ] || fail "installed headers that are internal: $internal"
 if grep -rq '#include "\(util\|img\|sdl\|text\|fx\|demo\)/' "$prefix/include"; then
@@ -160,9 +182,11 @@ pixels() {
                   printf "%d %d %02x%02x%02x\n", p % w, int(p / w), s[3*p], s[3*p+1], s[3*p+2] }'
 }
 # build_examples NAME CXXFLAGS: examples/ configured and built in $work/NAME against the prefix.
+# The installed headers are included as the examples' own (-I, not -isystem), so that the
+# warnings they would give a consumer count too.
 build_examples() {
     quiet "$work/$1.log" env PKG_CONFIG_LIBDIR="$work/no-pkgconfig" PKG_CONFIG_PATH= \
-        cmake -S examples -B "$work/$1" -DCMAKE_PREFIX_PATH="$prefix" \
+        cmake -S examples -B "$work/$1" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_NO_SYSTEM_FROM_IMPORTED=ON \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS=$2" "-DCMAKE_EXE_LINKER_FLAGS=$3" &&
         quiet "$work/$1-build.log" cmake --build "$work/$1" -j2
 }
@@ -199,6 +223,20 @@ if build_examples examples "$strict" ""; then
     lit=$(pixels "$out/turned.ppm" | awk -v s="$side" '($1 == 0 || $2 == 0 || $1 == s - 1 ||
             $2 == s - 1) && $3 != "000000"' | wc -l)
     [ "$lit" -eq 0 ] || fail "turn cut the turned picture: $lit pixels on the canvas edge"
+    # In the canvas's centre, where moire-img's own turn of the doubled picture lies, the two
+    # agree pixel for pixel, so turn goes moire-img's way round; beyond it turn keeps lit the
+    # corners that moire-img cuts.
+    "$prefix/bin/moire-img" rotate 640 "$out/doubled.ppm" "$out/img-turned.ppm" || fail "moire-img rotate"
+    read -r rw rh < <(head -c 32 "$out/img-turned.ppm" | sed -n 2p)
+    ox=$((side / 2 - rw / 2)) oy=$((side / 2 - rh / 2))
+    pixels "$out/turned.ppm" > "$out/turned.txt"
+    awk -v ox=$ox -v oy=$oy -v w="$rw" -v h="$rh" '$1 >= ox && $1 < ox + w && $2 >= oy &&
+        $2 < oy + h { print $1 - ox, $2 - oy, $3 }' "$out/turned.txt" > "$out/turned-centre.txt"
+    pixels "$out/img-turned.ppm" | cmp -s - "$out/turned-centre.txt" ||
+        fail "turn's centre is not moire-img rotate 640's picture"
+    beyond=$(awk -v ox=$ox -v oy=$oy -v w="$rw" -v h="$rh" '($1 < ox || $1 >= ox + w || $2 < oy ||
+        $2 >= oy + h) && $3 != "000000"' "$out/turned.txt" | wc -l)
+    [ "$beyond" -gt 0 ] || fail "turn kept nothing beyond moire-img rotate's picture"
     # compose: the white pixels are exactly the points moire-img line gives for its lines.
     for l in "0 0 159 0" "159 0 159 99" "159 99 0 99" "0 99 0 0" "0 0 159 99"; do
         # shellcheck disable=SC2086

@@ -173,6 +173,64 @@ TEST(Cpp, ImagesMoveAndCopyLikeTheirRecords) {
     EXPECT_TRUE(IMGEqual(released.get(), b.Get()));
 }
 
+// A moved-from object is refused with a reason by every function that returns a Result, and
+// nothing is printed: the reason is in the result.
+TEST(Cpp, MovedFromObjectsAreRefusedWithAReason) {
+    Image image(4, 4);
+    Image keptImage = std::move(image);
+    TextScreen screen(2, 2);
+    TextScreen keptScreen = std::move(screen);
+    Font font(Image(8, 8));
+    Font keptFont = std::move(font);
+    // NOLINTBEGIN(bugprone-use-after-move): the moved-from objects are what is tried
+    const struct {
+        const char* name;
+        std::function<std::string()> reason;
+    } rows[] = {
+        {"Copy", [&] { return image.Copy().Reason(); }},
+        {"Scale", [&] { return moire::Scale(image, 2, 2).Reason(); }},
+        {"Rotate", [&] { return moire::Rotate(image, 128).Reason(); }},
+        {"WriteP6 to a path", [&] { return moire::WriteP6(image, "/dev/null").Reason(); }},
+        {"WriteP6 to a stream", [&] { return moire::WriteP6(image, stdout).Reason(); }},
+        {"EncodeP6", [&] { return moire::EncodeP6(image).Reason(); }},
+        {"DrawLine", [&] { return moire::DrawLine(image, 0, 0, 3, 0, 1).Reason(); }},
+        {"Font::Make", [&] { return Font::Make(std::move(image)).Reason(); }},
+        {"Render of no screen", [&] { return moire::Render(screen, keptFont).Reason(); }},
+        {"Render with no font", [&] { return moire::Render(keptScreen, font).Reason(); }},
+    };
+    // NOLINTEND(bugprone-use-after-move)
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string reason;
+        EXPECT_EQ(StdoutOf([&] { reason = row.reason(); }), "");
+        EXPECT_NE(reason, "");
+    }
+    EXPECT_EQ(keptImage.Width(), 4);
+}
+
+// Assigning an object to itself keeps its record (through a reference, as a program would
+// come to do it; the sanitizer build finds a double free or a leak).
+TEST(Cpp, SelfMoveKeepsTheRecord) {
+    Image image = patterned(3, 2);
+    IMG* record = image.Get();
+    Image& sameImage = image;
+    image = std::move(sameImage);
+    EXPECT_EQ(image.Get(), record);
+    EXPECT_EQ(image.At(2, 1), 0x00030240u);
+
+    TextScreen screen(3, 1);
+    TXTSCR* cells = screen.Get();
+    TextScreen& sameScreen = screen;
+    screen = std::move(sameScreen);
+    EXPECT_EQ(screen.Get(), cells);
+
+    Font font(Image(8, 8));
+    FONT* glyphs = font.Get();
+    Font& sameFont = font;
+    font = std::move(sameFont);
+    EXPECT_EQ(font.Get(), glyphs);
+}
+
 // ---- reading and writing ----
 
 TEST_F(CppFiles, PathBytesAndStreamReadWhatTheCReadersRead) {
@@ -385,7 +443,8 @@ TEST(Cpp, RotateKeepsTheWholeSourceAtEveryAngle) {
     for (const auto& [w, h] : shapes) {
         Image white(w, h);
         for (std::uint32_t& p : white.Pixels()) p = 0x00FFFFFF;
-        for (std::int32_t angle = 0; angle<1024; angle += w * h> 500 ? 8 : 1) {
+        const std::int32_t step = w * h > 500 ? 8 : 1;
+        for (std::int32_t angle = 0; angle < 1024; angle += step) {
             moire::Result<Image> turned = moire::Rotate(white, angle);
             ASSERT_TRUE(turned);
             const std::int32_t cw = turned->Width(), ch = turned->Height();
@@ -399,18 +458,24 @@ TEST(Cpp, RotateKeepsTheWholeSourceAtEveryAngle) {
     }
 }
 
-// The case: a 2:1 picture turned an eighth of a turn keeps all four corners, where
-// IMGRotate of the picture itself cuts them; and the turn is anticlockwise.
-TEST(Cpp, RotateAnEighthOfAWideImageKeepsItsCorners) {
-    Image source(40, 20);
-    const std::uint32_t corners[] = {0x00FF0000, 0x0000FF00, 0x000000FF, 0x00FFFF00};
+// A picture with a coloured 3 x 3 block in each corner.
+Image cornered(std::int32_t w, std::int32_t h, const std::uint32_t (&corners)[4]) {
+    Image source(w, h);
     for (std::int32_t y = 0; y < 3; ++y)
         for (std::int32_t x = 0; x < 3; ++x) {
             source.Put(x, y, corners[0]);
-            source.Put(39 - x, y, corners[1]);
-            source.Put(x, 19 - y, corners[2]);
-            source.Put(39 - x, 19 - y, corners[3]);
+            source.Put(w - 1 - x, y, corners[1]);
+            source.Put(x, h - 1 - y, corners[2]);
+            source.Put(w - 1 - x, h - 1 - y, corners[3]);
         }
+    return source;
+}
+
+// A 2:1 picture turned an eighth of a turn keeps all four corners, where IMGRotate of the
+// picture itself cuts them; so do other shapes at other angles; and the turn is anticlockwise.
+TEST(Cpp, RotateAnEighthOfAWideImageKeepsItsCorners) {
+    const std::uint32_t corners[] = {0x00FF0000, 0x0000FF00, 0x000000FF, 0x00FFFF00};
+    const Image source = cornered(40, 20, corners);
     const auto has = [](const IMG* image, std::uint32_t colour) {
         for (std::int64_t i = 0; i < std::int64_t{image->width} * image->height; ++i)
             if (image->pixels[i] == colour) return true;
@@ -422,6 +487,18 @@ TEST(Cpp, RotateAnEighthOfAWideImageKeepsItsCorners) {
     moire::IMGOwner cut(IMGRotate(source.Get(), 512 + 128));
     EXPECT_FALSE(has(cut.get(), corners[0]) && has(cut.get(), corners[1]) &&
                  has(cut.get(), corners[2]) && has(cut.get(), corners[3]));
+
+    const std::pair<std::int32_t, std::int32_t> shapes[] = {{40, 20}, {20, 40}, {70, 10}, {9, 30}};
+    for (const auto& [w, h] : shapes) {
+        const Image other = cornered(w, h, corners);
+        for (std::int32_t angle : {36, 64, 128, 200, 256, 384, 600, -128}) {
+            moire::Result<Image> t = moire::Rotate(other, angle);
+            ASSERT_TRUE(t);
+            for (std::uint32_t c : corners)
+                EXPECT_TRUE(has(t->Get(), c))
+                    << w << " x " << h << " at " << angle << std::hex << ": no " << c;
+        }
+    }
 
     // Anticlockwise on the screen: after a quarter turn the top-left corner is bottom-left
     // and the top-right one top-left.
@@ -476,6 +553,62 @@ TEST_F(CppBudget, TextScreensAreMadeBlankOrSayWhyNot) {
     EXPECT_EQ(TextScreen::Blank(7, 3).Reason(),
               "text screen of 7 x 3 cells exceeds the pixel budget of 20");
     EXPECT_THROW(TextScreen(5, 5), moire::Error);
+}
+
+// Each drawing operation of TextScreen stores what its TXTSCR function stores, clipping included.
+TEST(Cpp, TextScreenOperationsAreTheTXTSCRFunctions) {
+    const struct {
+        const char* name;
+        std::function<void(TextScreen&)> layer;
+        std::function<void(TXTSCR*)> c;
+    } rows[] = {
+        {"Fill", [](TextScreen& s) { s.Fill(300); }, [](TXTSCR* s) { TXTSCRFill(s, 300); }},
+        {"Put", [](TextScreen& s) { s.Put(8, 3, -56); },
+         [](TXTSCR* s) { TXTSCRPut(s, 8, 3, -56); }},
+        {"PutValue", [](TextScreen& s) { s.PutValue(0, 0, 70000); },
+         [](TXTSCR* s) { TXTSCRPutValue(s, 0, 0, 70000); }},
+        {"Print", [](TextScreen& s) { s.Print(7, 2, "abc\nde"); },
+         [](TXTSCR* s) { TXTSCRPrint(s, 7, 2, "abc\nde"); }},
+        {"HLine", [](TextScreen& s) { s.HLine(12, -3, 1, '='); },
+         [](TXTSCR* s) { TXTSCRHLine(s, 12, -3, 1, '='); }},
+        {"VLine", [](TextScreen& s) { s.VLine(-1, 9, 4, '|'); },
+         [](TXTSCR* s) { TXTSCRVLine(s, -1, 9, 4, '|'); }},
+        {"FillRect", [](TextScreen& s) { s.FillRect(8, 3, 2, -2, 5); },
+         [](TXTSCR* s) { TXTSCRFillRect(s, 8, 3, 2, -2, 5); }},
+        {"Line", [](TextScreen& s) { s.Line(-2, 0, 11, 4, '*'); },
+         [](TXTSCR* s) { TXTSCRLine(s, -2, 0, 11, 4, '*'); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TextScreen viaLayer(9, 4), viaC(9, 4);
+        row.layer(viaLayer);
+        row.c(viaC.Get());
+        for (std::int32_t y = 0; y < 4; ++y)
+            for (std::int32_t x = 0; x < 9; ++x)
+                ASSERT_EQ(viaLayer.At(x, y), viaC.Get()->cells[y * 9 + x]) << x << "," << y;
+    }
+}
+
+// Records the C API made are taken over and freed once (the sanitizer build finds a leak or a
+// double free); a released one is the caller's.
+TEST(Cpp, FontsAndScreensTakeOverAndGiveUpRecords) {
+    FONT* record = FONTNew();
+    ASSERT_NE(record, nullptr);
+    record->cellWidth = 8;
+    record->cellHeight = 8;
+    record->image = IMGNewSized(16, 8);
+    Font adopted(record);
+    EXPECT_EQ(adopted.CellWidth(), 8);
+    FONT* given = Font(Image(8, 8)).Release();
+    ASSERT_NE(given, nullptr);
+    FONTFree(&given);
+
+    TextScreen screen(TXTSCRNew());
+    EXPECT_EQ(screen.Width(), 80);
+    EXPECT_EQ(screen.Height(), 25);
+    TXTSCR* cells = screen.Release();
+    EXPECT_EQ(screen.Get(), nullptr);
+    TXTSCRFree(&cells);
 }
 
 TEST(Cpp, RenderOfAnEightPixelFontIsTheDemosRender) {
