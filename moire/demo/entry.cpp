@@ -7,7 +7,7 @@
 // DemoMain, kept in the demo library so that tests can run it too.
 //
 // Around it, what a user expects of a program on a desktop (the system's part is in
-// platform.h):
+// platform_internal.h):
 // - SIGINT and SIGTERM end it through the normal tear-down (the video mode is restored), and
 //   then by the signal itself, so the shell reports 130 or 143;
 // - a lost X connection ends it at once with one line on standard error and status 1;
@@ -23,7 +23,7 @@
 
 #include "moire/demo/demo.h"
 #include "moire/demo/options.h"
-#include "moire/demo/platform.h"
+#include "moire/demo/platform_internal.h"
 #include "moire/sdl/sdldpy.h"
 #include "moire/sdl/sdlkbd.h"
 #include "moire_version.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "moire/demo/platform.h"
+#include "moire/demo/platform_internal.h"
 
 void PlatformCatchStopSignals(void (*onStop)(int signal)) {
     for (const int signal : {SIGINT, SIGTERM}) {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "moire/demo/platform.h"
+#include "moire/demo/platform_internal.h"
 
 void PlatformCatchStopSignals(void (*onStop)(int signal)) {
     // The C runtime's SIGINT comes from Ctrl+C in a console; SIGTERM only from raise.

@@ -1,6 +1,7 @@
 // What the demo's entry needs from the operating system beyond SDL: stop signals, quieting a
 // standard stream for a moment, whether standard output is a terminal, and ending at once.
-// One implementation per system (posix/platform.cpp, windows/platform.cpp), chosen by the build.
+// One implementation per system (posix/platform.cpp, windows/platform.cpp), chosen by the build;
+// only the demo program uses it, so it is not installed.
 #pragma once
 
 #include <cstddef>
