@@ -212,6 +212,28 @@ case_no_video_driver() {
         fail "stderr.txt does not give the reason: $(head -c 200 "$work/nodriver/stderr.txt" 2>&1)"
 }
 
+# The options answer before SDL starts, through the same two files: the version in stdout.txt
+# with status 0 and no stderr.txt; a bad option's reason in stderr.txt with status 2.
+case_options() {
+    local status
+    start version -- --version
+    wait "$demo_pid"
+    status=$?
+    demo_pid=""
+    [ "$status" -eq 0 ] || fail "--version ended with status $status, not 0"
+    grep -q '^moire (moire) [0-9]' "$work/version/stdout.txt" 2> /dev/null ||
+        fail "stdout.txt does not hold the version: $(head -c 200 "$work/version/stdout.txt" 2>&1)"
+    [ ! -e "$work/version/stderr.txt" ] || fail "--version left stderr.txt"
+    start badoption -- --fps many
+    wait "$demo_pid"
+    status=$?
+    demo_pid=""
+    [ "$status" -eq 2 ] || fail "--fps many ended with status $status, not 2"
+    grep -q '^moire: --fps wants' "$work/badoption/stderr.txt" 2> /dev/null ||
+        fail "stderr.txt does not give the reason: $(head -c 200 "$work/badoption/stderr.txt" 2>&1)"
+    [ ! -e "$work/badoption/stdout.txt" ] || fail "a bad option left stdout.txt"
+}
+
 # The font by its Unix path: Wine finds it on drive Z:, where the working folder is too.
 case_shot_equals_linux() {
     local frame palette
@@ -263,6 +285,7 @@ run_case "Q (shift+q) ends it with 0" case_quit_shift_q
 run_case "--fps 60 --window: the scene moves in a window" case_paced_window
 run_case "no font: black frames, stdout.txt holds 'IMG error', no stderr.txt" case_no_font
 run_case "SDL_VIDEODRIVER=nonexistent: status 1, the reason in stderr.txt" case_no_video_driver
+run_case "--version in stdout.txt with 0, a bad option's reason in stderr.txt with 2" case_options
 run_case "moire-shot.exe frames equal Linux's byte for byte, to a file and through '-'" \
     case_shot_equals_linux
 run_case "moire-img.exe pipes keep the bytes; a missing file gives status 1 and the reason" \
