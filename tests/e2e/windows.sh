@@ -201,37 +201,32 @@ case_no_font() {
     [ ! -e "$work/nofont/stderr.txt" ] || fail "stderr.txt was left: $(head -c 200 "$work/nofont/stderr.txt")"
 }
 
-case_no_video_driver() {
-    local status
-    start nodriver SDL_VIDEODRIVER=nonexistent
+# ends_alone NAME STATUS FILE PATTERN [START-ARGUMENT...]: runs the demo in work/NAME (started
+# as start is) until it ends by itself, and expects STATUS, a line matching PATTERN in FILE
+# (stdout.txt or stderr.txt) and the other file gone, as it stayed empty.
+ends_alone() {
+    local name=$1 expected=$2 file=$3 pattern=$4 status other=stdout.txt
+    shift 4
+    [ "$file" = stdout.txt ] && other=stderr.txt
+    start "$name" "$@"
     wait "$demo_pid"
     status=$?
     demo_pid=""
-    [ "$status" -eq 1 ] || fail "status $status, not 1"
-    grep -q '^moire: cannot set the 640x400 video mode: ..*' "$work/nodriver/stderr.txt" 2> /dev/null ||
-        fail "stderr.txt does not give the reason: $(head -c 200 "$work/nodriver/stderr.txt" 2>&1)"
+    [ "$status" -eq "$expected" ] || fail "status $status, not $expected"
+    grep -q "$pattern" "$work/$name/$file" 2> /dev/null ||
+        fail "$file does not hold '$pattern': $(head -c 200 "$work/$name/$file" 2>&1)"
+    [ ! -e "$work/$name/$other" ] || fail "$other was left: $(head -c 200 "$work/$name/$other")"
 }
 
-# The options answer before SDL starts, through the same two files: the version in stdout.txt
-# with status 0 and no stderr.txt; a bad option's reason in stderr.txt with status 2.
+case_no_video_driver() {
+    ends_alone nodriver 1 stderr.txt '^moire: cannot set the 640x400 video mode: ..*' \
+        SDL_VIDEODRIVER=nonexistent
+}
+
+# The options answer before SDL starts, through the same two files.
 case_options() {
-    local status
-    start version -- --version
-    wait "$demo_pid"
-    status=$?
-    demo_pid=""
-    [ "$status" -eq 0 ] || fail "--version ended with status $status, not 0"
-    grep -q '^moire (moire) [0-9]' "$work/version/stdout.txt" 2> /dev/null ||
-        fail "stdout.txt does not hold the version: $(head -c 200 "$work/version/stdout.txt" 2>&1)"
-    [ ! -e "$work/version/stderr.txt" ] || fail "--version left stderr.txt"
-    start badoption -- --fps many
-    wait "$demo_pid"
-    status=$?
-    demo_pid=""
-    [ "$status" -eq 2 ] || fail "--fps many ended with status $status, not 2"
-    grep -q '^moire: --fps wants' "$work/badoption/stderr.txt" 2> /dev/null ||
-        fail "stderr.txt does not give the reason: $(head -c 200 "$work/badoption/stderr.txt" 2>&1)"
-    [ ! -e "$work/badoption/stdout.txt" ] || fail "a bad option left stdout.txt"
+    ends_alone version 0 stdout.txt '^moire (moire) [0-9]' -- --version
+    ends_alone badoption 2 stderr.txt '^moire: --fps wants' -- --fps many
 }
 
 # The font by its Unix path: Wine finds it on drive Z:, where the working folder is too.
