@@ -15,7 +15,6 @@
 // on standard error); 2 for bad arguments (what was wrong and the usage line on standard error).
 // Standard output carries only the pixmap: the library's own "IMG error" reports are kept off it.
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -145,10 +144,6 @@ int Shoot(const Options& options) {
         return cli::Fail(kSceneFontFile, "not in the working directory, beside the program or in " +
                                              std::string(MOIRE_DATA_FROM_BIN) +
                                              " from the program's folder; name it with --font");
-    }
-    // The reader would take a folder for an empty file; name it as moire-img names one.
-    if (std::error_code error; std::filesystem::is_directory(font, error)) {
-        return cli::FailErrno(cli::InputName(font), EISDIR);
     }
     cli::Output output;
     const auto stdoutMode =

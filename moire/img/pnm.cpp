@@ -104,13 +104,20 @@ class FileBytes {
     std::size_t bufferedCount() const { return end_ - pos_; }
     void skip(std::size_t n) { pos_ += n; }
 
+    // The errno of a read that failed (a folder opened as a file, an I/O error), 0 while
+    // every read has only reached the end.
+    int readError() const { return readError_; }
+
   private:
     bool refill() {
         if (atEnd_) return false;
         before_ += static_cast<std::int64_t>(end_);
         end_ = std::fread(block_, 1, kBlockSize, file_);
         pos_ = 0;
-        if (end_ == 0) atEnd_ = true;
+        if (end_ == 0) {
+            atEnd_ = true;
+            if (std::ferror(file_)) readError_ = errno != 0 ? errno : EIO;
+        }
         return end_ != 0;
     }
 
@@ -119,6 +126,7 @@ class FileBytes {
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     bool atEnd_ = false;
+    int readError_ = 0;
     unsigned char block_[kBlockSize];
 };
 
@@ -687,6 +695,10 @@ IMGPNMROWS* IMGPNMRowsNew(std::FILE* file) {
     if (!rows || !rows->file) return failed<IMGPNMROWS*>(nullptr, "out of memory for the reader");
     Header& header = rows->header;
     if (HeaderFault fault = readHeader(*rows->file, true, header); fault != HeaderFault::none) {
+        // A header cut short by a failed read is the read's fault, not the data's.
+        if (const int error = rows->file->readError(); error != 0) {
+            return failed<IMGPNMROWS*>(nullptr, "cannot read the file: %s", std::strerror(error));
+        }
         headerFailed(fault, header);
         return nullptr;
     }

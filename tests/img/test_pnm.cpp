@@ -503,6 +503,9 @@ TEST_F(Pnm, NullAndMissingInputsFailOnce) {
     EXPECT_EQ(StdoutOf([&] { EXPECT_EQ(IMGLoadPNM(missing.c_str()), nullptr); }), kReport);
     EXPECT_EQ(StdoutOf([&] { EXPECT_EQ(IMGLoadPNM(ScratchFolder().string().c_str()), nullptr); }),
               kReport);
+    // A folder is no empty file: the system's reason for the failed open or read (POSIX opens
+    // a folder and fails its read with "Is a directory"; Windows refuses the open).
+    EXPECT_EQ(std::string(IMGLastError()).rfind("cannot ", 0), 0u) << IMGLastError();
 }
 
 // ---- the memory reader never passes the text's NUL ----
