@@ -22,9 +22,9 @@
 #include "moire/img/img.h"
 #include "moire/img/img_owner.h"
 #include "moire/img/pnm.h"
+#include "moire/scene/render.h"
 #include "moire/sdl/sdldpy.h"
 #include "moire/text/font.h"
-#include "moire/text/render.h"
 #include "moire/text/txtscr.h"
 
 namespace {
@@ -108,10 +108,10 @@ void renderFrame(benchmark::State& state, bool fused = false) {
     }
     for (auto _ : state) {
         if (fused) {
-            DemoRenderScreenCleared(frame.get(), screen, font);
+            SCENERenderScreenCleared(frame.get(), screen, font);
         } else {
             IMGClear(frame.get());
-            DemoRenderScreen(frame.get(), screen, font);
+            SCENERenderScreen(frame.get(), screen, font);
         }
         benchmark::DoNotOptimize(frame->pixels);
         benchmark::ClobberMemory();

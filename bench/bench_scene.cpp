@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "moire/demo/scene.h"
 #include "moire/img/img.h"
+#include "moire/scene/scene.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 # The installed form of moire: libraries, headers, programs, data, documents, the CMake package
-# (find_package(moire) gives moire::util, moire::img, moire::text, moire::fx, moire::cpp and,
-# built with SDL, moire::sdl and moire::demo) and one pkg-config file per library (moire-img, ...).
+# (find_package(moire) gives moire::util, moire::img, moire::text, moire::fx, moire::scene,
+# moire::cpp and, built with SDL, moire::sdl and moire::demo) and one pkg-config file per library
+# (moire-img, ...).
 #
 # Installed layout, below the prefix:
 #   bin/moire                   launcher: starts the demo in share/moire, where its font is

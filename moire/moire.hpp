@@ -583,7 +583,7 @@ class TextScreen {
 
 // Draws every cell of screen through font into target, row by row: the cell in column c and
 // row r at pixel (c × cell width, r × cell height), with FONTDrawChar. Adds pixels only;
-// target is not cleared. With an 8 × 8 font it draws what DemoRenderScreen draws.
+// target is not cleared. With an 8 × 8 font it draws what SCENERenderScreen draws.
 inline void Render(const TextScreen& screen, const Font& font, Image& target) {
     const std::int64_t cw = font.CellWidth(), ch = font.CellHeight();
     for (std::int32_t row = 0; row < screen.Height(); ++row) {

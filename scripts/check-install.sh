@@ -114,7 +114,7 @@ else
 fi
 internal=$(grep -rli 'internal\|not part of' "$prefix/include")
 [ -z "$internal" ] || fail "installed headers that are internal: $internal"
-if grep -rq '#include "\(util\|img\|sdl\|text\|fx\|demo\)/' "$prefix/include"; then
+if grep -rq '#include "\(util\|img\|sdl\|text\|fx\|scene\|demo\)/' "$prefix/include"; then
     fail "an installed header includes another the way only the source tree can"
 fi
 

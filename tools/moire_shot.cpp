@@ -25,10 +25,10 @@
 #include <system_error>
 #include <utility>
 
-#include "moire/demo/scene.h"
 #include "moire/img/img.h"
 #include "moire/img/img_owner.h"
 #include "moire/img/writers.h"
+#include "moire/scene/scene.h"
 #include "moire/util/budget.h"
 #include "tools/cli.h"
 #include "tools/os.h"

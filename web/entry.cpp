@@ -20,7 +20,7 @@
 #include <cstring>
 
 #include "moire/demo/demo.h"
-#include "moire/demo/scene.h"
+#include "moire/scene/scene.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "moire/demo/options.h"
 #include "moire/demo/pace.h"
-#include "moire/demo/scene.h"
+#include "moire/scene/scene.h"
 #include "moire/sdl/sdlsys.h"
 
 namespace {

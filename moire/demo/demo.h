@@ -12,8 +12,8 @@
 
 #include <cstdint>
 
-#include "moire/demo/scene.h"
 #include "moire/img/img.h"
+#include "moire/scene/scene.h"
 #include "moire/sdl/sdldpy.h"
 #include "moire/sdl/sdlkbd.h"
 

@@ -1,6 +1,6 @@
-// The transparent blit of the IMG module: FONTDrawChar's glyph copy, DemoRenderScreen's, and so
+// The transparent blit of the IMG module: FONTDrawChar's glyph copy, SCENERenderScreen's, and so
 // the toolkit's text-screen rendering. (The demo's own frame is drawn by the one-pass
-// DemoRenderScreenCleared of moire/text/render.h, which copies whole cells itself and is tested
+// SCENERenderScreenCleared of moire/scene/render.h, which copies whole cells itself and is tested
 // against IMGClear followed by this blit's render.)
 //
 // IMGBlit is a hot path (one 8 × 8 blit per text cell, 4000 for an 80 × 50 screen): it allocates

@@ -51,7 +51,7 @@
 #include <SDL.h>
 
 #include "moire/demo/demo.h"
-#include "moire/demo/scene.h"
+#include "moire/scene/scene.h"
 #include "tests/support/system.h"
 #endif
 

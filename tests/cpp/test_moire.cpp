@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "moire/img/img_owner.h"
-#include "moire/text/render.h"
+#include "moire/scene/render.h"
 #include "moire/util/budget.h"
 #include "tests/support/capture.h"
 #include "tests/support/picture.h"
@@ -621,12 +621,12 @@ TEST(Cpp, RenderOfAnEightPixelFontIsTheDemosRender) {
     moire::Result<Image> rendered = moire::Render(screen, *font);
     ASSERT_TRUE(rendered);
     Image model(96, 32);
-    DemoRenderScreen(model.Get(), screen.Get(), font->Get());
+    SCENERenderScreen(model.Get(), screen.Get(), font->Get());
     EXPECT_TRUE(SameImage(rendered->Get(), model.Get()));
 }
 
 // With another cell size each cell lands at (column × cell width, row × cell height), where
-// DemoRenderScreen's fixed step of 8 would overlap them: a font of solid cells, one colour a
+// SCENERenderScreen's fixed step of 8 would overlap them: a font of solid cells, one colour a
 // code, shows it.
 TEST(Cpp, RenderStepsByTheFontsCell) {
     constexpr std::int32_t kW = 3, kH = 2, kCodes = 4;

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "moire/demo/demo.h"
-#include "moire/demo/scene.h"
 #include "moire/img/img_owner.h"
 #include "moire/img/pnm.h"
+#include "moire/scene/scene.h"
 #include "tests/sdl/sdl_session.h"
 #include "tests/support/picture.h"
 #include "tests/support/process.h"

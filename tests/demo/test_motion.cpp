@@ -1,4 +1,4 @@
-#include "moire/demo/motion.h"
+#include "moire/scene/motion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The moiré scene on its own, without a display: set-up, the composed text screen against a
 // model built straight from the motion tables, the logo's path, the palettes and the stacking.
-#include "moire/demo/scene.h"
+#include "moire/scene/scene.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "moire/demo/motion.h"
 #include "moire/img/img.h"
 #include "moire/img/img_owner.h"
-#include "moire/text/render.h"
+#include "moire/scene/motion.h"
+#include "moire/scene/render.h"
 #include "moire/text/txtscr.h"
 #include "tests/support/capture.h"
 #include "tests/support/owners.h"
@@ -343,7 +343,7 @@ TEST(Scene, RenderedFramesAreTheScreenThroughTheFontOnBlack) {
         ComposeFrame(scene.get(), n == 0 ? 0 : 3);
         SCENERender(scene.get(), frame.get());
         IMGClear(expected.get());
-        DemoRenderScreen(expected.get(), scene->screen, scene->font);
+        SCENERenderScreen(expected.get(), scene->screen, scene->font);
         ASSERT_TRUE(SameImage(frame.get(), expected.get()));
     }
 }

@@ -1,4 +1,4 @@
-#include "moire/text/render.h"
+#include "moire/scene/render.h"
 
 #include <gtest/gtest.h>
 
@@ -67,11 +67,11 @@ Screen MakeScreen() {
     return screen;
 }
 
-TEST(DemoRenderScreen, DrawsEveryCellRowMajorAtEightPixelSteps) {
+TEST(SceneRenderScreen, DrawsEveryCellRowMajorAtEightPixelSteps) {
     Font font = MakeFont(8);
     Screen screen = MakeScreen();
     Image target = MakeTarget(40, 32);
-    DemoRenderScreen(target.get(), screen.get(), font.get());
+    SCENERenderScreen(target.get(), screen.get(), font.get());
     EXPECT_EQ(IMGGetPixel(target.get(), 24, 16), Colour(65 + 2 * 5 + 3));
     for (std::int32_t y = 0; y < 32; ++y)
         for (std::int32_t x = 0; x < 40; ++x) {
@@ -82,13 +82,13 @@ TEST(DemoRenderScreen, DrawsEveryCellRowMajorAtEightPixelSteps) {
 
 // The step stays 8 pixels whatever the font's cell: smaller cells leave gaps, larger ones
 // overlap and the later cell in row-major order wins.
-TEST(DemoRenderScreen, StepsEightPixelsWhateverTheCellSize) {
+TEST(SceneRenderScreen, StepsEightPixelsWhateverTheCellSize) {
     for (std::int32_t cell : {4, 6, 12}) {
         SCOPED_TRACE("cell " + std::to_string(cell));
         Font font = MakeFont(cell);
         Screen screen = MakeScreen();
         Image target = MakeTarget(48, 40);
-        DemoRenderScreen(target.get(), screen.get(), font.get());
+        SCENERenderScreen(target.get(), screen.get(), font.get());
         EXPECT_EQ(IMGGetPixel(target.get(), 24, 16), Colour(65 + 2 * 5 + 3));
         EXPECT_EQ(IMGGetPixel(target.get(), 24 + cell - 1, 16 + cell - 1),
                   cell > 8 ? Colour(65 + 3 * 5 + 4) : Colour(65 + 2 * 5 + 3));
@@ -98,14 +98,14 @@ TEST(DemoRenderScreen, StepsEightPixelsWhateverTheCellSize) {
     }
 }
 
-TEST(DemoRenderScreen, AddsPixelsOnlyAndSkipsCellsWithoutGlyph) {
+TEST(SceneRenderScreen, AddsPixelsOnlyAndSkipsCellsWithoutGlyph) {
     Font font = MakeFont(8);
     Screen screen = MakeScreen();
     TXTSCRPut(screen.get(), 1, 0, ' ');
     TXTSCRPut(screen.get(), 2, 0, static_cast<std::int8_t>(200));
     TXTSCRPutValue(screen.get(), 3, 0, 256);
     Image target = MakeTarget(40, 32);
-    DemoRenderScreen(target.get(), screen.get(), font.get());
+    SCENERenderScreen(target.get(), screen.get(), font.get());
     EXPECT_EQ(IMGGetPixel(target.get(), 0, 0), Colour(65));
     for (std::int32_t x = 8; x < 32; ++x) {
         for (std::int32_t y = 0; y < 8; ++y) {
@@ -115,27 +115,27 @@ TEST(DemoRenderScreen, AddsPixelsOnlyAndSkipsCellsWithoutGlyph) {
     EXPECT_EQ(IMGGetPixel(target.get(), 32, 0), Colour(65 + 4));
 }
 
-TEST(DemoRenderScreen, ClipsToTheTarget) {
+TEST(SceneRenderScreen, ClipsToTheTarget) {
     Font font = MakeFont(8);
     Screen screen(TXTSCRNew());
     TXTSCRSetSize(screen.get(), 80, 50);
     TXTSCRFill(screen.get(), 'M');
     Image target = MakeTarget(20, 12);
-    DemoRenderScreen(target.get(), screen.get(), font.get());
+    SCENERenderScreen(target.get(), screen.get(), font.get());
     for (std::int32_t y = 0; y < 12; ++y)
         for (std::int32_t x = 0; x < 20; ++x)
             ASSERT_EQ(IMGGetPixel(target.get(), x, y), Colour('M'));
 }
 
-TEST(DemoRenderScreen, MissingPiecesDrawNothing) {
+TEST(SceneRenderScreen, MissingPiecesDrawNothing) {
     Screen screen = MakeScreen();
     Image target = MakeTarget(40, 32);
     Image untouched = MakeTarget(40, 32);
     Font fontWithoutImage(FONTNew());
     EXPECT_EQ(StdoutOf([&] {
-                  DemoRenderScreen(target.get(), screen.get(), nullptr);
-                  DemoRenderScreen(target.get(), screen.get(), fontWithoutImage.get());
-                  DemoRenderScreen(target.get(), nullptr, fontWithoutImage.get());
+                  SCENERenderScreen(target.get(), screen.get(), nullptr);
+                  SCENERenderScreen(target.get(), screen.get(), fontWithoutImage.get());
+                  SCENERenderScreen(target.get(), nullptr, fontWithoutImage.get());
               }),
               "");
     EXPECT_TRUE(SameImage(target.get(), untouched.get()));
@@ -143,7 +143,7 @@ TEST(DemoRenderScreen, MissingPiecesDrawNothing) {
 
 // The renderer hands rows of cells to the blit in one call each; the pixels must be those of
 // FONTDrawChar called cell by cell, whatever the font, the codes and the target.
-TEST(DemoRenderScreen, EqualsFontDrawCharCellByCell) {
+TEST(SceneRenderScreen, EqualsFontDrawCharCellByCell) {
     struct Case {
         const char* name;
         std::int32_t cellWidth, cellHeight, imageWidth, imageHeight;
@@ -178,7 +178,7 @@ TEST(DemoRenderScreen, EqualsFontDrawCharCellByCell) {
             screen->cells[i] = codes[(i * 5 + i / c.columns) % std::size(codes)];
         Image rendered = MakeTarget(c.targetWidth, c.targetHeight);
         Image expected = MakeTarget(c.targetWidth, c.targetHeight);
-        DemoRenderScreen(rendered.get(), screen.get(), font.get());
+        SCENERenderScreen(rendered.get(), screen.get(), font.get());
         for (std::int32_t i = 0; i < cells; ++i)
             FONTDrawChar(font.get(), screen->cells[i], i % c.columns * 8, i / c.columns * 8,
                          expected.get());
@@ -188,13 +188,13 @@ TEST(DemoRenderScreen, EqualsFontDrawCharCellByCell) {
 
 // The renderer keeps the cell origins of the font it saw last: one font whose cell size or
 // image width changes between renders must still draw what FONTDrawChar draws.
-TEST(DemoRenderScreen, FollowsTheFontFromRenderToRender) {
+TEST(SceneRenderScreen, FollowsTheFontFromRenderToRender) {
     Font font = MakeFont(8);
     Screen screen = MakeScreen();
     const auto cellByCell = [&](const char* step) {
         SCOPED_TRACE(step);
         Image rendered = MakeTarget(48, 40), expected = MakeTarget(48, 40);
-        DemoRenderScreen(rendered.get(), screen.get(), font.get());
+        SCENERenderScreen(rendered.get(), screen.get(), font.get());
         for (std::int32_t i = 0; i < 20; ++i)
             FONTDrawChar(font.get(), screen->cells[i], i % 5 * 8, i / 5 * 8, expected.get());
         EXPECT_TRUE(SameImage(rendered.get(), expected.get()));
@@ -211,10 +211,10 @@ TEST(DemoRenderScreen, FollowsTheFontFromRenderToRender) {
 }
 
 // Drawing the screen into the font's own image: each cell reads what earlier cells wrote.
-TEST(DemoRenderScreen, IntoTheFontImageItselfKeepsTheCellOrder) {
+TEST(SceneRenderScreen, IntoTheFontImageItselfKeepsTheCellOrder) {
     Font rendered = MakeFont(8), expected = MakeFont(8);
     Screen screen = MakeScreen();
-    DemoRenderScreen(rendered->image, screen.get(), rendered.get());
+    SCENERenderScreen(rendered->image, screen.get(), rendered.get());
     for (std::int32_t i = 0; i < 20; ++i)
         FONTDrawChar(expected.get(), screen->cells[i], i % 5 * 8, i / 5 * 8, expected->image);
     EXPECT_TRUE(SameImage(rendered->image, expected->image));
@@ -222,13 +222,13 @@ TEST(DemoRenderScreen, IntoTheFontImageItselfKeepsTheCellOrder) {
 
 // A target record over the font image's array from its fifth row of cells on, where the
 // screen's glyphs lie: the lower screen rows read glyphs that the upper ones drew over.
-TEST(DemoRenderScreen, IntoPartOfTheFontImageKeepsTheRowOrder) {
+TEST(SceneRenderScreen, IntoPartOfTheFontImageKeepsTheRowOrder) {
     Font rendered = MakeFont(8), expected = MakeFont(8);
     Screen screen = MakeScreen();
     const std::int32_t skipped = kColumns * 8 * 32;  // the font image's first 32 pixel rows
     IMG part{rendered->image->width, 64, rendered->image->pixels + skipped};
     IMG expectedPart{expected->image->width, 64, expected->image->pixels + skipped};
-    DemoRenderScreen(&part, screen.get(), rendered.get());
+    SCENERenderScreen(&part, screen.get(), rendered.get());
     for (std::int32_t i = 0; i < 20; ++i)
         FONTDrawChar(expected.get(), screen->cells[i], i % 5 * 8, i / 5 * 8, &expectedPart);
     EXPECT_TRUE(SameImage(rendered->image, expected->image));
@@ -236,7 +236,7 @@ TEST(DemoRenderScreen, IntoPartOfTheFontImageKeepsTheRowOrder) {
 
 // A missing target is reported by the blit of each cell that reaches it: in a one-column font
 // image every code does, save INT32_MAX, whose cell row lies past the 32-bit range.
-TEST(DemoRenderScreen, ABadTargetIsReportedByEveryCellThatBlits) {
+TEST(SceneRenderScreen, ABadTargetIsReportedByEveryCellThatBlits) {
     Font font = MakeFont(8);
     IMGSetSize(font->image, 8, 64);
     Screen screen = MakeScreen();
@@ -245,7 +245,7 @@ TEST(DemoRenderScreen, ABadTargetIsReportedByEveryCellThatBlits) {
     TXTSCRPutValue(screen.get(), 2, 0, INT32_MAX);
     std::string perCell;
     for (std::int32_t i = 0; i < 19; ++i) perCell += "IMG error\n";
-    EXPECT_EQ(StdoutOf([&] { DemoRenderScreen(nullptr, screen.get(), font.get()); }), perCell);
+    EXPECT_EQ(StdoutOf([&] { SCENERenderScreen(nullptr, screen.get(), font.get()); }), perCell);
 }
 
 // What the fused clear-and-render is checked on: a font, a screen and a target, built afresh
@@ -394,7 +394,7 @@ ClearedCase MakeClearedCase(int which) {
 }
 
 // The one pass must leave exactly what clearing and then rendering leaves, and report the same.
-TEST(DemoRenderScreenCleared, EqualsClearThenRender) {
+TEST(SceneRenderScreenCleared, EqualsClearThenRender) {
     for (int which = 0;; ++which) {
         ClearedCase expected = MakeClearedCase(which);
         if (expected.name == nullptr) break;
@@ -403,10 +403,10 @@ TEST(DemoRenderScreenCleared, EqualsClearThenRender) {
         ASSERT_TRUE(expected.nullTarget || expected.Target() != nullptr);
         const std::string expectedReport = StdoutOf([&] {
             IMGClear(expected.Target());
-            DemoRenderScreen(expected.Target(), expected.screen.get(), expected.font.get());
+            SCENERenderScreen(expected.Target(), expected.screen.get(), expected.font.get());
         });
         const std::string actualReport = StdoutOf([&] {
-            DemoRenderScreenCleared(actual.Target(), actual.screen.get(), actual.font.get());
+            SCENERenderScreenCleared(actual.Target(), actual.screen.get(), actual.font.get());
         });
         EXPECT_EQ(actualReport, expectedReport);
         if (!expected.nullTarget) {
@@ -419,14 +419,14 @@ TEST(DemoRenderScreenCleared, EqualsClearThenRender) {
 }
 
 // A frame rendered again with other text keeps nothing of the last one.
-TEST(DemoRenderScreenCleared, LeavesNothingOfTheLastFrame) {
+TEST(SceneRenderScreenCleared, LeavesNothingOfTheLastFrame) {
     Font font = RealFont();
     Image expected = DirtyTarget(640, 400), actual = DirtyTarget(640, 400);
     Screen first = MixedScreen(80, 50, AllSorts()), second = MixedScreen(70, 40, Printable());
-    DemoRenderScreenCleared(actual.get(), first.get(), font.get());
-    DemoRenderScreenCleared(actual.get(), second.get(), font.get());
+    SCENERenderScreenCleared(actual.get(), first.get(), font.get());
+    SCENERenderScreenCleared(actual.get(), second.get(), font.get());
     IMGClear(expected.get());
-    DemoRenderScreen(expected.get(), second.get(), font.get());
+    SCENERenderScreen(expected.get(), second.get(), font.get());
     EXPECT_TRUE(SameImage(actual.get(), expected.get()));
 }
 

@@ -1,4 +1,4 @@
-// The demo's screen renderer: turns the whole text screen into pixels through a font.
+// The scene's screen renderer: turns the whole text screen into pixels through a font.
 #pragma once
 
 #include "moire/img/img.h"
@@ -9,8 +9,8 @@
 // of target. The 8-pixel step is fixed, whatever the font's cell size. Adds pixels only:
 // the target is not cleared. Bad fonts and targets are reported by FONTDrawChar and IMGBlit;
 // a null screen draws nothing.
-void DemoRenderScreen(IMG* target, const TXTSCR* screen, const FONT* font);
+void SCENERenderScreen(IMG* target, const TXTSCR* screen, const FONT* font);
 
-// One pass with the result of IMGClear(target) followed by DemoRenderScreen(target, screen,
+// One pass with the result of IMGClear(target) followed by SCENERenderScreen(target, screen,
 // font), reports included; for the demo's frame, which is cleared before every render.
-void DemoRenderScreenCleared(IMG* target, const TXTSCR* screen, const FONT* font);
+void SCENERenderScreenCleared(IMG* target, const TXTSCR* screen, const FONT* font);

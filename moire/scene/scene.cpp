@@ -1,12 +1,12 @@
-#include "moire/demo/scene.h"
+#include "moire/scene/scene.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
-#include "moire/demo/motion.h"
 #include "moire/img/pnm.h"
-#include "moire/text/render.h"
+#include "moire/scene/motion.h"
+#include "moire/scene/render.h"
 #include "moire/util/alloc.h"
 #include "moire/util/txt.h"
 
@@ -253,5 +253,5 @@ void SCENERender(const SCENE* scene, IMG* frame) {
         return;
     }
     // Clear and render in one pass: each glyph cell is written once, never read back.
-    DemoRenderScreenCleared(frame, scene->screen, scene->font);
+    SCENERenderScreenCleared(frame, scene->screen, scene->font);
 }

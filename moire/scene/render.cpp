@@ -1,4 +1,4 @@
-#include "moire/text/render.h"
+#include "moire/scene/render.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -97,7 +97,7 @@ bool hasPixels(const IMG* image) {
 }
 }  // namespace
 
-void DemoRenderScreen(IMG* target, const TXTSCR* screen, const FONT* font) {
+void SCENERenderScreen(IMG* target, const TXTSCR* screen, const FONT* font) {
     if (screen == nullptr) return;
     const std::int32_t columns = std::min(screen->width, kReachableCells);
     const std::int32_t rows = std::min(screen->height, kReachableCells);
@@ -170,7 +170,7 @@ void putCell(const IMG* glyphs, std::int64_t sx, std::int64_t sy, std::uint32_t*
 }
 }  // namespace
 
-void DemoRenderScreenCleared(IMG* target, const TXTSCR* screen, const FONT* font) {
+void SCENERenderScreenCleared(IMG* target, const TXTSCR* screen, const FONT* font) {
     // The one pass needs sound pieces, the demo's 8 × 8 cells (each then covers pixels of its
     // own), and a font image apart from the target, so that nothing drawn is read back.
     // Everything else takes the pair it stands for.
@@ -181,7 +181,7 @@ void DemoRenderScreenCleared(IMG* target, const TXTSCR* screen, const FONT* font
         font->cellWidth != kCellStep || font->cellHeight != kCellStep ||
         IMGSharePixels(font->image, target)) {
         IMGClear(target);
-        DemoRenderScreen(target, screen, font);
+        SCENERenderScreen(target, screen, font);
         return;
     }
     const std::int32_t width = target->width, height = target->height;
