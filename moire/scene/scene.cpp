@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "moire/img/pnm.h"
-#include "moire/scene/motion.h"
+#include "moire/scene/motion_internal.h"
 #include "moire/scene/render.h"
 #include "moire/util/alloc.h"
 #include "moire/util/txt.h"
@@ -104,15 +104,6 @@ constexpr std::int32_t kCell = 8;
 // The scroller's top row lies this many quarters of the screen's height down (row 37 of 50).
 constexpr std::int32_t kScrollerRowQuarters = 3;
 
-// Each layer's paths: X, Y and size, in the order the sequences are bound.
-const MotionTable kLayerTables[3][3] = {
-    {MotionTableOf(kLayer1X), MotionTableOf(kLayer1Y), MotionTableOf(kLayer1Size)},
-    {MotionTableOf(kLayer2X), MotionTableOf(kLayer2Y), MotionTableOf(kLayer2Size)},
-    {MotionTableOf(kLayer3X), MotionTableOf(kLayer3Y), MotionTableOf(kLayer3Size)},
-};
-constexpr MotionTable kLogoXPath = MotionTableOf(kLogoX);
-constexpr MotionTable kLogoYPath = MotionTableOf(kLogoY);
-
 // Each of a layer's three slots: where the sequence is bound in the layer record.
 SEQ** LayerSlot(CHECKER* layer, std::int32_t which) {
     switch (which) {
@@ -196,7 +187,7 @@ void SCENEBuild(SCENE* scene) {
         for (std::int32_t which = 0; which < 3; ++which) {
             SEQ* seq = SEQNew();
             if (seq == nullptr) continue;  // the layer keeps its default path
-            const MotionTable& table = kLayerTables[i][which];
+            const MotionTable& table = kLayerPaths[i][which];
             SEQSet(seq, table.values, 4, table.count, 1);
             // The default it replaces stays the layer's: CHECKERFree releases it.
             *LayerSlot(layer, which) = seq;
@@ -222,11 +213,11 @@ void SCENEBeginPass(SCENE* scene) {
 }
 
 std::int32_t SCENELogoColumn(const SCENE* scene) {
-    return scene->baseColumn + kLogoXPath.values[scene->logoXIndex];
+    return scene->baseColumn + kLogoX.values[scene->logoXIndex];
 }
 
 std::int32_t SCENELogoRow(const SCENE* scene) {
-    return scene->baseRow + kLogoYPath.values[scene->logoYIndex];
+    return scene->baseRow + kLogoY.values[scene->logoYIndex];
 }
 
 void SCENECompose(SCENE* scene) {
@@ -240,8 +231,8 @@ void SCENECompose(SCENE* scene) {
 
 void SCENEAdvance(SCENE* scene) {
     if (scene == nullptr) return;
-    scene->logoXIndex = NextIndex(scene->logoXIndex, kLogoXPath.count);
-    scene->logoYIndex = NextIndex(scene->logoYIndex, kLogoYPath.count);
+    scene->logoXIndex = NextIndex(scene->logoXIndex, kLogoX.count);
+    scene->logoYIndex = NextIndex(scene->logoYIndex, kLogoY.count);
     if (scene->scroller != nullptr) SCROLLStep(scene->scroller);
     for (CHECKER* layer : scene->layers)
         if (layer != nullptr) CHECKERStep(layer);

@@ -1,4 +1,4 @@
-#include "moire/scene/motion.h"
+#include "moire/scene/motion_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -26,21 +26,34 @@ std::int32_t Current(const SEQ* seq) {
     return *static_cast<const std::int32_t*>(SEQCurrent(seq));
 }
 
-TEST(Motion, AccessorGivesTheStoredCountAndTheValuesAfterIt) {
-    const MotionTable logoX = MotionTableOf(kLogoX);
-    EXPECT_EQ(logoX.count, 58);
-    EXPECT_EQ(logoX.values, kLogoX + 1);
-    EXPECT_EQ(logoX.values[0], 20);
-    EXPECT_EQ(logoX.values[57], 20);
-    EXPECT_EQ(MotionValues(MotionTableOf(kLayer3X)).size(), 178u);
-    EXPECT_EQ(MotionValues(MotionTableOf(kLayer3X)).back(), -2);
+// Each table as the scene binds it: its count, and its values from the first to the last.
+TEST(Motion, TablesGiveTheStoredCountAndValues) {
+    const struct {
+        const char* name;
+        MotionTable table;
+        std::int32_t count, first, last;
+    } cases[] = {
+        {"LogoX", kLogoX, 58, 20, 20},
+        {"LogoY", kLogoY, 58, 0, -1},
+        {"Layer1X", kLayerPaths[0][0], 78, 0, -1},
+        {"Layer1Y", kLayerPaths[0][1], 76, 0, -1},
+        {"Layer2X", kLayerPaths[1][0], 150, 0, -1},
+        {"Layer2Y", kLayerPaths[1][1], 124, 0, -1},
+        {"Layer3X", kLayerPaths[2][0], 178, 0, -2},
+        {"Layer3Y", kLayerPaths[2][1], 78, 0, -1},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(c.table.count, c.count) << c.name;
+        EXPECT_EQ(c.table.values[0], c.first) << c.name;
+        EXPECT_EQ(c.table.values[c.count - 1], c.last) << c.name;
+    }
 }
 
 // The logo's two indices move together and wrap at 58, so it is back at (20, 0) every 58
 // frames and nowhere else on the way; it passes the points of a clockwise circuit.
 TEST(Motion, LogoReturnsEvery58Frames) {
-    const MotionTable x = MotionTableOf(kLogoX);
-    const MotionTable y = MotionTableOf(kLogoY);
+    const MotionTable x = kLogoX;
+    const MotionTable y = kLogoY;
     std::int32_t xi = 0;
     std::int32_t yi = 0;
     for (int frame = 1; frame <= 3 * 58; ++frame) {
@@ -67,9 +80,9 @@ struct LayerPaths {
 };
 
 const LayerPaths kLayers[] = {
-    {"Layer1", MotionTableOf(kLayer1X), MotionTableOf(kLayer1Y), MotionTableOf(kLayer1Size), 4},
-    {"Layer2", MotionTableOf(kLayer2X), MotionTableOf(kLayer2Y), MotionTableOf(kLayer2Size), 12},
-    {"Layer3", MotionTableOf(kLayer3X), MotionTableOf(kLayer3Y), MotionTableOf(kLayer3Size), 36},
+    {"Layer1", kLayerPaths[0][0], kLayerPaths[0][1], kLayerPaths[0][2], 4},
+    {"Layer2", kLayerPaths[1][0], kLayerPaths[1][1], kLayerPaths[1][2], 12},
+    {"Layer3", kLayerPaths[2][0], kLayerPaths[2][1], kLayerPaths[2][2], 36},
 };
 
 // A layer's offset pair repeats only after the least common multiple of its two counts: the
@@ -112,10 +125,10 @@ struct RunCase {
 
 TEST(Motion, PairsAgainstTheSwingShowWhenStepped) {
     const RunCase cases[] = {
-        {"Layer1XFalling", MotionTableOf(kLayer1X), 35, {4, 2, 3, 1, 0}},
-        {"Layer1XRising", MotionTableOf(kLayer1X), 74, {-4, -3, -2, -1, 0}},
-        {"Layer3YFalling", MotionTableOf(kLayer3Y), 35, {4, 2, 3, 1, 0}},
-        {"Layer3YRising", MotionTableOf(kLayer3Y), 74, {-4, -2, -3, -1, 0}},
+        {"Layer1XFalling", kLayerPaths[0][0], 35, {4, 2, 3, 1, 0}},
+        {"Layer1XRising", kLayerPaths[0][0], 74, {-4, -3, -2, -1, 0}},
+        {"Layer3YFalling", kLayerPaths[2][1], 35, {4, 2, 3, 1, 0}},
+        {"Layer3YRising", kLayerPaths[2][1], 74, {-4, -2, -3, -1, 0}},
     };
     for (const RunCase& c : cases) {
         SeqPtr seq = Bind(c.table);

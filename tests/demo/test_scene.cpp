@@ -12,7 +12,7 @@
 
 #include "moire/img/img.h"
 #include "moire/img/img_owner.h"
-#include "moire/scene/motion.h"
+#include "moire/scene/motion_internal.h"
 #include "moire/scene/render.h"
 #include "moire/text/txtscr.h"
 #include "tests/support/capture.h"
@@ -51,27 +51,21 @@ std::int32_t FloorDiv(std::int32_t a, std::int32_t b) {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
 }
 
-const MotionTable kPaths[3][3] = {
-    {MotionTableOf(kLayer1X), MotionTableOf(kLayer1Y), MotionTableOf(kLayer1Size)},
-    {MotionTableOf(kLayer2X), MotionTableOf(kLayer2Y), MotionTableOf(kLayer2Size)},
-    {MotionTableOf(kLayer3X), MotionTableOf(kLayer3Y), MotionTableOf(kLayer3Size)},
-};
-
 // What frame n must show below the scroller, worked out from the tables alone: spaces, then
 // each layer's board in order 1, 2, 3 (a cell belongs to a layer's squares when the floored
 // square indices of its column and row add up to an odd number), then the opaque logo.
 std::vector<std::int32_t> ModelFrame(std::int64_t n, std::int8_t firstCode) {
     std::vector<std::int32_t> m(kColumns * kRows, ' ');
     for (int layer = 0; layer < 3; ++layer) {
-        const std::int32_t x = Value(kPaths[layer][0], n), y = Value(kPaths[layer][1], n);
-        const std::int32_t s = Value(kPaths[layer][2], n);
+        const std::int32_t x = Value(kLayerPaths[layer][0], n), y = Value(kLayerPaths[layer][1], n);
+        const std::int32_t s = Value(kLayerPaths[layer][2], n);
         for (std::int32_t r = 0; r < kRows; ++r)
             for (std::int32_t c = 0; c < kColumns; ++c)
                 if ((FloorDiv(c - x, s) + FloorDiv(r - y, s)) % 2 != 0)
                     m[r * kColumns + c] = firstCode + layer;
     }
-    const std::int32_t left = 30 + Value(MotionTableOf(kLogoX), n);
-    const std::int32_t top = 22 + Value(MotionTableOf(kLogoY), n);
+    const std::int32_t left = 30 + Value(kLogoX, n);
+    const std::int32_t top = 22 + Value(kLogoY, n);
     for (std::int32_t r = 0; r < kSceneLogoHeight; ++r)
         for (std::int32_t c = 0; c < kSceneLogoWidth; ++c)
             m[(top + r) * kColumns + left + c] = kSceneLogo[r * (kSceneLogoWidth + 1) + c];
@@ -114,8 +108,9 @@ TEST(Scene, SetUpSizesTheScreenAndBindsTheScrollerAndTheLayers) {
         for (int which = 0; which < 3; ++which) {
             ASSERT_NE(seqs[which], nullptr);
             EXPECT_EQ(seqs[which], scene->layerSeqs[layer][which]);
-            EXPECT_EQ(seqs[which]->data, static_cast<const void*>(kPaths[layer][which].values));
-            EXPECT_EQ(seqs[which]->count, kPaths[layer][which].count);
+            EXPECT_EQ(seqs[which]->data,
+                      static_cast<const void*>(kLayerPaths[layer][which].values));
+            EXPECT_EQ(seqs[which]->count, kLayerPaths[layer][which].count);
             EXPECT_EQ(seqs[which]->elemSize, 4);
             EXPECT_EQ(seqs[which]->step, 1);
             EXPECT_EQ(seqs[which]->pos, 0);
@@ -268,7 +263,7 @@ TEST(Scene, TheScrollerCoversTheLogoOnlyWithItsInk) {
     std::vector<std::int32_t> alone(kColumns);
     bool found = false;
     for (std::int32_t frame = 0; frame < 58 * 200 && !found; ++frame, SCENEAdvance(scene.get())) {
-        if (MotionTableOf(kLogoY).values[scene->logoYIndex] != 9) continue;
+        if (kLogoY.values[scene->logoYIndex] != 9) continue;
         const std::int32_t left = SCENELogoColumn(scene.get());
         ASSERT_EQ(SCENELogoRow(scene.get()) + 6, 37);
         // The scroller by itself on a blank screen, then the whole frame.

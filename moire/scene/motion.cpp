@@ -1,12 +1,8 @@
-// The motion paths of the moiré scene, as constant tables.
-//
-// The logo's column and row wobble, and for each of the three checker layers its column
-// offset, row offset and square side. Each table is stored as its count followed by that many
-// values, all signed 32-bit; MotionTableOf gives the count and the address of the values, the
-// form a sequence is bound with. The look of the demonstration depends on every value, so
-// the properties the paths are known to have are checked at compile time below the tables.
-// Everything is in namespace moire::motion.
-#pragma once
+// The motion paths' values, stored as constant tables, and the properties the paths are known
+// to have, checked at compile time below the tables: the look of the scene depends on every
+// value. Each table is stored as its count followed by that many values; MotionTableOf gives the
+// count and the address of the values, the form the scene binds a sequence with.
+#include "moire/scene/motion_internal.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,16 +14,13 @@
 
 namespace moire::motion {
 
-struct MotionTable {
-    std::int32_t count;          // number of values
-    const std::int32_t* values;  // the first of them
-};
+namespace {
 
 // The count and values of a table stored as count-then-values. The stored count is checked
 // against the storage below, for every table.
 template <std::size_t N>
-constexpr MotionTable MotionTableOf(const std::int32_t (&stored)[N]) {
-    return {stored[0], stored + 1};
+constexpr MotionTable MotionTableOf(const std::int32_t (&storage)[N]) {
+    return {storage[0], storage + 1};
 }
 
 // The same values as a span, for range-based code.
@@ -35,11 +28,14 @@ constexpr std::span<const std::int32_t> MotionValues(MotionTable table) {
     return {table.values, static_cast<std::size_t>(table.count)};
 }
 
+// The tables as stored.
+namespace stored {
+
 // clang-format off
 // Ten values a row, so that a row's first element number is a multiple of ten.
 
 // Logo column offset: starts at its maximum, once round in 58 frames.
-inline constexpr std::int32_t kLogoX[] = {
+constexpr std::int32_t kLogoX[] = {
     58,
     20, 20, 19, 19, 18, 17, 15, 14, 12, 10,
     8, 6, 4, 2, 0, -2, -4, -6, -8, -10,
@@ -50,7 +46,7 @@ inline constexpr std::int32_t kLogoX[] = {
 };
 
 // Logo row offset, in step with the column offset.
-inline constexpr std::int32_t kLogoY[] = {
+constexpr std::int32_t kLogoY[] = {
     58,
     0, 1, 2, 3, 4, 5, 5, 6, 6, 7,
     7, 8, 8, 9, 9, 9, 9, 8, 8, 7,
@@ -63,7 +59,7 @@ inline constexpr std::int32_t kLogoY[] = {
 // Layer 1 column offset. Elements 36 and 37 run 2, 3 against the fall (4, 2, 3, 1, 0) while
 // their counterparts 75 and 76 keep the plain order -3, -2: the one place where the second
 // half is not the first half negated.
-inline constexpr std::int32_t kLayer1X[] = {
+constexpr std::int32_t kLayer1X[] = {
     78,
     0, 1, 2, 3, 4, 5, 6, 7, 8, 8,
     9, 9, 10, 10, 11, 11, 11, 12, 12, 12,
@@ -76,7 +72,7 @@ inline constexpr std::int32_t kLayer1X[] = {
 };
 
 // Layer 1 row offset.
-inline constexpr std::int32_t kLayer1Y[] = {
+constexpr std::int32_t kLayer1Y[] = {
     76,
     0, 0, 1, 1, 2, 2, 2, 3, 3, 3,
     4, 4, 4, 5, 5, 5, 5, 6, 6, 6,
@@ -89,10 +85,10 @@ inline constexpr std::int32_t kLayer1Y[] = {
 };
 
 // Layer 1 square side: constant.
-inline constexpr std::int32_t kLayer1Size[] = {12, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4};
+constexpr std::int32_t kLayer1Size[] = {12, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4};
 
 // Layer 2 column offset.
-inline constexpr std::int32_t kLayer2X[] = {
+constexpr std::int32_t kLayer2X[] = {
     150,
     0, 1, 2, 3, 4, 5, 6, 7, 8, 9,
     10, 11, 12, 13, 14, 15, 16, 17, 17, 18,
@@ -112,7 +108,7 @@ inline constexpr std::int32_t kLayer2X[] = {
 };
 
 // Layer 2 row offset.
-inline constexpr std::int32_t kLayer2Y[] = {
+constexpr std::int32_t kLayer2Y[] = {
     124,
     0, 0, 1, 1, 2, 2, 3, 3, 4, 4,
     5, 5, 6, 6, 7, 7, 8, 8, 8, 9,
@@ -130,10 +126,10 @@ inline constexpr std::int32_t kLayer2Y[] = {
 };
 
 // Layer 2 square side: constant, three times layer 1's.
-inline constexpr std::int32_t kLayer2Size[] = {12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12};
+constexpr std::int32_t kLayer2Size[] = {12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12};
 
 // Layer 3 column offset.
-inline constexpr std::int32_t kLayer3X[] = {
+constexpr std::int32_t kLayer3X[] = {
     178,
     0, 2, 4, 6, 8, 10, 12, 14, 16, 18,
     20, 22, 24, 26, 28, 30, 32, 33, 34, 35,
@@ -157,7 +153,7 @@ inline constexpr std::int32_t kLayer3X[] = {
 
 // Layer 3 row offset. Both halves carry a pair against the swing: elements 36, 37 read 2, 3
 // in the fall (4, 2, 3, 1, 0) and elements 75, 76 read -2, -3 in the rise (-4, -2, -3, -1).
-inline constexpr std::int32_t kLayer3Y[] = {
+constexpr std::int32_t kLayer3Y[] = {
     78,
     0, 1, 2, 3, 4, 5, 6, 7, 8, 8,
     9, 10, 10, 11, 11, 11, 12, 12, 12, 12,
@@ -170,15 +166,15 @@ inline constexpr std::int32_t kLayer3Y[] = {
 };
 
 // Layer 3 square side: constant, three times layer 2's.
-inline constexpr std::int32_t kLayer3Size[] = {12, 36, 36, 36, 36, 36, 36, 36, 36, 36, 36, 36, 36};
+constexpr std::int32_t kLayer3Size[] = {12, 36, 36, 36, 36, 36, 36, 36, 36, 36, 36, 36, 36};
 
 // clang-format on
 
-namespace motion_checks {
+}  // namespace stored
 
 template <std::size_t N>
-constexpr bool CountMatchesStorage(const std::int32_t (&stored)[N]) {
-    return stored[0] >= 0 && static_cast<std::size_t>(stored[0]) == N - 1;
+constexpr bool CountMatchesStorage(const std::int32_t (&storage)[N]) {
+    return storage[0] >= 0 && static_cast<std::size_t>(storage[0]) == N - 1;
 }
 
 constexpr std::int32_t Max(MotionTable t) {
@@ -298,46 +294,54 @@ constexpr bool LogoXFollowsCosine(MotionTable t) {
     return true;
 }
 
-constexpr MotionTable kLogoXTable = MotionTableOf(kLogoX);
-constexpr MotionTable kLogoYTable = MotionTableOf(kLogoY);
-constexpr MotionTable k1X = MotionTableOf(kLayer1X);
-constexpr MotionTable k1Y = MotionTableOf(kLayer1Y);
-constexpr MotionTable k1Size = MotionTableOf(kLayer1Size);
-constexpr MotionTable k2X = MotionTableOf(kLayer2X);
-constexpr MotionTable k2Y = MotionTableOf(kLayer2Y);
-constexpr MotionTable k2Size = MotionTableOf(kLayer2Size);
-constexpr MotionTable k3X = MotionTableOf(kLayer3X);
-constexpr MotionTable k3Y = MotionTableOf(kLayer3Y);
-constexpr MotionTable k3Size = MotionTableOf(kLayer3Size);
+}  // namespace
 
-static_assert(CountMatchesStorage(kLogoX) && CountMatchesStorage(kLogoY) &&
-              CountMatchesStorage(kLayer1X) && CountMatchesStorage(kLayer1Y) &&
-              CountMatchesStorage(kLayer1Size) && CountMatchesStorage(kLayer2X) &&
-              CountMatchesStorage(kLayer2Y) && CountMatchesStorage(kLayer2Size) &&
-              CountMatchesStorage(kLayer3X) && CountMatchesStorage(kLayer3Y) &&
-              CountMatchesStorage(kLayer3Size));
+constexpr MotionTable kLogoX = MotionTableOf(stored::kLogoX);
+constexpr MotionTable kLogoY = MotionTableOf(stored::kLogoY);
+constexpr MotionTable kLayerPaths[3][3] = {
+    {MotionTableOf(stored::kLayer1X), MotionTableOf(stored::kLayer1Y),
+     MotionTableOf(stored::kLayer1Size)},
+    {MotionTableOf(stored::kLayer2X), MotionTableOf(stored::kLayer2Y),
+     MotionTableOf(stored::kLayer2Size)},
+    {MotionTableOf(stored::kLayer3X), MotionTableOf(stored::kLayer3Y),
+     MotionTableOf(stored::kLayer3Size)},
+};
 
-static_assert(kLogoXTable.count == 58 && kLogoYTable.count == 58);
+namespace {
+// Short names for the checks.
+constexpr MotionTable k1X = kLayerPaths[0][0], k1Y = kLayerPaths[0][1], k1Size = kLayerPaths[0][2];
+constexpr MotionTable k2X = kLayerPaths[1][0], k2Y = kLayerPaths[1][1], k2Size = kLayerPaths[1][2];
+constexpr MotionTable k3X = kLayerPaths[2][0], k3Y = kLayerPaths[2][1], k3Size = kLayerPaths[2][2];
+}  // namespace
+
+static_assert(CountMatchesStorage(stored::kLogoX) && CountMatchesStorage(stored::kLogoY) &&
+              CountMatchesStorage(stored::kLayer1X) && CountMatchesStorage(stored::kLayer1Y) &&
+              CountMatchesStorage(stored::kLayer1Size) && CountMatchesStorage(stored::kLayer2X) &&
+              CountMatchesStorage(stored::kLayer2Y) && CountMatchesStorage(stored::kLayer2Size) &&
+              CountMatchesStorage(stored::kLayer3X) && CountMatchesStorage(stored::kLayer3Y) &&
+              CountMatchesStorage(stored::kLayer3Size));
+
+static_assert(kLogoX.count == 58 && kLogoY.count == 58);
 static_assert(k1X.count == 78 && k1Y.count == 76 && k1Size.count == 12);
 static_assert(k2X.count == 150 && k2Y.count == 124 && k2Size.count == 12);
 static_assert(k3X.count == 178 && k3Y.count == 78 && k3Size.count == 12);
 
 // Logo X: the cosine rule, its extremes and zeros, and the mirror 57 − i.
-static_assert(LogoXFollowsCosine(kLogoXTable));
-static_assert(Max(kLogoXTable) == 20 && OnlyAt(kLogoXTable, 20, {0, 1, 56, 57}));
-static_assert(Min(kLogoXTable) == -20 && OnlyWithin(kLogoXTable, -20, 27, 30));
-static_assert(OnlyAt(kLogoXTable, 0, {14, 43}));
-static_assert(Mirrored(kLogoXTable, 57, 57));
-static_assert(SecondHalfNegated(kLogoXTable));
-static_assert(TurnsOnlyAtExtremesAnd(kLogoXTable, {}));
+static_assert(LogoXFollowsCosine(kLogoX));
+static_assert(Max(kLogoX) == 20 && OnlyAt(kLogoX, 20, {0, 1, 56, 57}));
+static_assert(Min(kLogoX) == -20 && OnlyWithin(kLogoX, -20, 27, 30));
+static_assert(OnlyAt(kLogoX, 0, {14, 43}));
+static_assert(Mirrored(kLogoX, 57, 57));
+static_assert(SecondHalfNegated(kLogoX));
+static_assert(TurnsOnlyAtExtremesAnd(kLogoX, {}));
 
 // Logo Y.
-static_assert(Max(kLogoYTable) == 9 && OnlyWithin(kLogoYTable, 9, 13, 16));
-static_assert(Min(kLogoYTable) == -9 && OnlyWithin(kLogoYTable, -9, 42, 45));
-static_assert(OnlyAt(kLogoYTable, 0, {0, 29}));
-static_assert(Mirrored(kLogoYTable, 29, 29));
-static_assert(StartsAtZeroRising(kLogoYTable) && SecondHalfNegated(kLogoYTable));
-static_assert(TurnsOnlyAtExtremesAnd(kLogoYTable, {}));
+static_assert(Max(kLogoY) == 9 && OnlyWithin(kLogoY, 9, 13, 16));
+static_assert(Min(kLogoY) == -9 && OnlyWithin(kLogoY, -9, 42, 45));
+static_assert(OnlyAt(kLogoY, 0, {0, 29}));
+static_assert(Mirrored(kLogoY, 29, 29));
+static_assert(StartsAtZeroRising(kLogoY) && SecondHalfNegated(kLogoY));
+static_assert(TurnsOnlyAtExtremesAnd(kLogoY, {}));
 
 // Layer 1.
 static_assert(Max(k1X) == 12 && OnlyWithin(k1X, 12, 17, 22));
@@ -379,7 +383,5 @@ static_assert(OnlyAt(k3Y, 0, {0, 39}));
 static_assert(StartsAtZeroRising(k3Y) && SecondHalfNegated(k3Y));
 static_assert(TurnsOnlyAtExtremesAnd(k3Y, {36, 75}));
 static_assert(Constant(k3Size, 36) && k3Size.values[0] == 3 * k2Size.values[0]);
-
-}  // namespace motion_checks
 
 }  // namespace moire::motion
