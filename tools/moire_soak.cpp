@@ -27,6 +27,7 @@
 #include <string>
 
 #include "moire/demo/demo.h"
+#include "moire/demo/demo_internal.h"
 #include "tools/cli.h"
 #include "tools/memory.h"
 

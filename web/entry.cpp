@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "moire/demo/demo.h"
+#include "moire/demo/demo_internal.h"
 #include "moire/scene/scene.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "moire/demo/demo_internal.h"
 #include "moire/demo/options.h"
 #include "moire/demo/pace.h"
 #include "moire/scene/scene.h"

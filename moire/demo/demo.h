@@ -6,16 +6,10 @@
 // starts at once with nothing reset. Every other key code does nothing.
 //
 // All state (display, keyboard, frame image, quit flag, and the scene's objects) is private to
-// the module; the DemoTest* functions at the end read or steer it for tests and for the web
-// page's entry.
+// the module.
 #pragma once
 
 #include <cstdint>
-
-#include "moire/img/img.h"
-#include "moire/scene/scene.h"
-#include "moire/sdl/sdldpy.h"
-#include "moire/sdl/sdlkbd.h"
 
 // The program's main, run once SDL is initialised with no subsystem started: set-up, passes
 // of the frame loop until a quit key, tear-down. Returns the exit status: 0, or 1 after one
@@ -68,27 +62,3 @@ void DemoHandleKey(std::int8_t key);
 // Average number of its own calls per second since SDL started, the elapsed time counted one
 // second high: during the first second, the number of calls so far.
 std::int32_t DemoFramesPerSecond();
-
-// ---- Seams for tests and other entries: the desktop program does not use them; the web
-// page's entry (web/entry.cpp) forces its palette and frame through DemoTestScene. ----
-
-// The quit flag, and a way to set it (as if a key had been handled).
-std::int8_t DemoTestQuitFlag();
-void DemoTestSetQuitFlag(std::int8_t flag);
-
-// The objects DemoInit made, or null before it and after DemoDone.
-SDLDPY* DemoTestDisplay();
-SDLKBD* DemoTestKeyboard();
-IMG* DemoTestFrameImage();
-
-// The scene DemoInit made (font, text screen, layers, scroller, logo indices), or null before
-// it and after DemoDone. A test may steer it, e.g. force a palette with SCENESetPalette.
-SCENE* DemoTestScene();
-
-// Number of passes of the frame loop begun since DemoInit.
-std::int32_t DemoTestPassCount();
-
-// Calls hook(context) at the start of every frame, before anything is composed or polled, so
-// that a test can push the events for that frame; null removes it.
-using DemoTestFrameHook = void (*)(void* context);
-void DemoTestSetFrameHook(DemoTestFrameHook hook, void* context);

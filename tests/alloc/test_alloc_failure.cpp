@@ -51,6 +51,7 @@
 #include <SDL.h>
 
 #include "moire/demo/demo.h"
+#include "moire/demo/demo_internal.h"
 #include "moire/scene/scene.h"
 #include "tests/support/system.h"
 #endif

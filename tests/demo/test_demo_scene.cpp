@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "moire/demo/demo.h"
+#include "moire/demo/demo_internal.h"
 #include "moire/scene/scene.h"
 #include "tests/sdl/sdl_session.h"
 #include "tests/support/capture.h"

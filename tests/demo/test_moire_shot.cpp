@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "moire/demo/demo.h"
+#include "moire/demo/demo_internal.h"
 #include "moire/img/img_owner.h"
 #include "moire/img/pnm.h"
 #include "moire/scene/scene.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "moire/demo/demo.h"
+#include "moire/demo/demo_internal.h"
 #include "moire/demo/options.h"
 #include "tests/sdl/sdl_session.h"
 

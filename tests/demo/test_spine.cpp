@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "moire/demo/demo_internal.h"
 #include "moire/sdl/sdldpy.h"
 #include "tests/sdl/sdl_session.h"
 #include "tests/support/capture.h"
