@@ -21,7 +21,7 @@ void sceneFrames(benchmark::State& state, std::int32_t scrollerPos) {
         if (frame != nullptr) IMGFree(&frame);
         return;
     }
-    IMGSetSize(frame, kSceneDisplayWidth, kSceneDisplayHeight);
+    IMGSetSize(frame, moire::scene::kDisplayWidth, moire::scene::kDisplayHeight);
     SCENEBuild(scene);
     SCENESetPalette(scene, 1);
     SCENEBeginPass(scene);

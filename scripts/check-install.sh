@@ -82,7 +82,7 @@ for f in bin/moire bin/moire-img bin/moire-shot libexec/moire/moire share/moire/
     [ -e "$prefix/$f" ] || fail "nothing installed at $f"
 done
 # Nothing of moire's in the global namespace but the C-style API: every symbol the installed
-# libraries define is a module's (its capital prefix: IMGNew, SDLDPYFree, DemoInit, kScene...,
+# libraries define is a module's (its capital prefix: IMGNew, SDLDPYFree, DemoInit, kBudget...,
 # or a member of a module's record, IMGPNMROWS::IMGPNMROWS()) or lies in namespace moire.
 # outside_moire ARCHIVE... lists the others. nm names a function template's instance with its
 # return type first, which the sed drops (a decltype one too); the standard library's
@@ -91,7 +91,7 @@ outside_moire() {
     nm -C --defined-only -g "$@" 2> /dev/null |
         awk 'NF >= 3 && $2 ~ /^[TDBRVWu]$/ { $1 = ""; $2 = ""; print substr($0, 3) }' |
         sed -E 's/^decltype \(.*\)\) //; s/^[^(<]* ([^ (<]+[(<])/\1/' |
-        grep -Ev '^([A-Z]{3,}([a-z]|[A-Z0-9]*::)|Demo[A-Z]|k(Scene|PNM|Budget)[A-Z])|^moire::|^(std|__gnu_cxx)::' |
+        grep -Ev '^([A-Z]{3,}([a-z]|[A-Z0-9]*::)|Demo[A-Z]|k(PNM|Budget)[A-Z])|^moire::|^(std|__gnu_cxx)::' |
         grep -Ev '^(new|delete)(\[\])?\((unsigned long|void\*), void\*\)$' |
         grep -Ev '^(typeinfo|vtable|guard variable|construction vtable|VTT)|^DW\.ref|^_' | sort -u
 }

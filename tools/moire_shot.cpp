@@ -35,6 +35,10 @@
 
 namespace {
 
+using moire::scene::kDisplayHeight;
+using moire::scene::kDisplayWidth;
+using moire::scene::kFontFile;
+
 constexpr const char kUsage[] =
     "moire-shot (--frame N | --frames FIRST:LAST) --palette P --out FILE.ppm [--font PATH] "
     "[--max-pixels N]";
@@ -118,12 +122,12 @@ void printHelp() {
 std::optional<std::string> FindFont() {
     namespace fs = std::filesystem;
     std::error_code error;
-    if (fs::exists(kSceneFontFile, error)) return kSceneFontFile;
+    if (fs::exists(kFontFile, error)) return kFontFile;
     const std::string program = os::ProgramPath();
     if (!program.empty()) {
         const fs::path here = fs::path(program).parent_path();
         for (const fs::path& candidate :
-             {here / kSceneFontFile, here / MOIRE_DATA_FROM_BIN / kSceneFontFile}) {
+             {here / kFontFile, here / MOIRE_DATA_FROM_BIN / kFontFile}) {
             if (fs::exists(candidate, error)) return candidate.lexically_normal().string();
         }
     }
@@ -141,9 +145,9 @@ int Shoot(const Options& options) {
     } else if (auto found = FindFont()) {
         font = *found;
     } else {
-        return cli::Fail(kSceneFontFile, "not in the working directory, beside the program or in " +
-                                             std::string(MOIRE_DATA_FROM_BIN) +
-                                             " from the program's folder; name it with --font");
+        return cli::Fail(kFontFile, "not in the working directory, beside the program or in " +
+                                        std::string(MOIRE_DATA_FROM_BIN) +
+                                        " from the program's folder; name it with --font");
     }
     cli::Output output;
     const auto stdoutMode =
@@ -155,7 +159,7 @@ int Shoot(const Options& options) {
         return cli::Fail(cli::InputName(font), IMGLastError());
     }
     // The frame is held to the pixel budget like every image the program makes.
-    moire::IMGOwner frame(IMGNewSized(kSceneDisplayWidth, kSceneDisplayHeight));
+    moire::IMGOwner frame(IMGNewSized(kDisplayWidth, kDisplayHeight));
     if (!frame) return cli::FailPlain(std::string("cannot make the frame: ") + IMGLastError());
     SCENEBuild(scene.get());
     SCENESetPalette(scene.get(), options.palette);

@@ -11,8 +11,8 @@
 #include "moire/sdl/sdlsys.h"
 
 namespace {
-constexpr std::int32_t kDisplayWidth = kSceneDisplayWidth;
-constexpr std::int32_t kDisplayHeight = kSceneDisplayHeight;
+constexpr std::int32_t kDisplayWidth = moire::scene::kDisplayWidth;
+constexpr std::int32_t kDisplayHeight = moire::scene::kDisplayHeight;
 
 constexpr std::int8_t kKeyEscape = 27;
 constexpr std::int8_t kKeyUpperQ = 81;
@@ -97,7 +97,7 @@ void DemoInit() {
     demo.scene = SCENENew();
     // A missing font image is reported by the reader and leaves every frame black; the
     // demo still runs and its keys still work.
-    SCENEMakeFont(demo.scene, kSceneFontFile);
+    SCENEMakeFont(demo.scene, moire::scene::kFontFile);
 
     std::srand(SDLSYSTicks());
 

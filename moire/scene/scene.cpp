@@ -11,9 +11,10 @@
 #include "moire/util/txt.h"
 
 using namespace moire::motion;
+using namespace moire::scene;
 
 // clang-format off
-constexpr char kSceneLogo[] =
+constexpr char moire::scene::kLogo[] =
     "|||||||||||||||||||||\n"
     "| OOO RRR  V V  AA  |\n"
     "| O O R  R V V A  A |\n"
@@ -23,7 +24,7 @@ constexpr char kSceneLogo[] =
     "|||||||||||||||||||||";
 
 // One literal per section; the runs of spaces between the sections are part of the layout.
-constexpr char kSceneScrollText[] =
+constexpr char moire::scene::kScrollText[] =
     "                                        "  // 1
     "ORVA #4018"  // 2
     "     "  // 3
@@ -78,26 +79,25 @@ constexpr bool SectionsLaidOut(std::string_view text) {
 }
 
 constexpr bool LogoFramed(std::string_view logo) {
-    if (logo.size() != kSceneLogoHeight * (kSceneLogoWidth + 1) - 1) return false;
-    for (std::int32_t row = 0; row < kSceneLogoHeight; ++row) {
-        const std::string_view line = logo.substr(row * (kSceneLogoWidth + 1), kSceneLogoWidth);
-        const bool edge = row == 0 || row == kSceneLogoHeight - 1;
-        for (std::int32_t col = 0; col < kSceneLogoWidth; ++col) {
-            const bool frame = edge || col == 0 || col == kSceneLogoWidth - 1;
-            const bool margin = col == 1 || col == kSceneLogoWidth - 2;
+    if (logo.size() != kLogoHeight * (kLogoWidth + 1) - 1) return false;
+    for (std::int32_t row = 0; row < kLogoHeight; ++row) {
+        const std::string_view line = logo.substr(row * (kLogoWidth + 1), kLogoWidth);
+        const bool edge = row == 0 || row == kLogoHeight - 1;
+        for (std::int32_t col = 0; col < kLogoWidth; ++col) {
+            const bool frame = edge || col == 0 || col == kLogoWidth - 1;
+            const bool margin = col == 1 || col == kLogoWidth - 2;
             if (frame && line[col] != '|') return false;
             if (!frame && margin && line[col] != ' ') return false;
         }
-        if (row + 1 < kSceneLogoHeight && logo[(row + 1) * (kSceneLogoWidth + 1) - 1] != '\n')
-            return false;
+        if (row + 1 < kLogoHeight && logo[(row + 1) * (kLogoWidth + 1) - 1] != '\n') return false;
     }
     return true;
 }
 
-static_assert(sizeof(kSceneScrollText) - 1 == 1167 && kSceneScrollLength == 1167);
-static_assert(SectionsLaidOut({kSceneScrollText, sizeof(kSceneScrollText) - 1}));
-static_assert(std::string_view(kSceneScrollText).substr(40, 10) == "ORVA #4018");
-static_assert(LogoFramed({kSceneLogo, sizeof(kSceneLogo) - 1}));
+static_assert(sizeof(kScrollText) - 1 == 1167 && kScrollLength == 1167);
+static_assert(SectionsLaidOut({kScrollText, sizeof(kScrollText) - 1}));
+static_assert(std::string_view(kScrollText).substr(40, 10) == "ORVA #4018");
+static_assert(LogoFramed({kLogo, sizeof(kLogo) - 1}));
 
 constexpr std::int32_t kCell = 8;
 
@@ -165,14 +165,14 @@ void SCENEBuild(SCENE* scene) {
     if (scene->screen == nullptr) return;
     // Derived from the display constants and the fixed 8-pixel step of the renderer, so that
     // the screen fills the frame whatever state the font is in.
-    TXTSCRSetSize(scene->screen, kSceneDisplayWidth / kCell, kSceneDisplayHeight / kCell);
+    TXTSCRSetSize(scene->screen, kDisplayWidth / kCell, kDisplayHeight / kCell);
 
     scene->scroller = SCROLLNew();
     if (scene->scroller != nullptr) {
         scene->scroller->y = scene->screen->height * kScrollerRowQuarters / 4;
         SEQ* text = SEQNew();
         if (text != nullptr) {
-            SEQSet(text, kSceneScrollText, 1, TXTLength(kSceneScrollText), 1);
+            SEQSet(text, kScrollText, 1, TXTLength(kScrollText), 1);
             // The scroller releases whichever sequence is bound into it, so the default one
             // it made would be nobody's once replaced.
             SEQFree(scene->scroller->text);
@@ -208,8 +208,8 @@ void SCENEBeginPass(SCENE* scene) {
     if (scene == nullptr || scene->screen == nullptr) return;
     // The middle of the logo on the middle of the screen while both wobble values are 0: its
     // top-left cell at column 30, row 22 of the 80 × 50 screen (the halves truncate).
-    scene->baseColumn = scene->screen->width / 2 - kSceneLogoWidth / 2;
-    scene->baseRow = scene->screen->height / 2 - kSceneLogoHeight / 2;
+    scene->baseColumn = scene->screen->width / 2 - kLogoWidth / 2;
+    scene->baseRow = scene->screen->height / 2 - kLogoHeight / 2;
 }
 
 std::int32_t SCENELogoColumn(const SCENE* scene) {
@@ -225,7 +225,7 @@ void SCENECompose(SCENE* scene) {
     TXTSCRFill(scene->screen, ' ');
     for (CHECKER* layer : scene->layers)
         if (layer != nullptr) CHECKERDraw(layer);
-    TXTSCRPrint(scene->screen, SCENELogoColumn(scene), SCENELogoRow(scene), kSceneLogo);
+    TXTSCRPrint(scene->screen, SCENELogoColumn(scene), SCENELogoRow(scene), kLogo);
     if (scene->scroller != nullptr) SCROLLDraw(scene->scroller);
 }
 

@@ -21,21 +21,25 @@
 #include "moire/text/font.h"
 #include "moire/text/txtscr.h"
 
+namespace moire::scene {
+
 // The requested video mode; the text screen's size is derived from it and the font's cell.
-inline constexpr std::int32_t kSceneDisplayWidth = 640;
-inline constexpr std::int32_t kSceneDisplayHeight = 400;
+inline constexpr std::int32_t kDisplayWidth = 640;
+inline constexpr std::int32_t kDisplayHeight = 400;
 
 // The font image the demo reads, relative to the working directory.
-inline constexpr const char kSceneFontFile[] = "font8x8.ppm";
+inline constexpr const char kFontFile[] = "font8x8.ppm";
 
 // The logo: 7 lines of 21 characters joined by newlines, every character drawn (spaces too).
-extern const char kSceneLogo[];
-inline constexpr std::int32_t kSceneLogoWidth = 21;
-inline constexpr std::int32_t kSceneLogoHeight = 7;
+extern const char kLogo[];
+inline constexpr std::int32_t kLogoWidth = 21;
+inline constexpr std::int32_t kLogoHeight = 7;
 
 // The scroll text, 1167 printable characters run through the scroller endlessly.
-extern const char kSceneScrollText[];
-inline constexpr std::int32_t kSceneScrollLength = 1167;
+extern const char kScrollText[];
+inline constexpr std::int32_t kScrollLength = 1167;
+
+}  // namespace moire::scene
 
 struct SCENE {
     FONT* font;               // owned, with its image (null when the file could not be read)

@@ -342,7 +342,7 @@ bool SceneWhole(const SCENE* scene) {
     bool whole = scene != nullptr && scene->font != nullptr && scene->font->image != nullptr &&
                  scene->screen != nullptr && scene->screen->width == 80 &&
                  scene->screen->height == 50 && scene->scroller != nullptr &&
-                 scene->scroller->text->data == static_cast<const void*>(kSceneScrollText);
+                 scene->scroller->text->data == static_cast<const void*>(moire::scene::kScrollText);
     for (std::int32_t i = 0; whole && i < 3; ++i) {
         whole = scene->layers[i] != nullptr;
         for (SEQ* seq : scene->layerSeqs[i]) whole = whole && seq != nullptr;

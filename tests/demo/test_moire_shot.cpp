@@ -297,7 +297,7 @@ TEST_F(MoireShot, TheLogoSitsOnItsPathInTheFramesImage) {
             for (std::int32_t row = 0; row < 7; ++row)
                 for (std::int32_t col = 0; col < 21; ++col)
                     ASSERT_TRUE(CellShows(image.get(), font.get(), c.column + col, c.row + row,
-                                          kSceneLogo[row * 22 + col]))
+                                          moire::scene::kLogo[row * 22 + col]))
                         << col << ", " << row;
             // One cell further out, the frame is a checker tile or a blank, never the logo's.
             EXPECT_FALSE(CellShows(image.get(), font.get(), c.column - 1, c.row, '|'));

@@ -20,6 +20,7 @@
 #include "tests/support/picture.h"
 
 using namespace moire::motion;
+using namespace moire::scene;
 
 namespace {
 
@@ -66,9 +67,9 @@ std::vector<std::int32_t> ModelFrame(std::int64_t n, std::int8_t firstCode) {
     }
     const std::int32_t left = 30 + Value(kLogoX, n);
     const std::int32_t top = 22 + Value(kLogoY, n);
-    for (std::int32_t r = 0; r < kSceneLogoHeight; ++r)
-        for (std::int32_t c = 0; c < kSceneLogoWidth; ++c)
-            m[(top + r) * kColumns + left + c] = kSceneLogo[r * (kSceneLogoWidth + 1) + c];
+    for (std::int32_t r = 0; r < kLogoHeight; ++r)
+        for (std::int32_t c = 0; c < kLogoWidth; ++c)
+            m[(top + r) * kColumns + left + c] = kLogo[r * (kLogoWidth + 1) + c];
     return m;
 }
 
@@ -94,7 +95,7 @@ TEST(Scene, SetUpSizesTheScreenAndBindsTheScrollerAndTheLayers) {
     EXPECT_EQ(scene->scroller->screen, scene->screen);
     const SEQ* text = scene->scroller->text;
     ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->data, static_cast<const void*>(kSceneScrollText));
+    EXPECT_EQ(text->data, static_cast<const void*>(kScrollText));
     EXPECT_EQ(text->elemSize, 1);
     EXPECT_EQ(text->count, 1167);
     EXPECT_EQ(text->step, 1);
@@ -123,7 +124,7 @@ TEST(Scene, SetUpSizesTheScreenAndBindsTheScrollerAndTheLayers) {
 }
 
 TEST(Scene, TheLogoIsSevenFramedLinesOf21) {
-    const std::string logo = kSceneLogo;
+    const std::string logo = kLogo;
     ASSERT_EQ(logo.size(), 7u * 22u - 1u);
     EXPECT_EQ(logo.substr(0, 21), std::string(21, '|'));
     EXPECT_EQ(logo.substr(6 * 22, 21), std::string(21, '|'));
@@ -197,7 +198,7 @@ TEST(Scene, LaterLayersCoverEarlierOnesAndTheLogoCoversAll) {
         for (std::int32_t c = 0; c < kColumns; ++c) {
             const bool logo = c >= 50 && c < 71 && r >= 22 && r < 29;
             if (logo) {
-                EXPECT_EQ(Cell(scene->screen, c, r), kSceneLogo[(r - 22) * 22 + (c - 50)]);
+                EXPECT_EQ(Cell(scene->screen, c, r), kLogo[(r - 22) * 22 + (c - 50)]);
                 continue;
             }
             if (odd(c, r, 4) && odd(c, r, 12) && odd(c, r, 36)) {
@@ -230,7 +231,7 @@ TEST(Scene, TheLogoGoesClockwiseRoundItsPathEvery58Frames) {
         // The block is there, and the cells just outside it are not logo cells.
         for (std::int32_t r = 0; r < 7; ++r)
             for (std::int32_t col = 0; col < 21; ++col)
-                ASSERT_EQ(Cell(scene->screen, c.column + col, c.row + r), kSceneLogo[r * 22 + col]);
+                ASSERT_EQ(Cell(scene->screen, c.column + col, c.row + r), kLogo[r * 22 + col]);
         EXPECT_NE(Cell(scene->screen, c.column - 1, c.row), '|');
         EXPECT_NE(Cell(scene->screen, c.column + 21, c.row), '|');
         EXPECT_NE(Cell(scene->screen, c.column, c.row - 1), '|');
