@@ -42,17 +42,17 @@
 #include "moire/img/pnm.h"
 #include "moire/img/writers.h"
 #include "moire/moire.hpp"
+#include "moire/scene/scene.h"
 #include "moire/text/font.h"
 #include "moire/text/txtscr.h"
 #include "moire/util/alloc.h"
 #include "moire/util/fio.h"
 #include "tests/support/scratch.h"
-#ifdef MOIRE_ALLOC_SCENE
+#ifdef MOIRE_ALLOC_DEMO
 #include <SDL.h>
 
 #include "moire/demo/demo.h"
 #include "moire/demo/demo_internal.h"
-#include "moire/scene/scene.h"
 #include "tests/support/system.h"
 #endif
 
@@ -336,7 +336,6 @@ Outcome LayerRotate(const Inputs&) {
     return Layer(moire::Rotate(*source, 100));
 }
 
-#ifdef MOIRE_ALLOC_SCENE
 // Whether set-up made every object of the scene.
 bool SceneWhole(const SCENE* scene) {
     bool whole = scene != nullptr && scene->font != nullptr && scene->font->image != nullptr &&
@@ -379,6 +378,7 @@ Outcome SceneSetUp(const Inputs& in) {
     return {outcome.whole, outcome.owed, after != before ? "a frame allocated" : nullptr};
 }
 
+#ifdef MOIRE_ALLOC_DEMO
 // The demo's whole set-up on SDL's dummy video driver, as the program makes it (the font from
 // the working directory), then one frame and the tear-down. A display, keyboard or frame image
 // that cannot be made stops set-up: the frame image's failure is reported once, the others'
@@ -442,8 +442,8 @@ const Operation kOperations[] = {
     {"LayerTextScreen", LayerTextScreen},
     {"LayerEncodeP6", LayerEncodeP6},
     {"LayerRotate", LayerRotate},
-#ifdef MOIRE_ALLOC_SCENE
     {"SceneSetUp", SceneSetUp},
+#ifdef MOIRE_ALLOC_DEMO
     {"DemoSetUp", DemoSetUp},
 #endif
 };
@@ -479,7 +479,7 @@ class AllocationFailure : public ScratchTest,
         std::free(text);
         screen_ = TXTSCRNew();
         ASSERT_NE(screen_, nullptr);
-#ifdef MOIRE_ALLOC_SCENE
+#ifdef MOIRE_ALLOC_DEMO
         // Once, here: setting the environment may allocate, and never gives it back.
         SetEnvironment("SDL_VIDEODRIVER", "dummy");
 #endif

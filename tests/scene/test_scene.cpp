@@ -364,7 +364,7 @@ TEST(Scene, AMissingFontImageIsReportedOnceAndLeavesTheFrameBlack) {
     IMGFree(&frame);
 }
 
-// Whole composed screens against text files in tests/demo/golden/, 50 lines of 80 characters:
+// Whole composed screens against text files in tests/scene/golden/, 50 lines of 80 characters:
 // a blank cell is a space, a checker tile its code as a digit (0-9, and ':' for 10), any other
 // cell its character. After a deliberate change to the picture, rewrite them with
 //   MOIRE_UPDATE_GOLDENS=1 ctest --test-dir build -R SceneGolden
@@ -387,7 +387,7 @@ TEST(SceneGolden, ComposedScreensMatchTheirTextFiles) {
         ASSERT_TRUE(scene);
         ComposeFrame(scene.get(), c.frame);
         EXPECT_TRUE(MatchesGolden(Picture(scene->screen, ' '),
-                                  MOIRE_SOURCE_DIR "/tests/demo/golden/" + std::string(c.file)));
+                                  MOIRE_SOURCE_DIR "/tests/scene/golden/" + std::string(c.file)));
     }
 }
 

@@ -2,7 +2,7 @@
 # moire-shot's stream of frames as ImageMagick reads it from a pipe: --frames 100:109 is ten
 # 640 x 400 pictures, and the sixth has the pixels of --frame 105.
 #
-#   tests/demo/frames_identify.sh MOIRE_SHOT
+#   tests/scene/frames_identify.sh MOIRE_SHOT
 set -euo pipefail
 shot=$1
 work=$(mktemp -d)

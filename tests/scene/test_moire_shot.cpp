@@ -1,6 +1,6 @@
-// moire-shot run as a separate process: its arguments and exit status, the logo where the
-// frame's glyph pixels show it, and the same pixels as the demo's own frame.
-#include <SDL.h>
+// moire-shot run as a separate process: its arguments and exit status, and the logo where the
+// frame's glyph pixels show it. That its frames are the demo's own is checked beside the demo's
+// tests (tests/demo/test_demo_shot.cpp).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,12 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "moire/demo/demo.h"
-#include "moire/demo/demo_internal.h"
 #include "moire/img/img_owner.h"
 #include "moire/img/pnm.h"
 #include "moire/scene/scene.h"
-#include "tests/sdl/sdl_session.h"
+#include "tests/scene/shot.h"
 #include "tests/support/picture.h"
 #include "tests/support/process.h"
 #include "tests/support/scratch.h"
@@ -29,35 +27,13 @@ const char kUsageLine[] =
     "usage: moire-shot (--frame N | --frames FIRST:LAST) --palette P --out FILE.ppm [--font PATH] "
     "[--max-pixels N]\n";
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
+using shottest::MoireShot;
+using shottest::Result;
+using shottest::Shoot;
 
-const std::string kProgram = BuiltProgram("moire-shot");
-
-// Runs the tool (the built one unless another copy is named) in dir with the arguments.
-Result Shoot(const std::vector<std::string>& args, const fs::path& dir = MOIRE_BINARY_DIR,
-             const fs::path& program = kProgram) {
-    const fs::path tmp = ScratchFolder();
-    Launch launch;
-    launch.args = args;
-    launch.folder = dir.string();
-    launch.out = (tmp / "shot.out").string();
-    launch.err = (tmp / "shot.err").string();
-    Result r;
-    r.status = Child(program.string(), launch).wait().status;
-    r.out = ReadBytes(tmp / "shot.out");
-    r.err = TextFrom((tmp / "shot.err").string());
-    return r;
-}
+const std::string& kProgram = shottest::Program();
 
 using Image = moire::IMGOwner;
-
-class MoireShot : public testing::Test {
-  protected:
-    void SetUp() override { ASSERT_TRUE(fs::exists(kProgram)) << "build moire-shot first"; }
-};
 
 TEST_F(MoireShot, BadArgumentsGetTheUsageLineAndStatusTwo) {
     const fs::path out = ScratchFolder() / "bad-args.ppm";
@@ -308,40 +284,6 @@ TEST_F(MoireShot, TheLogoSitsOnItsPathInTheFramesImage) {
                 EXPECT_TRUE(CellShows(image.get(), font.get(), 4, 0, palette * 4));
             }
         }
-}
-
-// The demo's own frames, with the palette forced the same way, are the tool's frames.
-struct Grab {
-    std::vector<Image> frames;
-    static void onFrame(void* context) {
-        auto* grab = static_cast<Grab*>(context);
-        if (grab->frames.empty()) SCENESetPalette(DemoTestScene(), 2);
-        grab->frames.emplace_back(IMGCopy(DemoTestFrameImage()));
-        if (grab->frames.size() == 8) sdltest::pushDown(SDLK_ESCAPE);
-    }
-};
-
-TEST_F(MoireShot, FramesEqualTheDemosOwn) {
-    Grab grab;
-    {
-        sdltest::SdlSession session;
-        ASSERT_TRUE(session.ok());
-        DemoTestSetFrameHook(&Grab::onFrame, &grab);
-        EXPECT_EQ(DemoMain(0, nullptr), 0);
-        DemoTestSetFrameHook(nullptr, nullptr);
-    }
-    // frames[k] was taken at the start of frame k: it holds frame k − 1 (frames[0] is blank).
-    ASSERT_GE(grab.frames.size(), 8u);
-    for (std::int32_t k : {0, 1, 6}) {
-        SCOPED_TRACE(k);
-        const fs::path out = ScratchFolder() / "same.ppm";
-        const Result r =
-            Shoot({"--frame", std::to_string(k), "--palette", "2", "--out", out.string()});
-        ASSERT_EQ(r.status, 0) << r.err;
-        Image image(IMGLoadPNM(out.string().c_str()));
-        ASSERT_TRUE(image);
-        EXPECT_TRUE(SameImage(image.get(), grab.frames[k + 1].get(), "frame"));
-    }
 }
 
 }  // namespace
