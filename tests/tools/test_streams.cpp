@@ -182,9 +182,6 @@ TEST_F(Streams, EveryFailingRunLeavesStandardOutputEmpty) {
     };
     for (const FailingRun& run : runs) {
         SCOPED_TRACE(std::string(run.program) + ": " + run.fault);
-#ifndef MOIRE_HAVE_SHOT
-        if (std::string(run.program) == "moire-shot") continue;  // built only with SDL
-#endif
         const std::string program = BuiltProgram(run.program);
         if (!fs::exists(program)) {
             ADD_FAILURE() << program << " is not built";
