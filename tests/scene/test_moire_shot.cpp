@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,8 +12,6 @@
 #include "moire/img/pnm.h"
 #include "moire/scene/scene.h"
 #include "tests/scene/shot.h"
-#include "tests/support/picture.h"
-#include "tests/support/process.h"
 #include "tests/support/scratch.h"
 #include "tests/support/system.h"
 
