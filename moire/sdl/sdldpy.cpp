@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "moire/sdl/connection.h"
-#include "moire/sdl/web.h"
+#include "moire/sdl/connection_internal.h"
+#include "moire/sdl/web_internal.h"
 #include "moire/util/alloc.h"
 #include "moire/util/checked.h"
 
@@ -363,7 +363,7 @@ void SDLDPYShowIMG(SDLDPY* display, const IMG* image) {
     const std::int32_t h = std::min(image->height, display->height);
 #if defined(__EMSCRIPTEN__)
     // The browser's SDL has no SDL_DisplayFormat and never sees pixels laid under a surface;
-    // its screen shows what is written into its memory while locked (moire/sdl/web.h).
+    // its screen shows what is written into its memory while locked (moire/sdl/web_internal.h).
     if (SDL_LockSurface(gScreen) < 0) {
         SDLDPYError();
         return;

@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "moire/sdl/sdldpy.h"
-#include "moire/sdl/web.h"
+#include "moire/sdl/web_internal.h"
 #include "moire/util/alloc.h"
 
 // The trace switch is fixed when the system is built; the shipped build leaves it off.
