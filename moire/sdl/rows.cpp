@@ -21,51 +21,64 @@ Rows rowsFor(const SDL_PixelFormat& format) {
 }
 
 namespace {
-// Inlined into a plain and an AVX2 form below (SSE2 has no unsigned pack from 32 to 16 bits).
-[[gnu::always_inline]] inline void packRow16Body(std::uint16_t* to, const std::uint32_t* from,
-                                                 std::int32_t w, const SDL_PixelFormat& format) {
-    const unsigned rLoss = format.Rloss, gLoss = format.Gloss, bLoss = format.Bloss;
-    const unsigned rShift = format.Rshift, gShift = format.Gshift, bShift = format.Bshift;
-    const auto pack = [&](std::uint32_t p) {
-        return static_cast<std::uint16_t>((((p >> 16) & 0xFFu) >> rLoss) << rShift |
-                                          (((p >> 8) & 0xFFu) >> gLoss) << gShift |
-                                          ((p & 0xFFu) >> bLoss) << bShift);
-    };
-    std::int32_t x = 0;
-    // Blocks of a fixed length, which the compiler turns into vector code.
-    constexpr std::int32_t kBlock = 16;
-    for (; x + kBlock <= w; x += kBlock)
-        for (std::int32_t k = 0; k < kBlock; ++k) to[x + k] = pack(from[x + k]);
-    for (; x < w; ++x) to[x] = pack(from[x]);
+// Where each channel of a pixel goes in a 16-bit screen pixel: its top 8 - loss bits at shift.
+struct Packing {
+    unsigned rLoss, gLoss, bLoss, rShift, gShift, bShift;
+};
+
+Packing packingOf(const SDL_PixelFormat& f) {
+    return {f.Rloss, f.Gloss, f.Bloss, f.Rshift, f.Gshift, f.Bshift};
 }
 
-using PackRow16 = void (*)(std::uint16_t*, const std::uint32_t*, std::int32_t,
-                           const SDL_PixelFormat&);
+std::uint16_t pack16(std::uint32_t p, const Packing& k) {
+    return static_cast<std::uint16_t>((((p >> 16) & 0xFFu) >> k.rLoss) << k.rShift |
+                                      (((p >> 8) & 0xFFu) >> k.gLoss) << k.gShift |
+                                      ((p & 0xFFu) >> k.bLoss) << k.bShift);
+}
+
+// The plain walk in blocks of a fixed length, which the compiler turns into vector code for
+// the processor that the form calling it is built for.
+[[gnu::always_inline]] inline void packBlocks(std::uint16_t* to, const std::uint32_t* from,
+                                              std::int32_t w, const SDL_PixelFormat& format) {
+    const Packing k = packingOf(format);
+    constexpr std::int32_t kBlock = 16;
+    std::int32_t x = 0;
+    for (; x + kBlock <= w; x += kBlock)
+        for (std::int32_t i = 0; i < kBlock; ++i) to[x + i] = pack16(from[x + i], k);
+    for (; x < w; ++x) to[x] = pack16(from[x], k);
+}
+}  // namespace
 
 void packRow16Plain(std::uint16_t* to, const std::uint32_t* from, std::int32_t w,
                     const SDL_PixelFormat& format) {
-    packRow16Body(to, from, w, format);
+    const Packing k = packingOf(format);
+    for (std::int32_t x = 0; x < w; ++x) to[x] = pack16(from[x], k);
+}
+
+void packRow16Blocks(std::uint16_t* to, const std::uint32_t* from, std::int32_t w,
+                     const SDL_PixelFormat& format) {
+    packBlocks(to, from, w, format);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
 [[gnu::target("avx2")]] void packRow16Avx2(std::uint16_t* to, const std::uint32_t* from,
                                            std::int32_t w, const SDL_PixelFormat& format) {
-    packRow16Body(to, from, w, format);
+    packBlocks(to, from, w, format);
 }
 #endif
 
-}  // namespace
-
-// The form this processor runs best, chosen at the first call. (Chosen here rather than by the
-// loader, which only some systems can do.)
+// The AVX2 form where the processor has it (chosen at the first call: the loader can choose
+// only on some systems), else the blocks.
 void packRow16(std::uint16_t* to, const std::uint32_t* from, std::int32_t w,
                const SDL_PixelFormat& format) {
+    using PackRow16 =
+        void (*)(std::uint16_t*, const std::uint32_t*, std::int32_t, const SDL_PixelFormat&);
     static const PackRow16 chosen = [] {
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_cpu_init();
         if (__builtin_cpu_supports("avx2")) return PackRow16{&packRow16Avx2};
 #endif
-        return PackRow16{&packRow16Plain};
+        return PackRow16{&packRow16Blocks};
     }();
     chosen(to, from, w, format);
 }
