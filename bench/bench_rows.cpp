@@ -18,9 +18,6 @@ using namespace moire::sdl_internal;
 
 constexpr std::int32_t kWidth = 640, kHeight = 400;
 
-using PackRow16 = void (*)(std::uint16_t*, const std::uint32_t*, std::int32_t,
-                           const SDL_PixelFormat&);
-
 void packFrame(benchmark::State& state, PackRow16 pack) {
     // A surface for its pixel format alone: the one a 5-6-5 screen has.
     std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> format(
@@ -51,16 +48,13 @@ void BM_PackFrame16Blocks(benchmark::State& state) {
 }
 BENCHMARK(BM_PackFrame16Blocks);
 
-#if defined(__x86_64__) || defined(__i386__)
 void BM_PackFrame16Avx2(benchmark::State& state) {
-    __builtin_cpu_init();
-    if (!__builtin_cpu_supports("avx2")) {
+    if (const PackRow16 avx2 = packRow16Avx2()) {
+        packFrame(state, avx2);
+    } else {
         state.SkipWithError("this processor has no AVX2");
-        return;
     }
-    packFrame(state, &packRow16Avx2);
 }
 BENCHMARK(BM_PackFrame16Avx2);
-#endif
 
 }  // namespace

@@ -40,17 +40,18 @@ bool writeRows(SDL_Surface* screen, const IMG* image, std::int32_t w, std::int32
 // One row of w 0x00RRGGBB pixels into a 16-bit screen row of format (Rows::pack16): each
 // channel's top bits at its place. packRow16Plain, pixel by pixel, defines the result; the
 // other forms equal it: packRow16Blocks in blocks that the compiler vectorizes for the build's
-// processor (SSE2 on x86-64), packRow16Avx2 the same for AVX2 (only where the processor has
-// it). packRow16 runs the fastest form this processor has.
+// processor (SSE2 on x86-64), and an AVX2 form of the same. packRow16 runs the fastest form
+// this processor has.
+using PackRow16 = void (*)(std::uint16_t* to, const std::uint32_t* from, std::int32_t w,
+                           const SDL_PixelFormat& format);
 void packRow16(std::uint16_t* to, const std::uint32_t* from, std::int32_t w,
                const SDL_PixelFormat& format);
 void packRow16Plain(std::uint16_t* to, const std::uint32_t* from, std::int32_t w,
                     const SDL_PixelFormat& format);
 void packRow16Blocks(std::uint16_t* to, const std::uint32_t* from, std::int32_t w,
                      const SDL_PixelFormat& format);
-#if defined(__x86_64__) || defined(__i386__)
-void packRow16Avx2(std::uint16_t* to, const std::uint32_t* from, std::int32_t w,
-                   const SDL_PixelFormat& format);
-#endif
+
+// The AVX2 form, or null where the processor has no AVX2.
+PackRow16 packRow16Avx2();
 
 }  // namespace moire::sdl_internal

@@ -61,24 +61,28 @@ void packRow16Blocks(std::uint16_t* to, const std::uint32_t* from, std::int32_t 
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-[[gnu::target("avx2")]] void packRow16Avx2(std::uint16_t* to, const std::uint32_t* from,
-                                           std::int32_t w, const SDL_PixelFormat& format) {
+namespace {
+[[gnu::target("avx2")]] void packBlocksAvx2(std::uint16_t* to, const std::uint32_t* from,
+                                            std::int32_t w, const SDL_PixelFormat& format) {
     packBlocks(to, from, w, format);
 }
+}  // namespace
 #endif
 
-// The AVX2 form where the processor has it (chosen at the first call: the loader can choose
-// only on some systems), else the blocks.
+PackRow16 packRow16Avx2() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return &packBlocksAvx2;
+#endif
+    return nullptr;
+}
+
+// Chosen at the first call: the loader can choose only on some systems.
 void packRow16(std::uint16_t* to, const std::uint32_t* from, std::int32_t w,
                const SDL_PixelFormat& format) {
-    using PackRow16 =
-        void (*)(std::uint16_t*, const std::uint32_t*, std::int32_t, const SDL_PixelFormat&);
     static const PackRow16 chosen = [] {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_cpu_init();
-        if (__builtin_cpu_supports("avx2")) return PackRow16{&packRow16Avx2};
-#endif
-        return PackRow16{&packRow16Blocks};
+        const PackRow16 avx2 = packRow16Avx2();
+        return avx2 != nullptr ? avx2 : &packRow16Blocks;
     }();
     chosen(to, from, w, format);
 }

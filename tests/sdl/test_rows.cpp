@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "moire/sdl/present_internal.h"
@@ -66,17 +67,11 @@ TEST(PackRow16, PlainCutsEachChannelToItsTopBitsAtItsPlace) {
     }
 }
 
-using PackRow16 = void (*)(std::uint16_t*, const std::uint32_t*, std::int32_t,
-                           const SDL_PixelFormat&);
-
 // Every form this processor runs, packRow16's choice among them included.
 std::vector<std::pair<const char*, PackRow16>> fastForms() {
     std::vector<std::pair<const char*, PackRow16>> forms = {{"chosen", &packRow16},
                                                             {"blocks", &packRow16Blocks}};
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) forms.emplace_back("AVX2", &packRow16Avx2);
-#endif
+    if (PackRow16 avx2 = packRow16Avx2()) forms.emplace_back("AVX2", avx2);
     return forms;
 }
 
