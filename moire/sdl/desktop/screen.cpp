@@ -15,8 +15,6 @@ static_assert((SDL_FULLSCREEN | SDL_ANYFORMAT | SDL_HWSURFACE) == 0x90000001u);
 static_assert(SDL_DOUBLEBUF == 0x40000000u);
 
 namespace {
-using namespace moire::sdl_internal;
-
 // The surface that showOnScreen lays over an image's pixels, kept from one presentation to the
 // next while the image's pixel array, shown size and row pitch stay the same: making it anew
 // every frame would cost the allocations, and SDL's blit set-up, of every frame.
@@ -80,5 +78,5 @@ void dropKeptScreenState() {
 // memory lent to the surface reaches the screen, except on sdl12-compat (the picture comes from
 // SDL2's own surface behind it) and on classic SDL's X11 driver (from its X image).
 bool SDLDPYSwapLends() {
-    return !overSdl2() && std::string_view(driverName()) != "x11";
+    return !overSdl2() && std::string_view(moire::sdl_internal::driverName()) != "x11";
 }
