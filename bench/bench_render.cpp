@@ -23,6 +23,7 @@
 #include "moire/img/img_owner.h"
 #include "moire/img/pnm.h"
 #include "moire/scene/render.h"
+#include "moire/sdl/present_internal.h"
 #include "moire/sdl/sdldpy.h"
 #include "moire/text/font.h"
 #include "moire/text/txtscr.h"

@@ -63,11 +63,6 @@ bool SDLDPYHasScreen(const SDLDPY* display);
 // (freeing the image between calls is allowed); no allocation in either case.
 void SDLDPYShowIMG(SDLDPY* display, const IMG* image);
 
-// The same picture as SDLDPYShowIMG, made the plain way: each call wraps the image in a new
-// surface, converts it with SDL_DisplayFormat, blits and frees both. The reference that
-// SDLDPYShowIMG is tested and measured against.
-void SDLDPYShowIMGConverted(SDLDPY* display, const IMG* image);
-
 // Presents image by lending its pixel array to the screen surface for the update; the image
 // must have the mode's size. Reports and shows nothing for a bad display or image, a size
 // other than the mode's, no screen surface, a failed lock, or a screen whose rows would reach

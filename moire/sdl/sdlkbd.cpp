@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "moire/sdl/sdl_internal.h"
 #include "moire/sdl/sdldpy.h"
-#include "moire/sdl/web.h"
 #include "moire/util/alloc.h"
 
 // The trace switch is fixed when the system is built; the shipped build leaves it off.
@@ -95,12 +95,7 @@ void SDLKBDGetKey(SDLKBD* keyboard) {
     while (SDL_PollEvent(&event) != 0) {
         switch (event.type) {
             case SDL_KEYDOWN: {
-#if defined(__EMSCRIPTEN__)
-                // The browser's SDL numbers keys as SDL 2 does; the code is the desktop's.
-                const auto sym = static_cast<SDLKey>(SDLWEBDesktopKey(event.key.keysym.sym));
-#else
-                const SDLKey sym = event.key.keysym.sym;
-#endif
+                const SDLKey sym = moire::sdl_internal::desktopKey(event.key.keysym.sym);
                 keyboard->keyBuffer[0] = static_cast<std::uint8_t>(sym & 0xFF);
                 if constexpr (kTrace) {
                     std::printf("keyName=%s\n", SDL_GetKeyName(sym));

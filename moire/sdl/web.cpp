@@ -1,4 +1,4 @@
-#include "moire/sdl/web.h"
+#include "moire/sdl/web_internal.h"
 
 #include <array>
 #include <cstddef>

@@ -11,6 +11,7 @@
 
 #include "moire/img/img.h"
 #include "moire/img/img_owner.h"
+#include "moire/sdl/present_internal.h"
 #include "tests/sdl/sdl_session.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // written into 32-bit surfaces of several channel orders read back, through SDL_GetRGBA, as
 // the image's colours, opaque; and every key the browser names by scancode comes back as the
 // desktop SDL 1.2 symbol of that key.
-#include "moire/sdl/web.h"
+#include "moire/sdl/web_internal.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

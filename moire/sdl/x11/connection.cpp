@@ -1,4 +1,4 @@
-#include "moire/sdl/connection.h"
+#include "moire/sdl/connection_internal.h"
 
 #include <dlfcn.h>
 

@@ -1,6 +1,6 @@
 // The watch over the display server's connection, for the display module: one implementation
 // where SDL may draw through an X server (x11/connection.cpp), one where it never does
-// (none/connection.cpp: Windows, the web), chosen by the build.
+// (none/connection.cpp: Windows, the web), chosen by the build. Internal to sdl/: not installed.
 #pragma once
 
 // Puts onLost in place of Xlib's handler for a lost connection to the X server, in the copy of

@@ -11,7 +11,7 @@
 //   the desktop symbol of the same key.
 //
 // Both are plain functions of their arguments, built on every platform so that the desktop
-// tests hold them to the desktop's own values.
+// tests hold them to the desktop's own values. Internal to sdl/ and its tests: not installed.
 #pragma once
 
 #include <SDL.h>
