@@ -25,8 +25,8 @@
 #include "moire/img/writers.h"
 #include "moire/util/budget.h"
 #include "moire/util/owners.h"
-#include "tools/cli.h"
-#include "tools/os.h"
+#include "moire/cli/cli.h"
+#include "moire/cli/os.h"
 
 namespace {
 

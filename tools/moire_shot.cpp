@@ -30,8 +30,8 @@
 #include "moire/img/img_owner.h"
 #include "moire/img/writers.h"
 #include "moire/util/budget.h"
-#include "tools/cli.h"
-#include "tools/os.h"
+#include "moire/cli/cli.h"
+#include "moire/cli/os.h"
 
 namespace {
 

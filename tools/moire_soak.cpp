@@ -27,7 +27,7 @@
 #include <string>
 
 #include "moire/demo/demo.h"
-#include "tools/cli.h"
+#include "moire/cli/cli.h"
 #include "tools/memory.h"
 
 namespace {

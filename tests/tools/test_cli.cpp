@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/cli.h"
+#include "moire/cli/cli.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// The system file operations of tools/os.h on POSIX systems.
-#include "tools/os.h"
+// The system file operations of moire/cli/os.h on POSIX systems.
+#include "moire/cli/os.h"
 
 #include <fcntl.h>
 #include <pthread.h>

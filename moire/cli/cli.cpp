@@ -1,4 +1,4 @@
-#include "tools/cli.h"
+#include "moire/cli/cli.h"
 
 #include <cerrno>
 #include <csignal>
@@ -11,7 +11,7 @@
 #include "moire/img/writers.h"
 #include "moire/util/owners.h"
 #include "moire_version.h"
-#include "tools/os.h"
+#include "moire/cli/os.h"
 
 namespace cli {
 namespace {
