@@ -25,7 +25,7 @@
 #include "moire/img/writers.h"
 #include "moire/util/budget.h"
 #include "moire/util/owners.h"
-#include "moire/cli/cli.h"
+#include "moire/cli/files.h"
 #include "moire/cli/os.h"
 
 namespace {
@@ -465,7 +465,7 @@ std::string commandUsage(const Command& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    cli::SetProgram("moire-img");
+    cli::StartTool("moire-img");
     cli::KeepLibraryReportsOffStdout();
     Settings settings;
     const cli::Parsed parsed =

@@ -30,7 +30,7 @@
 #include "moire/img/img_owner.h"
 #include "moire/img/writers.h"
 #include "moire/util/budget.h"
-#include "moire/cli/cli.h"
+#include "moire/cli/files.h"
 #include "moire/cli/os.h"
 
 namespace {
@@ -179,7 +179,7 @@ int Shoot(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    cli::SetProgram("moire-shot");
+    cli::StartTool("moire-shot");
     cli::KeepLibraryReportsOffStdout();
     Options options;
     const cli::Parsed parsed =

@@ -26,8 +26,8 @@
 #include <span>
 #include <string>
 
+#include "moire/cli/files.h"
 #include "moire/demo/demo.h"
-#include "moire/cli/cli.h"
 #include "tools/memory.h"
 
 namespace {
@@ -109,7 +109,7 @@ void printHelp() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    cli::SetProgram("moire-soak");
+    cli::StartTool("moire-soak");
     Soak soak;
     const std::span<const cli::Option<Soak>> options(kOptions);
     const cli::Parsed parsed = cli::ParseArguments(

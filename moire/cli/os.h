@@ -1,8 +1,9 @@
 // The file operations of the command-line programs that differ between systems: standard
 // streams in binary mode, a new file beside its destination, whole writes, putting a finished
 // file in place, and the unfinished files to remove when the program is interrupted. One source
-// file per system implements them (posix/os.cpp, windows/os.cpp), chosen by moire/cli/CMakeLists.txt,
-// beside the portable registry in os.cpp; the rest of the programs stay free of system calls.
+// file per system implements them (posix/os.cpp, windows/os.cpp), chosen by
+// moire/cli/CMakeLists.txt, beside the portable registry in os.cpp; the rest of the programs stay
+// free of system calls.
 #pragma once
 
 #include <cstddef>

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "moire/cli/cli.h"
+#include "moire/cli/files.h"
 
 namespace {
 
