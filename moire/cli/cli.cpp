@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "moire/img/img.h"
+#include "moire/util/budget.h"
 #include "moire_version.h"
 
 namespace cli {
@@ -72,6 +73,16 @@ std::optional<std::int64_t> ParseInteger(std::string_view text, std::int64_t lo,
     }
     if (value < lo || value > hi) return std::nullopt;
     return value;
+}
+
+bool SetMaxPixels(const char* value) {
+    if (std::string_view(value) == "none") {
+        BUDGETSetPixels(kBudgetLifted);
+        return true;
+    }
+    const auto n = ParseInteger(value, 1, INT64_MAX);
+    if (n) BUDGETSetPixels(*n);
+    return n.has_value();
 }
 
 std::string InputName(std::string_view arg) {

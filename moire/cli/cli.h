@@ -55,14 +55,49 @@ std::string OutputName(std::string_view arg);
 
 // One long option of a program. `value` names its argument in the help ("N", "FILE"), or is
 // empty for an option that takes none; `set` stores the value into the program's settings
-// and returns false when the value is bad. Adding an option is one row of the table.
+// and returns false when the value is bad. Adding an option is one row of the table; the rows
+// below make the common ones, and the options several programs take.
 template <class Settings>
 struct Option {
     std::string_view name;  // "--frame"
     std::string_view value;
     std::string_view help;
     bool (*set)(Settings& settings, const char* value);
+    // What a missing or bad value is told the option wants: "--fps wants WANTS, not 'x'".
+    // Empty: "invalid value 'x' for --fps" (and "option '--fps' needs a value N").
+    std::string_view wants = {};
 };
+
+// The settings of a program whose options set only what lives outside them (the pixel budget).
+struct NoSettings {};
+
+// A row that stores a whole number from Lo to Hi (as ParseInteger reads it) into the member
+// Field of the settings: Number<&Options::fps, 0, 1000>("--fps", "N", "frames a second").
+template <auto Field, std::int64_t Lo, std::int64_t Hi>
+constexpr auto Number(std::string_view name, std::string_view value, std::string_view help,
+                      std::string_view wants = {});
+
+// A row that takes no value and sets the bool member Field of the settings.
+template <auto Field>
+constexpr auto Switch(std::string_view name, std::string_view help);
+
+// --palette P: 0, 1 or 2 into the member Field, the scene's palette in place of its random draw.
+template <auto Field>
+constexpr auto Palette() {
+    return Number<Field, 0, 2>("--palette", "P",
+                               "0, 1 or 2: tiles 0-2, 4-6 or 8-10 (the demo's random value mod 3)");
+}
+
+// --max-pixels N|none: the pixel budget every image the program makes is held to
+// (BUDGETSetPixels), N from 1 up, or none for no limit.
+bool SetMaxPixels(const char* value);
+template <class Settings>
+constexpr Option<Settings> MaxPixels() {
+    return {"--max-pixels", "N",
+            "refuse any image of more than N pixels (default 268435456, 1 GiB of pixels);\n"
+            "none lifts the limit",
+            [](Settings&, const char* value) { return SetMaxPixels(value); }};
+}
 
 // What a command line asked for, beyond the options stored into the settings.
 struct Parsed {
@@ -94,6 +129,40 @@ std::string OptionHelp(std::span<const Option<Settings>> table);
 int WriteStdout(std::string_view bytes);
 
 // ---- templates ----
+
+namespace detail {
+template <class>
+struct Member;
+template <class Class, class Type>
+struct Member<Type Class::*> {
+    using Settings = Class;
+    using Value = Type;
+};
+}  // namespace detail
+
+template <auto Field, std::int64_t Lo, std::int64_t Hi>
+constexpr auto Number(std::string_view name, std::string_view value, std::string_view help,
+                      std::string_view wants) {
+    using Member = detail::Member<decltype(Field)>;
+    return Option<typename Member::Settings>{
+        name, value, help,
+        [](typename Member::Settings& settings, const char* text) {
+            const auto n = ParseInteger(text, Lo, Hi);
+            if (n) settings.*Field = static_cast<typename Member::Value>(*n);
+            return n.has_value();
+        },
+        wants};
+}
+
+template <auto Field>
+constexpr auto Switch(std::string_view name, std::string_view help) {
+    using Member = detail::Member<decltype(Field)>;
+    return Option<typename Member::Settings>{name, "", help,
+                                             [](typename Member::Settings& settings, const char*) {
+                                                 settings.*Field = true;
+                                                 return true;
+                                             }};
+}
 
 template <class Settings>
 Parsed ParseArguments(std::span<char* const> argv, std::span<const Option<Settings>> table,
@@ -139,16 +208,21 @@ Parsed ParseArguments(std::span<char* const> argv, std::span<const Option<Settin
             value = argv[i] + equals + 1;
         } else if (!option.value.empty()) {
             if (i + 1 == argv.size()) {
-                return usage("option '" + std::string(name) + "' needs a value " +
-                             std::string(option.value));
+                return usage(option.wants.empty()
+                                 ? "option '" + std::string(name) + "' needs a value " +
+                                       std::string(option.value)
+                                 : std::string(name) + " wants " + std::string(option.wants));
             }
             value = argv[++i];
         }
         if (seen[row]) return usage("option '" + std::string(name) + "' is given twice");
         seen[row] = true;
         if (!option.set(settings, value)) {
-            return usage("invalid value '" + std::string(value ? value : "") + "' for " +
-                         std::string(name));
+            const std::string text = value != nullptr ? value : "";
+            return usage(option.wants.empty()
+                             ? "invalid value '" + text + "' for " + std::string(name)
+                             : std::string(name) + " wants " + std::string(option.wants) +
+                                   ", not '" + text + "'");
         }
     }
     return parsed;
