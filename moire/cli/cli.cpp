@@ -47,8 +47,13 @@ int FailPlain(std::string_view message) {
 }
 
 int UsageError(std::string_view what, std::string_view usage) {
-    std::fprintf(stderr, "%s: %.*s\nusage: %.*s\n", gProgram, static_cast<int>(what.size()),
-                 what.data(), static_cast<int>(usage.size()), usage.data());
+    const int size = static_cast<int>(what.size());
+    if (usage.empty()) {
+        std::fprintf(stderr, "%s: %.*s (see %s --help)\n", gProgram, size, what.data(), gProgram);
+    } else {
+        std::fprintf(stderr, "%s: %.*s\nusage: %.*s\n", gProgram, size, what.data(),
+                     static_cast<int>(usage.size()), usage.data());
+    }
     return kExitUsage;
 }
 

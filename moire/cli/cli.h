@@ -39,7 +39,8 @@ int FailErrno(std::string_view file, int error);
 // "PROGRAM: message" on standard error, for a failure that belongs to no file; kExitFailed.
 int FailPlain(std::string_view message);
 
-// "PROGRAM: what" and then "usage: ..." (the given line) on standard error; kExitUsage.
+// "PROGRAM: what" and then "usage: ..." (the given line) on standard error; kExitUsage. With no
+// usage line (empty), one line: "PROGRAM: what (see PROGRAM --help)".
 int UsageError(std::string_view what, std::string_view usage);
 
 // The --version text: "PROGRAM (moire) VERSION", the copyright and the licence.
