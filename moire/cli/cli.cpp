@@ -22,9 +22,6 @@ void Say(std::string_view file, std::string_view reason) {
 void SetProgram(const char* name) {
     gProgram = name;
 }
-const char* Program() {
-    return gProgram;
-}
 
 void KeepLibraryReportsOffStdout() {
     // Dropped: each failure the program meets reaches its user as the program's own line,

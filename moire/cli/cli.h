@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace cli {
@@ -25,7 +26,6 @@ inline constexpr int kExitUsage = 2;
 // The program's name in every message ("moire" until it is set). Set once, first thing in main
 // (a tool does it through StartTool, files.h).
 void SetProgram(const char* name);
-const char* Program();
 
 // Keeps the library's own reports ("IMG error") off standard output, which then carries only
 // the program's data: a tool that fails says why in its own "PROGRAM: FILE: reason" line on
@@ -72,15 +72,35 @@ struct Option {
 // The settings of a program whose options set only what lives outside them (the pixel budget).
 struct NoSettings {};
 
+// The settings record a member pointer belongs to (declared only, for decltype).
+template <class Settings, class Type>
+Settings SettingsOf(Type Settings::*);
+
 // A row that stores a whole number from Lo to Hi (as ParseInteger reads it) into the member
 // Field of the settings: Number<&Options::fps, 0, 1000>("--fps", "N", "frames a second").
 template <auto Field, std::int64_t Lo, std::int64_t Hi>
 constexpr auto Number(std::string_view name, std::string_view value, std::string_view help,
-                      std::string_view wants = {});
+                      std::string_view wants = {}) {
+    using Settings = decltype(SettingsOf(Field));
+    return Option<Settings>{name, value, help,
+                            [](Settings& settings, const char* text) {
+                                const auto n = ParseInteger(text, Lo, Hi);
+                                using Type = std::remove_reference_t<decltype(settings.*Field)>;
+                                if (n) settings.*Field = static_cast<Type>(*n);
+                                return n.has_value();
+                            },
+                            wants};
+}
 
 // A row that takes no value and sets the bool member Field of the settings.
 template <auto Field>
-constexpr auto Switch(std::string_view name, std::string_view help);
+constexpr auto Switch(std::string_view name, std::string_view help) {
+    using Settings = decltype(SettingsOf(Field));
+    return Option<Settings>{name, "", help, [](Settings& settings, const char*) {
+                                settings.*Field = true;
+                                return true;
+                            }};
+}
 
 // --palette P: 0, 1 or 2 into the member Field, the scene's palette in place of its random draw.
 template <auto Field>
@@ -130,40 +150,6 @@ std::string OptionHelp(std::span<const Option<Settings>> table);
 int WriteStdout(std::string_view bytes);
 
 // ---- templates ----
-
-namespace detail {
-template <class>
-struct Member;
-template <class Class, class Type>
-struct Member<Type Class::*> {
-    using Settings = Class;
-    using Value = Type;
-};
-}  // namespace detail
-
-template <auto Field, std::int64_t Lo, std::int64_t Hi>
-constexpr auto Number(std::string_view name, std::string_view value, std::string_view help,
-                      std::string_view wants) {
-    using Member = detail::Member<decltype(Field)>;
-    return Option<typename Member::Settings>{
-        name, value, help,
-        [](typename Member::Settings& settings, const char* text) {
-            const auto n = ParseInteger(text, Lo, Hi);
-            if (n) settings.*Field = static_cast<typename Member::Value>(*n);
-            return n.has_value();
-        },
-        wants};
-}
-
-template <auto Field>
-constexpr auto Switch(std::string_view name, std::string_view help) {
-    using Member = detail::Member<decltype(Field)>;
-    return Option<typename Member::Settings>{name, "", help,
-                                             [](typename Member::Settings& settings, const char*) {
-                                                 settings.*Field = true;
-                                                 return true;
-                                             }};
-}
 
 template <class Settings>
 Parsed ParseArguments(std::span<char* const> argv, std::span<const Option<Settings>> table,

@@ -116,7 +116,8 @@ bool Input::Open(const char* arg, Reader reader) {
         return true;
     }
     std::setvbuf(stdin, nullptr, _IONBF, 0);
-    if (reader == Reader::Direct || os::IsRegularFile(stdin)) {
+    // A regular file is read in place rather than copied.
+    if (reader == Reader::Direct || os::KindOfStream(stdin) == os::Kind::Regular) {
         file_ = stdin;
         return true;
     }

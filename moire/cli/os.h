@@ -64,9 +64,6 @@ std::FILE* UnnamedTemporary();
 // with errno.
 bool WriteStdout(const void* data, std::size_t size);
 
-// True when the stream reads a regular file, which can be read in place rather than copied.
-bool IsRegularFile(std::FILE* file);
-
 // The size of the regular file the stream reads, or -1.
 long long FileSize(std::FILE* file);
 

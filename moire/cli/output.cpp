@@ -1,3 +1,4 @@
+// cli::Output (files.h), and the thread of its own that writes its blocks to a file.
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>

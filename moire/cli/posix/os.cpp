@@ -161,10 +161,6 @@ bool WriteStdout(const void* data, std::size_t size) {
     return WriteAll(STDOUT_FILENO, data, size);
 }
 
-bool IsRegularFile(std::FILE* file) {
-    return KindOfStream(file) == Kind::Regular;
-}
-
 long long FileSize(std::FILE* file) {
     struct stat info;
     if (::fstat(::fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return -1;

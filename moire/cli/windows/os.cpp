@@ -133,10 +133,6 @@ bool WriteStdout(const void* data, std::size_t size) {
     return WriteAll(_fileno(stdout), data, size);
 }
 
-bool IsRegularFile(std::FILE* file) {
-    return KindOfStream(file) == Kind::Regular;
-}
-
 long long FileSize(std::FILE* file) {
     struct _stat64 info;
     if (_fstat64(_fileno(file), &info) != 0 || KindOfMode(info.st_mode) != Kind::Regular) {
