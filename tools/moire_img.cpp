@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "moire/cli/files.h"
+#include "moire/cli/os.h"
 #include "moire/img/geometry.h"
 #include "moire/img/img.h"
 #include "moire/img/img_owner.h"
@@ -25,8 +27,6 @@
 #include "moire/img/writers.h"
 #include "moire/util/budget.h"
 #include "moire/util/owners.h"
-#include "tools/cli.h"
-#include "tools/os.h"
 
 namespace {
 
@@ -34,25 +34,12 @@ using cli::kExitFailed;
 using cli::kExitOk;
 using Image = moire::IMGOwner;
 using Args = std::span<const char* const>;
+using PnmRows = std::unique_ptr<IMGPNMROWS, moire::FreeAt<IMGPNMRowsFree>>;
+using TextRows = std::unique_ptr<IMGTEXTROWS, moire::FreeAt<IMGTextRowsFree>>;
+using ScalePlan = std::unique_ptr<IMGSCALEPLAN, moire::FreeAt<IMGScalePlanFree>>;
 
-// What the options set; every command sees it.
-struct Settings {};
-
-// The options, one row each: {"--name", "VALUE", "help", [](Settings& s, const char* v) {...}}.
-constexpr cli::Option<Settings> kOptions[] = {
-    {"--max-pixels", "N",
-     "refuse any image of more than N pixels (default 268435456, 1 GiB of pixels);\n"
-     "none lifts the limit",
-     [](Settings&, const char* v) {
-         if (std::string_view(v) == "none") {
-             BUDGETSetPixels(kBudgetLifted);
-             return true;
-         }
-         const auto n = cli::ParseInteger(v, 1, INT64_MAX);
-         if (n) BUDGETSetPixels(*n);
-         return n.has_value();
-     }},
-};
+// The one option sets the library's pixel budget.
+constexpr cli::Option<cli::NoSettings> kOptions[] = {cli::MaxPixels<cli::NoSettings>()};
 
 // A command's arguments did not make sense: its usage line is printed and the exit is 2.
 struct BadUsage {
@@ -158,21 +145,13 @@ int writeRows(cli::Output& output, std::int32_t width, std::int32_t height, Make
     return output.Commit();
 }
 
-struct TextRowsFree {
-    void operator()(IMGTEXTROWS* rows) const { IMGTextRowsFree(&rows); }
-};
-
-struct PnmRowsFree {
-    void operator()(IMGPNMROWS* rows) const { IMGPNMRowsFree(&rows); }
-};
-
-int loadCommand(Args args, const Settings&) {
+int loadCommand(Args args) {
     cli::Output output;
     if (!output.Open(args[1])) return kExitFailed;
     cli::Input in;
     if (!in.Open(args[0])) return kExitFailed;
     // The rows IMGReadPNM would fill, handed out as they are read.
-    std::unique_ptr<IMGPNMROWS, PnmRowsFree> rows(IMGPNMRowsNew(in.File()));
+    PnmRows rows(IMGPNMRowsNew(in.File()));
     if (!rows) return cli::Fail(in.Name(), IMGLastError());
     return writeRows(
         output, IMGPNMRowsWidth(rows.get()), IMGPNMRowsHeight(rows.get()),
@@ -180,7 +159,7 @@ int loadCommand(Args args, const Settings&) {
         [](std::int32_t) { return false; });
 }
 
-int parseCommand(Args args, const Settings&) {
+int parseCommand(Args args) {
     // Standard input is read as it comes: the read is bounded, and needs no copy.
     cli::Output output;
     if (!output.Open(args[1])) return kExitFailed;
@@ -194,7 +173,7 @@ int parseCommand(Args args, const Settings&) {
         return cli::Fail(in.Name(), "the image is too large to hold in memory");
     }
     // The rows IMGParsePNMSized would fill, handed out as they are parsed.
-    std::unique_ptr<IMGPNMROWS, PnmRowsFree> rows(IMGPNMRowsParse(data.data(), data.size()));
+    PnmRows rows(IMGPNMRowsParse(data.data(), data.size()));
     if (!rows) return cli::Fail(in.Name(), IMGLastError());
     return writeRows(
         output, IMGPNMRowsWidth(rows.get()), IMGPNMRowsHeight(rows.get()),
@@ -202,7 +181,7 @@ int parseCommand(Args args, const Settings&) {
         [](std::int32_t) { return false; });
 }
 
-int toTextCommand(Args args, const Settings&) {
+int toTextCommand(Args args) {
     cli::Output output;
     if (!output.Open(args[1])) return kExitFailed;
     cli::Input in;
@@ -271,7 +250,7 @@ std::string readText(std::FILE* file, std::vector<char>& text) {
     return "";
 }
 
-int fromTextCommand(Args args, const Settings&) {
+int fromTextCommand(Args args) {
     cli::Output output;
     if (!output.Open(args[1])) return kExitFailed;
     cli::Input in;
@@ -284,7 +263,7 @@ int fromTextCommand(Args args, const Settings&) {
         return cli::Fail(in.Name(), "the text is too large to hold in memory");
     }
     // The rows IMGFromASCII would fill, handed out as they are read.
-    std::unique_ptr<IMGTEXTROWS, TextRowsFree> rows(IMGTextRowsNew(text.data()));
+    TextRows rows(IMGTextRowsNew(text.data()));
     if (!rows) return cli::Fail(in.Name(), IMGLastError());
     return writeRows(
         output, IMGTextRowsWidth(rows.get()), IMGTextRowsHeight(rows.get()),
@@ -299,23 +278,19 @@ std::int32_t number(const char* text) {
     return static_cast<std::int32_t>(*value);
 }
 
-struct ScalePlanFree {
-    void operator()(IMGSCALEPLAN* plan) const { IMGScalePlanFree(&plan); }
-};
-
-int scaleCommand(Args args, const Settings&) {
+int scaleCommand(Args args) {
     const std::int32_t width = number(args[0]);
     const std::int32_t height = number(args[1]);
     cli::Output output;
     if (!output.Open(args[3])) return kExitFailed;
     cli::Input in;
     if (!in.Open(args[2])) return kExitFailed;
-    std::unique_ptr<IMGPNMROWS, PnmRowsFree> source(IMGPNMRowsNew(in.File()));
+    PnmRows source(IMGPNMRowsNew(in.File()));
     if (!source) return cli::Fail(in.Name(), IMGLastError());
     // The rows IMGScale would fill, each from the one source row it samples; source rows are
     // read as the result comes to them, so neither image is ever held whole.
     const std::int32_t sourceWidth = IMGPNMRowsWidth(source.get());
-    std::unique_ptr<IMGSCALEPLAN, ScalePlanFree> plan(
+    ScalePlan plan(
         IMGScalePlanNewSized(sourceWidth, IMGPNMRowsHeight(source.get()), width, height));
     std::unique_ptr<std::uint32_t[]> sourceRow(new (std::nothrow)
                                                    std::uint32_t[std::size_t(sourceWidth)]);
@@ -340,7 +315,7 @@ int scaleCommand(Args args, const Settings&) {
         });
 }
 
-int rotateCommand(Args args, const Settings&) {
+int rotateCommand(Args args) {
     const std::int32_t angle = number(args[0]);
     cli::Output output;
     if (!output.Open(args[2])) return kExitFailed;
@@ -360,7 +335,7 @@ int rotateCommand(Args args, const Settings&) {
         [](std::int32_t) { return false; });
 }
 
-int lineCommand(Args args, const Settings&) {
+int lineCommand(Args args) {
     const std::int32_t x0 = number(args[0]);
     const std::int32_t y0 = number(args[1]);
     const std::int32_t x1 = number(args[2]);
@@ -384,7 +359,7 @@ struct Command {
     std::string_view arguments;
     std::size_t argumentCount;
     std::string_view summary;
-    int (*run)(Args args, const Settings& settings);
+    int (*run)(Args args);
 };
 
 constexpr Command kCommands[] = {
@@ -454,7 +429,7 @@ void printHelp() {
                     c.summary.data());
     }
     std::printf("\nOptions:\n%s\n%s",
-                cli::OptionHelp(std::span<const cli::Option<Settings>>(kOptions)).c_str(),
+                cli::OptionHelp(std::span<const cli::Option<cli::NoSettings>>(kOptions)).c_str(),
                 kReaders);
 }
 
@@ -465,12 +440,12 @@ std::string commandUsage(const Command& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    cli::SetProgram("moire-img");
+    cli::StartTool("moire-img");
     cli::KeepLibraryReportsOffStdout();
-    Settings settings;
+    cli::NoSettings none;
     const cli::Parsed parsed =
         cli::ParseArguments(std::span<char* const>(argv, static_cast<std::size_t>(argc)),
-                            std::span<const cli::Option<Settings>>(kOptions), settings);
+                            std::span<const cli::Option<cli::NoSettings>>(kOptions), none);
     if (const auto answer = cli::Answer(parsed, kUsage, printHelp, true)) return *answer;
     if (parsed.operands.empty()) return cli::UsageError("no command given (see --help)", kUsage);
     const std::string_view name = parsed.operands[0];
@@ -484,7 +459,7 @@ int main(int argc, char** argv) {
                                    commandUsage(command));
         }
         try {
-            return command.run(args, settings);
+            return command.run(args);
         } catch (const BadUsage& bad) {
             return cli::UsageError(bad.problem, commandUsage(command));
         }

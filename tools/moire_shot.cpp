@@ -25,13 +25,13 @@
 #include <system_error>
 #include <utility>
 
+#include "moire/cli/files.h"
+#include "moire/cli/os.h"
 #include "moire/img/img.h"
 #include "moire/img/img_owner.h"
 #include "moire/img/writers.h"
 #include "moire/scene/scene.h"
-#include "moire/util/budget.h"
-#include "tools/cli.h"
-#include "tools/os.h"
+#include "moire/util/owners.h"
 
 namespace {
 
@@ -56,22 +56,17 @@ constexpr const char kMore[] =
     "  \"moire-shot: FILE: reason\" on standard error; 2 bad arguments.\n";
 
 struct Options {
-    std::int64_t frame = -1;  // the first frame to write
-    std::int64_t last = -1;   // the last one; -1 for --frame, which writes one
-    int framesChosen = 0;     // how many of --frame and --frames were given
+    std::int64_t frame = -1;  // --frame: the frame to write
+    std::int64_t first = -1;  // --frames: the first frame to write and the last
+    std::int64_t last = -1;
     std::int32_t palette = -1;
     const char* out = nullptr;
     const char* font = nullptr;
 };
 
 constexpr cli::Option<Options> kOptions[] = {
-    {"--frame", "N", "number of advances before the frame, 0 to 2147483647",
-     [](Options& o, const char* v) {
-         const auto n = cli::ParseInteger(v, 0, INT32_MAX);
-         if (n) o.frame = *n;
-         ++o.framesChosen;
-         return n.has_value();
-     }},
+    cli::Number<&Options::frame, 0, INT32_MAX>(
+        "--frame", "N", "number of advances before the frame, 0 to 2147483647"),
     {"--frames", "FIRST:LAST", "frames FIRST to LAST, both included, as one stream",
      [](Options& o, const char* v) {
          const std::string_view text(v);
@@ -80,17 +75,11 @@ constexpr cli::Option<Options> kOptions[] = {
          const auto first = cli::ParseInteger(text.substr(0, colon), 0, INT32_MAX);
          const auto last = cli::ParseInteger(text.substr(colon + 1), 0, INT32_MAX);
          if (!first || !last) return false;
-         o.frame = *first;
+         o.first = *first;
          o.last = *last;
-         ++o.framesChosen;
          return true;
      }},
-    {"--palette", "P", "0, 1 or 2: tiles 0-2, 4-6 or 8-10 (the demo's random value mod 3)",
-     [](Options& o, const char* v) {
-         const auto n = cli::ParseInteger(v, 0, 2);
-         if (n) o.palette = static_cast<std::int32_t>(*n);
-         return n.has_value();
-     }},
+    cli::Palette<&Options::palette>(),
     {"--out", "FILE", "the pixmap to write, - for standard output",
      [](Options& o, const char* v) {
          o.out = v;
@@ -104,12 +93,7 @@ constexpr cli::Option<Options> kOptions[] = {
          o.font = v;
          return *v != '\0';
      }},
-    {"--max-pixels", "N", "refuse any image of more than N pixels (default 268435456)",
-     [](Options&, const char* v) {
-         const auto n = cli::ParseInteger(v, 1, INT64_MAX);
-         if (n) BUDGETSetPixels(*n);
-         return n.has_value();
-     }},
+    cli::MaxPixels<Options>(),
 };
 
 void printHelp() {
@@ -134,10 +118,6 @@ std::optional<std::string> FindFont() {
     return std::nullopt;
 }
 
-struct SceneDeleter {
-    void operator()(SCENE* scene) const { SCENEFree(&scene); }
-};
-
 int Shoot(const Options& options) {
     std::string font;
     if (options.font != nullptr) {
@@ -153,7 +133,7 @@ int Shoot(const Options& options) {
     const auto stdoutMode =
         options.last >= 0 ? cli::Output::Stdout::AsItComes : cli::Output::Stdout::Whole;
     if (!output.Open(options.out, stdoutMode)) return cli::kExitFailed;
-    std::unique_ptr<SCENE, SceneDeleter> scene(SCENENew());
+    std::unique_ptr<SCENE, moire::FreeAt<SCENEFree>> scene(SCENENew());
     if (!scene) return cli::FailPlain("out of memory");
     if (!SCENEMakeFont(scene.get(), font.c_str())) {
         return cli::Fail(cli::InputName(font), IMGLastError());
@@ -183,15 +163,17 @@ int Shoot(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    cli::SetProgram("moire-shot");
+    cli::StartTool("moire-shot");
     cli::KeepLibraryReportsOffStdout();
     Options options;
     const cli::Parsed parsed =
         cli::ParseArguments(std::span<char* const>(argv, static_cast<std::size_t>(argc)),
                             std::span<const cli::Option<Options>>(kOptions), options);
     if (const auto answer = cli::Answer(parsed, kUsage, printHelp, false)) return *answer;
-    if (options.framesChosen > 1)
+    if (options.frame >= 0 && options.first >= 0) {
         return cli::UsageError("give --frame or --frames, not both", kUsage);
+    }
+    if (options.first >= 0) options.frame = options.first;
     for (const auto& [missing, name] : {std::pair{options.frame < 0, "--frame or --frames"},
                                         std::pair{options.palette < 0, "--palette"},
                                         std::pair{options.out == nullptr, "--out"}}) {

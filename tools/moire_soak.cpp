@@ -26,9 +26,9 @@
 #include <span>
 #include <string>
 
+#include "moire/cli/files.h"
 #include "moire/demo/demo.h"
 #include "moire/demo/demo_internal.h"
-#include "tools/cli.h"
 #include "tools/memory.h"
 
 namespace {
@@ -110,7 +110,7 @@ void printHelp() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    cli::SetProgram("moire-soak");
+    cli::StartTool("moire-soak");
     Soak soak;
     const std::span<const cli::Option<Soak>> options(kOptions);
     const cli::Parsed parsed = cli::ParseArguments(

@@ -14,11 +14,11 @@
 #include <SDL.h>
 #include <emscripten.h>
 
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
+#include <span>
 
+#include "moire/cli/cli.h"
 #include "moire/demo/demo.h"
 #include "moire/demo/demo_internal.h"
 #include "moire/scene/scene.h"
@@ -35,41 +35,16 @@ struct Options {
     bool unpaced = false;
 };
 
+constexpr cli::Option<Options> kOptions[] = {
+    cli::Palette<&Options::palette>(),
+    cli::Number<&Options::frame, 0, kLastStartFrame>("--frame", "N",
+                                                     "the first frame shown is frame N"),
+    cli::Switch<&Options::still>("--still", "show the first frame and hold it"),
+    cli::Switch<&Options::unpaced>("--unpaced", "frames as fast as the browser runs them"),
+};
+
 Options options;
 std::uint32_t framesShown = 0;
-
-// A whole decimal number from 0 to hi, digits only.
-bool ParseCount(const char* text, std::int64_t hi, std::int64_t* value) {
-    const char* end = text + std::strlen(text);
-    std::int64_t v = 0;
-    const auto [at, error] = std::from_chars(text, end, v);
-    if (error != std::errc{} || at != end || text == end || *text == '-' || v > hi) return false;
-    *value = v;
-    return true;
-}
-
-bool ParseArguments(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const char* name = argv[i];
-        std::int64_t value = 0;
-        if (std::strcmp(name, "--still") == 0) {
-            options.still = true;
-        } else if (std::strcmp(name, "--unpaced") == 0) {
-            options.unpaced = true;
-        } else if (std::strcmp(name, "--palette") == 0 && i + 1 < argc &&
-                   ParseCount(argv[i + 1], 2, &value)) {
-            options.palette = static_cast<std::int32_t>(value);
-            ++i;
-        } else if (std::strcmp(name, "--frame") == 0 && i + 1 < argc &&
-                   ParseCount(argv[i + 1], kLastStartFrame, &value)) {
-            options.frame = value;
-            ++i;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
 
 // clang-format off
 EM_JS(void, TellPageEnded, (int status), {
@@ -94,11 +69,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE std::uint32_t moire_frames() {
 }
 
 int main(int argc, char** argv) {
-    if (!ParseArguments(argc, argv)) {
+    const cli::Parsed parsed =
+        cli::ParseArguments(std::span<char* const>(argv, static_cast<std::size_t>(argc)),
+                            std::span<const cli::Option<Options>>(kOptions), options);
+    if (parsed.ask != cli::Parsed::Ask::Run || !parsed.operands.empty()) {
         std::fputs("moire: page arguments are palette=0..2, frame=0..1000000, still and unpaced\n",
                    stderr);
-        TellPageEnded(2);
-        return 2;
+        TellPageEnded(cli::kExitUsage);
+        return cli::kExitUsage;
     }
     if (SDL_Init(SDL_INIT_NOPARACHUTE) < 0) {
         std::fprintf(stderr, "moire: cannot initialise SDL: %s\n", SDL_GetError());

@@ -19,20 +19,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <string>
+#include <span>
 
+#include "moire/cli/cli.h"
 #include "moire/demo/demo.h"
-#include "moire/demo/options.h"
+#include "moire/demo/options_internal.h"
 #include "moire/demo/platform_internal.h"
 #include "moire/sdl/sdldpy.h"
 #include "moire/sdl/sdlkbd.h"
-#include "moire_version.h"
 
 namespace {
 constexpr int kStandardOutput = 1;
 constexpr int kStandardError = 2;
 
-constexpr const char kHelp[] =
+constexpr const char kAbout[] =
     "Usage: moire [--fps N] [--window]\n"
     "Full-screen moire demo: three sliding checkerboards, a circling logo and a scroller.\n"
     "It runs as fast as the machine allows unless --fps paces it.\n"
@@ -41,22 +41,21 @@ constexpr const char kHelp[] =
     "SDL_VIDEODRIVER chooses SDL's video driver (x11, wayland, ...); by default SDL picks one.\n"
     "\n"
     "Keys:\n"
-    "  Escape, q, Q   quit\n"
-    "  space          end the pass of the frame loop; a new one starts at once\n"
-    "\n"
-    "Options:\n"
-    "  --fps N        show N frames a second (0 to 1000; 0, the default: unpaced)\n"
-    "  --window       show the 640x400 picture in a window instead of full screen\n"
-    "  --help         show this help and exit\n"
-    "  --version      show the version and exit\n"
-    "\n"
+    "  Escape, q, Q      quit\n"
+    "  space             end the pass of the frame loop; a new one starts at once\n";
+
+constexpr const char kExitStatus[] =
     "Exit status:\n"
     "  0 after a quit key; 1 when there is no display to show the demo on, the 640x400\n"
     "  video mode cannot be set or the display goes away; 2 for a bad option; 130 and 143\n"
     "  after SIGINT and SIGTERM.\n";
 
-// A command line the demo does not understand, as for the other moire programs.
-constexpr int kUsageStatus = 2;
+void printHelp() {
+    std::printf(
+        "%s\nOptions:\n%s\n%s", kAbout,
+        cli::OptionHelp(std::span<const cli::Option<DemoOptions>>(kDemoOptionTable)).c_str(),
+        kExitStatus);
+}
 
 volatile std::sig_atomic_t gSignal = 0;
 
@@ -115,19 +114,9 @@ bool haveDisplay() {
 int main(int argc, char** argv) {
     // Options are read, and help or the version answered, before anything of SDL starts.
     DemoOptions options;
-    std::string reason;
-    switch (DemoParseOptions(argc, argv, &options, &reason)) {
-        case DemoCommand::Help:
-            std::fputs(kHelp, stdout);
-            return std::fflush(stdout) == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
-        case DemoCommand::Version:
-            std::printf("moire (moire) %s\n%s", kMoireVersion, kMoireLicenceNote);
-            return std::fflush(stdout) == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
-        case DemoCommand::Usage:
-            std::fprintf(stderr, "moire: %s (see moire --help)\n", reason.c_str());
-            return kUsageStatus;
-        case DemoCommand::Run:
-            break;
+    if (const auto answer = DemoReadCommandLine(
+            std::span<char* const>(argv, static_cast<std::size_t>(argc)), &options, printHelp)) {
+        return *answer;
     }
     DemoSetOptions(options);
     // Set before SDL starts, so SDL keeps its hands off both signals.

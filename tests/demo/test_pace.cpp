@@ -1,11 +1,11 @@
-// The paced frame schedule, the demo's command line, and both applied by the real frame loop.
+// The paced frame schedule, and the options applied by the real frame loop (the command line
+// that sets them is in test_options.cpp).
 #include "moire/demo/pace.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "moire/demo/demo.h"
@@ -88,62 +88,6 @@ TEST(Pace, FollowedScheduleDoesNotDrift) {
                 ADD_FAILURE() << "frame " << k << " at " << now << ", due at " << want;
                 break;
             }
-        }
-    }
-}
-
-struct OptionsCase {
-    std::vector<const char*> args;  // after the program's name
-    DemoCommand command;
-    std::uint32_t fps;
-    bool window;
-    const char* reason;  // for Usage: the start of the reason
-};
-
-TEST(Options, CommandLineTable) {
-    const std::vector<OptionsCase> cases = {
-        {{}, DemoCommand::Run, 0, false, ""},
-        {{"--fps", "60"}, DemoCommand::Run, 60, false, ""},
-        {{"--fps=60", "--window"}, DemoCommand::Run, 60, true, ""},
-        {{"--window", "--fps", "0"}, DemoCommand::Run, 0, true, ""},
-        {{"--fps", "1000"}, DemoCommand::Run, 1000, false, ""},
-        {{"--fps", "30", "--fps", "60"}, DemoCommand::Run, 60, false, ""},
-        {{"--fps", "60", "--help"}, DemoCommand::Help, 0, false, ""},
-        {{"-h"}, DemoCommand::Help, 0, false, ""},
-        {{"--version", "--bogus"}, DemoCommand::Version, 0, false, ""},
-        {{"--fps"}, DemoCommand::Usage, 0, false, "--fps wants a number"},
-        {{"--fps", "1001"}, DemoCommand::Usage, 0, false, "--fps wants a number"},
-        {{"--fps", "-1"}, DemoCommand::Usage, 0, false, "--fps wants a number"},
-        {{"--fps", "+5"}, DemoCommand::Usage, 0, false, "--fps wants a number"},
-        {{"--fps", " 5"}, DemoCommand::Usage, 0, false, "--fps wants a number"},
-        {{"--fps", "60x"}, DemoCommand::Usage, 0, false, "--fps wants a number"},
-        {{"--fps="}, DemoCommand::Usage, 0, false, "--fps wants a number"},
-        {{"--fps", "99999999999999999999"}, DemoCommand::Usage, 0, false, "--fps wants a number"},
-        {{"--fullscreen"}, DemoCommand::Usage, 0, false, "unknown argument '--fullscreen'"},
-        {{"60"}, DemoCommand::Usage, 0, false, "unknown argument '60'"},
-    };
-    for (const OptionsCase& c : cases) {
-        std::vector<const char*> argv = {"moire"};
-        std::string shown = "moire";
-        for (const char* arg : c.args) {
-            argv.push_back(arg);
-            shown += std::string(" ") + arg;
-        }
-        SCOPED_TRACE(shown);
-        DemoOptions options;
-        options.fps = 7;  // left as it is unless the command line is run
-        std::string reason;
-        const DemoCommand command =
-            DemoParseOptions(static_cast<int>(argv.size()), argv.data(), &options, &reason);
-        EXPECT_EQ(command, c.command);
-        if (command == DemoCommand::Run) {
-            EXPECT_EQ(options.fps, c.fps);
-            EXPECT_EQ(options.window, c.window);
-        } else {
-            EXPECT_EQ(options.fps, 7u);
-        }
-        if (c.command == DemoCommand::Usage) {
-            EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
         }
     }
 }

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/cli.h"
+#include "moire/cli/cli.h"
+#include "moire/cli/files.h"
 
 namespace {
 
@@ -87,6 +88,8 @@ struct Settings {
     std::int64_t count = -1;
     std::string name;
     bool loud = false;
+    std::uint8_t rate = 0;
+    bool quiet = false;
 };
 
 constexpr cli::Option<Settings> kTable[] = {
@@ -106,6 +109,9 @@ constexpr cli::Option<Settings> kTable[] = {
          s.loud = true;
          return true;
      }},
+    // The rows the library makes.
+    cli::Number<&Settings::rate, 1, 255>("--rate", "N", "a rate", "a rate from 1 to 255"),
+    cli::Switch<&Settings::quiet>("--quiet", "another switch"),
 };
 
 struct Outcome {
@@ -126,8 +132,8 @@ Outcome parse(std::vector<std::string> args) {
 }
 
 TEST(CliParseArguments, ReadsOptionsAndOperands) {
-    std::vector<std::string> args = {"a",  "--count", "7",  "-",      "--name=x=y",
-                                     "-5", "--loud",  "--", "--count"};
+    std::vector<std::string> args = {"a",      "--count",    "7",       "-",  "--name=x=y", "-5",
+                                     "--loud", "--rate=255", "--quiet", "--", "--count"};
     args.insert(args.begin(), "program");
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -138,6 +144,8 @@ TEST(CliParseArguments, ReadsOptionsAndOperands) {
     EXPECT_EQ(settings.count, 7);
     EXPECT_EQ(settings.name, "x=y");
     EXPECT_TRUE(settings.loud);
+    EXPECT_EQ(settings.rate, 255);
+    EXPECT_TRUE(settings.quiet);
     std::vector<std::string> operands(parsed.operands.begin(), parsed.operands.end());
     EXPECT_EQ(operands, (std::vector<std::string>{"a", "-", "-5", "--count"}));
 }
@@ -163,6 +171,13 @@ TEST(CliParseArguments, NamesWhatIsWrong) {
          cli::Parsed::Ask::Usage,
          "option '--count' is given twice"},
         {{"--loud=yes"}, cli::Parsed::Ask::Usage, "option '--loud' takes no value"},
+        {{"--quiet=yes"}, cli::Parsed::Ask::Usage, "option '--quiet' takes no value"},
+        // A row that says what it wants says so for a missing or bad value.
+        {{"--rate"}, cli::Parsed::Ask::Usage, "--rate wants a rate from 1 to 255"},
+        {{"--rate", "0"}, cli::Parsed::Ask::Usage, "--rate wants a rate from 1 to 255, not '0'"},
+        {{"--rate=256"}, cli::Parsed::Ask::Usage, "--rate wants a rate from 1 to 255, not '256'"},
+        {{"--rate="}, cli::Parsed::Ask::Usage, "--rate wants a rate from 1 to 255, not ''"},
+        {{"--rate", "1", "--rate", "2"}, cli::Parsed::Ask::Usage, "option '--rate' is given twice"},
     };
     for (const auto& row : rows) {
         std::string joined;
@@ -177,6 +192,7 @@ TEST(CliParseArguments, NamesWhatIsWrong) {
 TEST(CliOptionHelp, ListsEveryOptionWithHelpAndVersion) {
     const std::string help = cli::OptionHelp(std::span<const cli::Option<Settings>>(kTable));
     for (const char* line : {"  --count N         a count\n", "  --loud            a switch\n",
+                             "  --rate N          a rate\n", "  --quiet           another switch\n",
                              "  --help            ", "  --version         "}) {
         EXPECT_NE(help.find(line), std::string::npos) << line << "\n" << help;
     }

@@ -1,10 +1,10 @@
-// The files to remove on an interrupt (tools/os.h), the same on every system. The handler may
+// The files to remove on an interrupt (moire/cli/os.h), the same on every system. The handler may
 // run between any two instructions of the program, so a slot is filled before it is marked
 // used, and the handler reads only the marks and the slots.
 #include <csignal>
 #include <cstring>
 
-#include "tools/os.h"
+#include "moire/cli/os.h"
 
 namespace os {
 namespace {

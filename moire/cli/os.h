@@ -1,8 +1,9 @@
 // The file operations of the command-line programs that differ between systems: standard
 // streams in binary mode, a new file beside its destination, whole writes, putting a finished
 // file in place, and the unfinished files to remove when the program is interrupted. One source
-// file per system implements them (posix/os.cpp, windows/os.cpp), chosen by tools/CMakeLists.txt,
-// beside the portable registry in os.cpp; the rest of the programs stay free of system calls.
+// file per system implements them (posix/os.cpp, windows/os.cpp), chosen by
+// moire/cli/CMakeLists.txt, beside the portable registry in os.cpp; the rest of the programs stay
+// free of system calls.
 #pragma once
 
 #include <cstddef>
@@ -62,9 +63,6 @@ std::FILE* UnnamedTemporary();
 // Writes all size bytes to standard output, past its stdio buffer (flush that first); false
 // with errno.
 bool WriteStdout(const void* data, std::size_t size);
-
-// True when the stream reads a regular file, which can be read in place rather than copied.
-bool IsRegularFile(std::FILE* file);
 
 // The size of the regular file the stream reads, or -1.
 long long FileSize(std::FILE* file);

@@ -1,5 +1,5 @@
-// The system file operations of tools/os.h on POSIX systems.
-#include "tools/os.h"
+// The system file operations of moire/cli/os.h on POSIX systems.
+#include "moire/cli/os.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -159,10 +159,6 @@ std::FILE* UnnamedTemporary() {
 
 bool WriteStdout(const void* data, std::size_t size) {
     return WriteAll(STDOUT_FILENO, data, size);
-}
-
-bool IsRegularFile(std::FILE* file) {
-    return KindOfStream(file) == Kind::Regular;
 }
 
 long long FileSize(std::FILE* file) {

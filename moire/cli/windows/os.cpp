@@ -1,4 +1,4 @@
-// The system file operations of tools/os.h on Windows, through the C runtime and, to put a
+// The system file operations of moire/cli/os.h on Windows, through the C runtime and, to put a
 // finished file in place over an existing one, MoveFileExA.
 #include <fcntl.h>
 #include <io.h>
@@ -14,7 +14,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "tools/os.h"
+#include "moire/cli/os.h"
 
 namespace os {
 namespace {
@@ -131,10 +131,6 @@ std::FILE* UnnamedTemporary() {
 
 bool WriteStdout(const void* data, std::size_t size) {
     return WriteAll(_fileno(stdout), data, size);
-}
-
-bool IsRegularFile(std::FILE* file) {
-    return KindOfStream(file) == Kind::Regular;
 }
 
 long long FileSize(std::FILE* file) {

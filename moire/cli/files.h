@@ -1,0 +1,146 @@
+// The files of the command-line tools: an input argument opened once and read by the rules of
+// a file also from a pipe, and an output put in place only when whole. "-" is standard input or
+// standard output. Failures are reported as cli.h says, "PROGRAM: FILE: reason".
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "moire/cli/cli.h"
+#include "moire/img/img.h"
+#include "moire/img/pnm.h"
+
+namespace cli {
+
+// First thing in a tool's main: SetProgram(name), the standard streams in binary mode
+// (os::BinaryStandardStreams) for image data through "-", and Ctrl+C and SIGTERM made to remove
+// the program's temporary files before it ends (os::OnInterrupt).
+void StartTool(const char* name);
+
+// Bytes a plain raster may take a sample before a tool refuses it unread: real plain files
+// write a sample in at most 4 (three digits and a separator); this leaves room for any layout.
+inline constexpr std::int64_t kPlainBytesPerSample = 16;
+inline constexpr const char* kPlainTooLong =
+    "a plain raster longer than 16 bytes a sample; not a PNM raster";
+
+// Where a plain raster of the header's size ends at the latest under kPlainBytesPerSample.
+inline std::int64_t PlainRasterEnd(const IMGPNMHeader& header) {
+    const std::int64_t samples =
+        std::int64_t{header.width} * header.height * (header.magic == '3' ? 3 : 1);
+    return header.rasterStart + kPlainBytesPerSample * samples;
+}
+
+// The samples of a plain raster or of IMG text as every reader takes them: a run of digits (in a
+// plain bitmap each digit is one), whatever lies between passed over. Fed the data in order, it
+// finds where the last of the declared samples ends, past which no reader looks, so that a
+// program reading a stream stops there instead of at the stream's end.
+class PlainSamples {
+  public:
+    PlainSamples(std::int64_t count, bool digitSamples) : left_(count), digits_(digitSamples) {}
+    // For the plain raster a PNM header declares.
+    explicit PlainSamples(const IMGPNMHeader& header);
+
+    // Of the size bytes at data, how many the samples still take: all of them, or those up to
+    // and including the byte that ends the last sample (the byte after its digits; in a bitmap
+    // its digit), after which Done() holds.
+    std::size_t Take(const void* data, std::size_t size);
+    bool Done() const { return left_ <= 0; }
+
+  private:
+    std::int64_t left_;
+    bool digits_;
+    bool inDigits_ = false;
+};
+
+// A program's input argument, opened once: the checks (a missing file, a folder, a file that
+// cannot be read) are made on the same open that the reading uses, and File() is that stream,
+// unbuffered (the readers read whole blocks themselves). "-" is standard input: read in place
+// when it is a regular file; from a pipe, for the PNM file reader (Reader::PnmFile), first
+// copied into an unnamed temporary file, so that a pipe is read by the same rules as a file.
+// That copy takes only what the reader can read: the header (at most kPNMMaxHeaderBytes and a
+// little, so a bad one is refused with the reader's reason), then a raw raster up to its size
+// or a plain one up to its last sample, so an endless pipe ends; a plain raster beyond
+// PlainRasterEnd fails with kPlainTooLong. With Reader::Direct the program reads standard input
+// itself, within bounds of its own. Open reports its failures itself.
+class Input {
+  public:
+    Input() = default;
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+    ~Input();
+
+    enum class Reader { PnmFile, Direct };
+
+    // False, reported, when the file cannot be read.
+    bool Open(const char* arg, Reader reader = Reader::PnmFile);
+    std::FILE* File() const { return file_; }
+    const std::string& Name() const { return name_; }
+
+  private:
+    std::FILE* file_ = nullptr;
+    bool owned_ = false;  // file_ is ours to close (not standard input)
+    std::string name_;
+};
+
+// A program's output argument. A file is written to a new temporary file in its own folder,
+// which Commit puts in its place in one step (permissions as a new file would get), and which
+// is removed on every other way out, a signal included; so a failed or interrupted program
+// leaves the destination as it was and no file behind. A device or FIFO is written in place.
+// Standard output ("-") is gathered in memory and written once, at Commit: a whole image or
+// nothing; unless opened AsItComes, for a stream of images that a reader takes as they come.
+// Writes reach a file in blocks of kWriteBlock bytes or more, by a thread of the output's own
+// while the program makes the next block.
+class Output {
+  public:
+    static constexpr std::size_t kWriteBlock = std::size_t{2} << 20;
+
+    Output();
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+    ~Output();
+
+    enum class Stdout { Whole, AsItComes };
+
+    // False, reported, when the destination is a folder or no file can be made beside it.
+    bool Open(const char* arg, Stdout stdoutMode = Stdout::Whole);
+    const std::string& Name() const { return name_; }
+
+    // Appends bytes. After the first failed write every later one is dropped; Commit reports
+    // it. False once a write has failed.
+    bool Write(const void* data, std::size_t size);
+    // Appends the P6 header of a width × height image, then rows of pixels as P6 bytes.
+    bool WriteP6Header(std::int32_t width, std::int32_t height);
+    bool WriteP6Pixels(const std::uint32_t* pixels, std::size_t count);
+    // The whole image as P6: header and raster.
+    bool WriteP6(const IMG* image);
+
+    // Hands what is gathered to standard output now, when it was opened AsItComes (a whole
+    // picture of a stream, so that its reader need not wait for the next); false once a write
+    // has failed.
+    bool Push();
+
+    // Finishes the output: kExitOk, or kExitFailed after "PROGRAM: FILE: reason".
+    int Commit();
+
+  private:
+    // The thread that writes the blocks to a file while the program makes the next (output.cpp).
+    class Writer;
+
+    bool Flush();
+
+    std::string name_;
+    std::string target_;  // the file that the temporary file replaces
+    std::string temp_;    // the temporary file while it is not yet in place
+    int fd_ = -1;         // where the blocks go; -1 for standard output
+    bool toStdout_ = false;
+    bool gather_ = false;  // standard output written whole, at Commit
+    int error_ = 0;        // errno of the first failed write
+    std::vector<unsigned char> buffer_;
+    std::unique_ptr<Writer> writer_;  // started on the first block for a file
+};
+
+}  // namespace cli

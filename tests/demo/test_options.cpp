@@ -1,0 +1,92 @@
+// The demo's command line, read through the option table and the grammar the moire programs
+// share: the options it sets, what it answers instead of running, and its one-line reasons.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "moire/demo/options_internal.h"
+#include "tests/support/capture.h"
+
+namespace {
+
+void fakeHelp() {
+    std::fputs("the help\n", stdout);
+}
+
+std::string reason(const std::string& what) {
+    return "moire: " + what + " (see moire --help)\n";
+}
+
+TEST(DemoCommandLine, ReadsTheSharedOptionTable) {
+    const std::string fps = "--fps wants a number of frames a second from 0 to 1000";
+    const struct {
+        std::vector<std::string> args;  // after the program's name
+        std::optional<int> status;      // empty: the demo runs
+        std::uint32_t fps;
+        bool window;
+        std::string out, err;  // out: its start
+    } rows[] = {
+        {{}, std::nullopt, 0, false, "", ""},
+        {{"--fps", "60"}, std::nullopt, 60, false, "", ""},
+        {{"--fps=60", "--window"}, std::nullopt, 60, true, "", ""},
+        {{"--window", "--fps", "0"}, std::nullopt, 0, true, "", ""},
+        {{"--fps", "1000"}, std::nullopt, 1000, false, "", ""},
+        {{"--fps", "007"}, std::nullopt, 7, false, "", ""},
+        // Answered as soon as they come, whatever follows.
+        {{"--fps", "60", "--help"}, 0, 0, false, "the help\n", ""},
+        {{"-h"}, 0, 0, false, "the help\n", ""},
+        {{"--version", "--bogus"}, 0, 0, false, "moire (moire) ", ""},
+        // Bad usage: one line, status 2.
+        {{"--fps"}, 2, 0, false, "", reason(fps)},
+        {{"--fps", "1001"}, 2, 0, false, "", reason(fps + ", not '1001'")},
+        {{"--fps", "-1"}, 2, 0, false, "", reason(fps + ", not '-1'")},
+        {{"--fps", "+5"}, 2, 0, false, "", reason(fps + ", not '+5'")},
+        {{"--fps", " 5"}, 2, 0, false, "", reason(fps + ", not ' 5'")},
+        {{"--fps", "60x"}, 2, 0, false, "", reason(fps + ", not '60x'")},
+        {{"--fps="}, 2, 0, false, "", reason(fps + ", not ''")},
+        {{"--fps", "99999999999999999999"},
+         2,
+         0,
+         false,
+         "",
+         reason(fps + ", not '99999999999999999999'")},
+        {{"--fps", "30", "--fps", "60"}, 2, 0, false, "", reason("option '--fps' is given twice")},
+        {{"--fullscreen"}, 2, 0, false, "", reason("unknown option '--fullscreen'")},
+        {{"--window=yes"}, 2, 0, false, "", reason("option '--window' takes no value")},
+        {{"60"}, 2, 0, false, "", reason("unexpected argument '60'")},
+        {{"--", "--window"}, 2, 0, false, "", reason("unexpected argument '--window'")},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> args = row.args;
+        args.insert(args.begin(), "moire");
+        std::string shown;
+        std::vector<char*> argv;
+        for (std::string& arg : args) {
+            shown += "[" + arg + "]";
+            argv.push_back(arg.data());
+        }
+        SCOPED_TRACE(shown);
+        DemoOptions options;
+        std::optional<int> status;
+        std::string err;
+        const std::string out = StdoutOf([&] {
+            err = StderrOf([&] { status = DemoReadCommandLine(argv, &options, fakeHelp); });
+        });
+        EXPECT_EQ(status, row.status);
+        if (row.out.empty()) {
+            EXPECT_EQ(out, "");
+        } else {
+            EXPECT_EQ(out.rfind(row.out, 0), 0u) << out;
+        }
+        EXPECT_EQ(err, row.err);
+        if (!status) {
+            EXPECT_EQ(options.fps, row.fps);
+            EXPECT_EQ(options.window, row.window);
+        }
+    }
+}
+
+}  // namespace
