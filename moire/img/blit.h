@@ -5,10 +5,10 @@
 //
 // IMGBlit is a hot path (one 8 × 8 blit per text cell, 4000 for an 80 × 50 screen): it allocates
 // nothing, never fails for sizes or positions, and clips every out-of-range part away. Its
-// rows are walked a group of pixels at a time with the widest instructions the processor has
-// (SSE2, AVX2 or AVX-512, chosen at the first blit), always with the result of the plain
-// pixel-by-pixel walk; IMGBlitRow does a row of blits of one size for the price of one call.
-// A null image, or one without a pixel array, is reported once through IMGError.
+// rows are walked a group of pixels at a time (SSE2, or AVX-512 where the processor has it,
+// chosen at the first blit), always with the result of the plain pixel-by-pixel walk;
+// IMGBlitRow does a row of blits of one size for the price of one call. A null image, or one
+// without a pixel array, is reported once through IMGError.
 #pragma once
 
 #include <cstdint>
@@ -56,8 +56,8 @@ void IMGBlitRow(const IMG* source, IMG* destination, const IMGBLITFROM* from, st
 bool IMGSharePixels(const IMG* a, const IMG* b);
 
 // The row walks of IMGBlit: one pixel at a time, or a group of 4 (SSE2; plain C++ off x86) or
-// 8 (AVX2, AVX-512) pixels a step. Every walk gives the same result.
-enum class IMGBLITWALK : std::int32_t { plain, sse2, avx2, avx512 };
+// 8 (AVX-512) pixels a step. Every walk gives the same result.
+enum class IMGBLITWALK : std::int32_t { plain, sse2, avx512 };
 
 // The walk IMGBlit and IMGBlitRow take: the fastest this processor runs, unless
 // IMGBlitUseWalk chose another.

@@ -28,8 +28,6 @@ const char* nameOf(IMGBLITWALK walk) {
             return "plain";
         case IMGBLITWALK::sse2:
             return "sse2";
-        case IMGBLITWALK::avx2:
-            return "avx2";
         case IMGBLITWALK::avx512:
             return "avx512";
     }
@@ -40,8 +38,7 @@ const char* nameOf(IMGBLITWALK walk) {
 template <typename F>
 void forEachWalk(F&& body) {
     const IMGBLITWALK before = IMGBlitWalk();
-    for (IMGBLITWALK walk :
-         {IMGBLITWALK::plain, IMGBLITWALK::sse2, IMGBLITWALK::avx2, IMGBLITWALK::avx512}) {
+    for (IMGBLITWALK walk : {IMGBLITWALK::plain, IMGBLITWALK::sse2, IMGBLITWALK::avx512}) {
         if (!IMGBlitUseWalk(walk)) continue;
         SCOPED_TRACE(nameOf(walk));
         body();
@@ -77,8 +74,7 @@ TEST(BlitWalks, TheFastestRunnableIsChosenAndOthersCanBeForced) {
     __builtin_cpu_init();
     const IMGBLITWALK best = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")
                                  ? IMGBLITWALK::avx512
-                             : __builtin_cpu_supports("avx2") ? IMGBLITWALK::avx2
-                                                              : IMGBLITWALK::sse2;
+                                 : IMGBLITWALK::sse2;
     EXPECT_EQ(chosen, best);
 #endif
     EXPECT_TRUE(IMGBlitUseWalk(IMGBLITWALK::plain));
