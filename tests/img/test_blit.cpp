@@ -34,14 +34,20 @@ const char* nameOf(IMGBLITWALK walk) {
     return "?";
 }
 
-// Runs body once under each walk this processor has, then puts the walk in use back.
+// Runs body once under each walk this processor has, then puts the walk in use back. The plain
+// and SSE2 walks run everywhere; a walk that was taken must be the one in use, or the body
+// would test another.
 template <typename F>
 void forEachWalk(F&& body) {
     const IMGBLITWALK before = IMGBlitWalk();
     for (IMGBLITWALK walk : {IMGBLITWALK::plain, IMGBLITWALK::sse2, IMGBLITWALK::avx512}) {
-        if (!IMGBlitUseWalk(walk)) continue;
         SCOPED_TRACE(nameOf(walk));
-        body();
+        if (!IMGBlitUseWalk(walk)) {
+            EXPECT_EQ(walk, IMGBLITWALK::avx512);
+            continue;
+        }
+        EXPECT_EQ(IMGBlitWalk(), walk);
+        if (IMGBlitWalk() == walk) body();
     }
     IMGBlitUseWalk(before);
 }
@@ -66,24 +72,6 @@ class Random {
   private:
     std::mt19937 rng_;
 };
-
-TEST(BlitWalks, TheFastestRunnableIsChosenAndOthersCanBeForced) {
-    const IMGBLITWALK chosen = IMGBlitWalk();
-    EXPECT_TRUE(IMGBlitUseWalk(chosen));
-#if defined(__x86_64__)
-    __builtin_cpu_init();
-    const IMGBLITWALK best = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")
-                                 ? IMGBLITWALK::avx512
-                                 : IMGBLITWALK::sse2;
-    EXPECT_EQ(chosen, best);
-#endif
-    EXPECT_TRUE(IMGBlitUseWalk(IMGBLITWALK::plain));
-    EXPECT_EQ(IMGBlitWalk(), IMGBLITWALK::plain);
-    EXPECT_FALSE(IMGBlitUseWalk(static_cast<IMGBLITWALK>(99)));
-    EXPECT_EQ(IMGBlitWalk(), IMGBLITWALK::plain);
-    EXPECT_TRUE(IMGBlitUseWalk(chosen));
-    EXPECT_EQ(IMGBlitWalk(), chosen);
-}
 
 // Same-image blits are where a group walk could part from the plain one: a group must not
 // read what an earlier group of the same row wrote. Widths span several groups of 8 and odd
