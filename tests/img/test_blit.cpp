@@ -52,6 +52,21 @@ void forEachWalk(F&& body) {
     IMGBlitUseWalk(before);
 }
 
+// The blit's definition, offset by offset: (k, r) is copied when both ends lie in their
+// images and the source pixel is not black, in row order, each pixel read just before its
+// destination is written. Only for moderate sizes: it walks every offset asked for.
+void referenceBlit(const IMG* s, IMG* d, std::int64_t sx, std::int64_t sy, std::int64_t dx,
+                   std::int64_t dy, std::int64_t w, std::int64_t h) {
+    for (std::int64_t r = 0; r < h; ++r)
+        for (std::int64_t k = 0; k < w; ++k) {
+            const std::int64_t x = sx + k, y = sy + r, tx = dx + k, ty = dy + r;
+            if (x < 0 || y < 0 || x >= s->width || y >= s->height) continue;
+            if (tx < 0 || ty < 0 || tx >= d->width || ty >= d->height) continue;
+            const std::uint32_t p = s->pixels[y * s->width + x];
+            if (p != 0) d->pixels[ty * d->width + tx] = p;
+        }
+}
+
 class Random {
   public:
     explicit Random(std::uint32_t seed) : rng_(seed) {}
@@ -103,8 +118,8 @@ TEST(BlitWalks, SameImageMovesMatchThePlainWalk) {
 }
 
 // Any rectangle, clipped at any edge, between separate images or within one: every walk
-// gives what the plain walk gives.
-TEST(BlitWalks, RandomRectanglesMatchThePlainWalk) {
+// gives what the plain walk gives, and the plain walk what the definition gives.
+TEST(BlitWalks, RandomRectanglesMatchThePlainWalkAndTheDefinition) {
     forEachWalk([] {
         Random random(20240611);
         for (int round = 0; round < 3000; ++round) {
@@ -114,9 +129,10 @@ TEST(BlitWalks, RandomRectanglesMatchThePlainWalk) {
             random.paint(target.get());
             const bool sameImage = round % 3 == 0;
             if (sameImage) target = copyOf(source.get());
-            Image plain = copyOf(target.get());
+            Image plain = copyOf(target.get()), expected = copyOf(target.get());
             const std::int32_t sx = random(-12, 44), sy = random(-5, 11);
             const std::int32_t dx = random(-12, 48);
+            // Same-row blits in one image are where the walks could part; ask for them often.
             const std::int32_t dy = sameImage && random(0, 1) ? sy : random(-5, 11);
             const std::int32_t w = random(-2, 44), h = random(-2, 12);
             SCOPED_TRACE(testing::Message()
@@ -124,7 +140,10 @@ TEST(BlitWalks, RandomRectanglesMatchThePlainWalk) {
                          << ' ' << dx << ' ' << dy << ' ' << w << ' ' << h);
             IMGBlit(sameImage ? target.get() : source.get(), target.get(), sx, sy, dx, dy, w, h);
             IMGBlitPlain(sameImage ? plain.get() : source.get(), plain.get(), sx, sy, dx, dy, w, h);
+            referenceBlit(sameImage ? expected.get() : source.get(), expected.get(), sx, sy, dx, dy,
+                          w, h);
             ASSERT_TRUE(SameImage(target.get(), plain.get()));
+            ASSERT_TRUE(SameImage(plain.get(), expected.get()));
         }
     });
 }
