@@ -43,7 +43,8 @@ T* ALLOCNew(Args&&... args) {
     return block == nullptr ? nullptr : new (block) T(std::forward<Args>(args)...);
 }
 
-// Destroys and releases a T from ALLOCNew; null does nothing.
+// Destroys and releases a T from ALLOCNew; null does nothing. As the deleter of a
+// std::unique_ptr: moire::FreeWith<ALLOCDelete<T>> (moire/util/owners.h).
 void ALLOCRelease(void* block);
 template <typename T>
 void ALLOCDelete(T* object) {
@@ -51,11 +52,3 @@ void ALLOCDelete(T* object) {
     object->~T();
     ALLOCRelease(object);
 }
-
-// A deleter for std::unique_ptr of an ALLOCNew object.
-struct ALLOCDeleter {
-    template <typename T>
-    void operator()(T* object) const {
-        ALLOCDelete(object);
-    }
-};
