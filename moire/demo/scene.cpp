@@ -7,7 +7,7 @@
 #include "moire/demo/motion.h"
 #include "moire/img/pnm.h"
 #include "moire/text/render.h"
-#include "moire/util/alloc.h"
+#include "moire/util/alloc_internal.h"
 #include "moire/util/txt.h"
 
 using namespace moire::motion;

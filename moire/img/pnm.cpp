@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 
 #include "moire/img/img_internal.h"
-#include "moire/util/alloc.h"
+#include "moire/util/alloc_internal.h"
 #include "moire/util/budget.h"
 #include "moire/util/owners.h"
 

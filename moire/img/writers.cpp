@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "moire/img/img_internal.h"
-#include "moire/util/alloc.h"
+#include "moire/util/alloc_internal.h"
 #include "moire/util/owners.h"
 
 using namespace moire::img_internal;

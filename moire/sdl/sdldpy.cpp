@@ -12,7 +12,7 @@
 
 #include "moire/sdl/connection.h"
 #include "moire/sdl/web.h"
-#include "moire/util/alloc.h"
+#include "moire/util/alloc_internal.h"
 #include "moire/util/checked.h"
 
 // The trace switch is fixed when the system is built; the shipped build leaves it off.

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "moire/util/alloc.h"
+#include "moire/util/alloc_internal.h"
 
 namespace {
 std::int64_t gPixels = kBudgetDefaultPixels;

@@ -1,5 +1,7 @@
 // The one allocator of the libraries' own records and arrays, so that a test can make any
-// single allocation fail and watch each operation end with its neutral result.
+// single allocation fail and watch each operation end with its neutral result. Shared by the
+// libraries' sources and the allocation-failure tests; not installed: no public header
+// includes it, and a program using the libraries has no need of it.
 //
 // ALLOCZeroed is calloc, counted. ALLOCFailAt(k) arms a failure: the k-th call of ALLOCZeroed
 // from then on returns null (once), as calloc does when memory runs out; ALLOCFailFrom(k) makes
@@ -15,25 +17,12 @@
 #include <new>
 #include <utility>
 
+// ---- What the libraries allocate with
+
 // A zero-filled block of count × size bytes, released with free(); null when the product
 // cannot be represented, the allocation fails, or an armed failure falls on this call. A
 // product of 0 still gives a (one-byte) block.
 void* ALLOCZeroed(std::size_t count, std::size_t size);
-
-// From now on, the k-th call of ALLOCZeroed fails (k ≥ 1), once; 0 or less disarms. Resets the
-// count of ALLOCCalls.
-void ALLOCFailAt(std::int64_t k);
-
-// From now on, the k-th call and every later one fail (k ≥ 1); 0 or less disarms. Resets the
-// count of ALLOCCalls.
-void ALLOCFailFrom(std::int64_t k);
-
-// Calls of ALLOCZeroed (and of ALLOCTake) since the last ALLOCFailAt or ALLOCFailFrom.
-std::int64_t ALLOCCalls();
-
-// Counts one allocation made elsewhere (a test's operator new) as ALLOCZeroed counts its own;
-// true when an armed failure falls on it, and the caller must then fail without allocating.
-bool ALLOCTake();
 
 // A T made in a block from ALLOCZeroed, or null when it cannot be allocated; T's constructor
 // must not throw. Released with ALLOCDelete.
@@ -52,3 +41,20 @@ void ALLOCDelete(T* object) {
     object->~T();
     ALLOCRelease(object);
 }
+
+// ---- The seam of the allocation-failure tests
+
+// From now on, the k-th call of ALLOCZeroed fails (k ≥ 1), once; 0 or less disarms. Resets the
+// count of ALLOCCalls.
+void ALLOCFailAt(std::int64_t k);
+
+// From now on, the k-th call and every later one fail (k ≥ 1); 0 or less disarms. Resets the
+// count of ALLOCCalls.
+void ALLOCFailFrom(std::int64_t k);
+
+// Calls of ALLOCZeroed (and of ALLOCTake) since the last ALLOCFailAt or ALLOCFailFrom.
+std::int64_t ALLOCCalls();
+
+// Counts one allocation made elsewhere (a test's operator new) as ALLOCZeroed counts its own;
+// true when an armed failure falls on it, and the caller must then fail without allocating.
+bool ALLOCTake();
