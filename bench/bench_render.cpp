@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "moire/img/blit.h"
+#include "moire/img/blit_internal.h"
 #include "moire/img/img.h"
 #include "moire/img/img_owner.h"
 #include "moire/img/pnm.h"

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "moire/img/blit.h"
+#include "moire/img/blit_internal.h"
 #include "moire/img/img_internal.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)

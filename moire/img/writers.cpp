@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "moire/img/img_internal.h"
+#include "moire/img/writers_internal.h"
 #include "moire/util/alloc_internal.h"
 #include "moire/util/owners.h"
 

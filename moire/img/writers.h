@@ -44,10 +44,6 @@ std::size_t IMGPPMHeader(std::int32_t width, std::int32_t height, char* out, std
 // Four pixels at a time, as three 32-bit stores, on the usual little-endian processors.
 void IMGPackRGB(const std::uint32_t* pixels, std::size_t count, unsigned char* out);
 
-// The same packing three bytes a pixel, always: the reference that IMGPackRGB must match, kept
-// for tests and benchmarks.
-void IMGPackRGBPlain(const std::uint32_t* pixels, std::size_t count, unsigned char* out);
-
 // The image in the IMG text format, as a new NUL-terminated string that the caller releases
 // with free(). Null, reported, for a null image, no pixel array, or a text too large for a
 // signed 32-bit size or for memory.

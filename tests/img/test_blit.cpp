@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "moire/img/blit.h"
+#include "moire/img/blit_internal.h"
 #include "moire/img/img_owner.h"
 #include "tests/support/capture.h"
 #include "tests/support/picture.h"

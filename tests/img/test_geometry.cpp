@@ -1,3 +1,4 @@
+#include "moire/img/blit_internal.h"
 #include "moire/img/geometry.h"
 #include "moire/img/img_owner.h"
 #include "tests/support/capture.h"

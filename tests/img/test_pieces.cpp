@@ -14,6 +14,7 @@
 #include "moire/img/img_owner.h"
 #include "moire/img/pnm.h"
 #include "moire/img/writers.h"
+#include "moire/img/writers_internal.h"
 #include "moire/util/owners.h"
 #include "tests/support/capture.h"
 #include "tests/support/scratch.h"
