@@ -29,7 +29,7 @@ void Say(std::string_view file, std::string_view reason) {
 int CopyForReader(std::FILE* in, std::FILE* out, bool* inFailed, bool* tooLong) {
     static unsigned char block[1 << 16];
     // Past this the reader has refused a header that is not yet complete.
-    constexpr std::int64_t kHeadLimit = kPNMMaxHeaderBytes + 2;
+    constexpr std::int64_t kHeadLimit = IMGPNMMaxHeaderBytes + 2;
     std::vector<unsigned char> head;  // the input while its header is not yet known
     bool known = false;
     std::int64_t copied = 0;
@@ -337,7 +337,7 @@ bool Output::Write(const void* data, std::size_t size) {
 }
 
 bool Output::WriteP6Header(std::int32_t width, std::int32_t height) {
-    char header[kPPMHeaderRoom];
+    char header[IMGPPMHeaderRoom];
     return Write(header, IMGPPMHeader(width, height, header, sizeof header));
 }
 
@@ -352,7 +352,7 @@ bool Output::WriteP6Pixels(const std::uint32_t* pixels, std::size_t count) {
 bool Output::WriteP6(const IMG* image) {
     const auto width = static_cast<std::size_t>(image->width);
     if (gather_)
-        buffer_.reserve(buffer_.size() + kPPMHeaderRoom + 3 * width * std::size_t(image->height));
+        buffer_.reserve(buffer_.size() + IMGPPMHeaderRoom + 3 * width * std::size_t(image->height));
     bool written = WriteP6Header(image->width, image->height);
     for (std::int32_t y = 0; written && y < image->height; ++y) {
         written = WriteP6Pixels(image->pixels + width * static_cast<std::size_t>(y), width);

@@ -209,13 +209,13 @@ IMG* headerFailed(HeaderFault fault, const Header& header) {
 // The header grammar of both readers. With inFile, the byte that ends a number is consumed
 // (a file reader reads it and drops it); otherwise it stays to start the next token. Leaves the
 // source just after the last header token. Names the fault when the header is invalid,
-// incomplete or longer than kPNMMaxHeaderBytes.
+// incomplete or longer than IMGPNMMaxHeaderBytes.
 template <typename Bytes>
 HeaderFault readHeader(Bytes& in, bool inFile, Header& header) {
     unsigned seen = 0;
     // Every loop below consumes at least one byte per turn, so asking here and in the loops
     // that run over many bytes bounds the whole header.
-    const auto tooLong = [&in] { return in.offset() > kPNMMaxHeaderBytes; };
+    const auto tooLong = [&in] { return in.offset() > IMGPNMMaxHeaderBytes; };
     while (seen != kHeaderDone) {
         int c = in.peek();
         while (isHeaderSpace(c)) {

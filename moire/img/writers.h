@@ -35,8 +35,8 @@ unsigned char* IMGEncodePPM(const IMG* image, std::size_t* size);
 
 // The header IMGSavePPM writes for a width × height image (size line, comments, maximum
 // value), into out, which has room for `room` bytes; its length, or 0 when it does not fit.
-// kPPMHeaderRoom bytes are always enough.
-constexpr std::size_t kPPMHeaderRoom = 128;
+// IMGPPMHeaderRoom bytes are always enough.
+constexpr std::size_t IMGPPMHeaderRoom = 128;
 std::size_t IMGPPMHeader(std::int32_t width, std::int32_t height, char* out, std::size_t room);
 
 // The raster bytes of count pixels as IMGSavePPM writes them (red, green, blue; the top byte

@@ -5,7 +5,7 @@
 #include "moire/util/alloc_internal.h"
 
 namespace {
-std::int64_t gPixels = kBudgetDefaultPixels;
+std::int64_t gPixels = BUDGETDefaultPixels;
 }  // namespace
 
 std::int64_t BUDGETPixels() {

@@ -80,8 +80,8 @@ TEST(TxtScrSetSize, CellsAskThePixelBudget) {
         std::int32_t width, height;
         bool made;
     } cases[] = {
-        {kBudgetDefaultPixels, 46340, 46340, false},
-        {kBudgetDefaultPixels, 16384, 16385, false},
+        {BUDGETDefaultPixels, 46340, 46340, false},
+        {BUDGETDefaultPixels, 16384, 16385, false},
         {100, 10, 10, true},
         {100, 101, 1, false},
     };
@@ -90,7 +90,7 @@ TEST(TxtScrSetSize, CellsAskThePixelBudget) {
         Screen screen = MakeScreen(3, 3);
         BUDGETSetPixels(c.budget);
         TXTSCRSetSize(screen.get(), c.width, c.height);
-        BUDGETSetPixels(kBudgetDefaultPixels);
+        BUDGETSetPixels(BUDGETDefaultPixels);
         EXPECT_EQ(screen->cells != nullptr, c.made);
         EXPECT_EQ(screen->width, c.made ? c.width : 0);
         EXPECT_EQ(screen->height, c.made ? c.height : 0);
