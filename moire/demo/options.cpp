@@ -6,13 +6,13 @@
 namespace {
 DemoOptions gOptions;
 
-// N for --fps: decimal digits only, no sign or spaces, at most kDemoMaxFps.
+// N for --fps: decimal digits only, no sign or spaces, at most DemoMaxFps.
 bool readFps(std::string_view text, std::uint32_t* fps) {
     std::uint32_t value = 0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
     if (text.empty() || text.front() < '0' || text.front() > '9' || error != std::errc{} ||
-        stop != end || value > kDemoMaxFps)
+        stop != end || value > DemoMaxFps)
         return false;
     *fps = value;
     return true;
@@ -43,7 +43,7 @@ DemoCommand DemoParseOptions(int argc, const char* const* argv, DemoOptions* opt
             }
             if (!readFps(value, &read.fps)) {
                 *reason = "--fps wants a number of frames a second from 0 to " +
-                          std::to_string(kDemoMaxFps) + ", not '" + std::string(value) + "'";
+                          std::to_string(DemoMaxFps) + ", not '" + std::string(value) + "'";
                 return DemoCommand::Usage;
             }
             continue;

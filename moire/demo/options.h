@@ -12,13 +12,13 @@ struct DemoOptions {
 };
 
 // The largest pace accepted: a millisecond a frame, the resolution of the clock that paces.
-constexpr std::uint32_t kDemoMaxFps = 1000;
+constexpr std::uint32_t DemoMaxFps = 1000;
 
 // What the command line asks for.
 enum class DemoCommand { Run, Help, Version, Usage };
 
 // Reads argv[1] … argv[argc − 1] into *options: "--fps N" or "--fps=N" with N a decimal from 0
-// to kDemoMaxFps, "--window", "--help" or "-h", "--version". Usage, with *reason saying what is
+// to DemoMaxFps, "--window", "--help" or "-h", "--version". Usage, with *reason saying what is
 // wrong (e.g. "--fps wants a number of frames a second from 0 to 1000, not 'x'"), for anything
 // else; Help and Version as soon as either is seen.
 DemoCommand DemoParseOptions(int argc, const char* const* argv, DemoOptions* options,
