@@ -3,9 +3,10 @@
 #
 #   scripts/check-install.sh [BUILD]      BUILD is a configured and built folder (default build)
 #
-#   1. cmake --install BUILD into a fresh prefix; the files that must be there are there, no
-#      installed header is internal, and the libraries define nothing outside namespace
-#      moire but the modules' C-style API (a planted archive shows that the check catches it);
+#   1. cmake --install BUILD into a fresh prefix; the files that must be there are there, the
+#      installed headers are exactly the public headers the libraries name and include no
+#      other header of moire's, and the libraries define nothing outside namespace moire but
+#      the modules' C-style API (planted faults show that both checks catch them);
 #   2. tests/consumer, a project outside the tree, builds against that prefix with
 #      find_package(moire) and links moire::img with SDL hidden from it; again with
 #      pkg-config moire-img alone; and once more with moire pulled in by add_subdirectory(),
@@ -33,7 +34,7 @@ args=()
 for arg in "$@"; do
     case "$arg" in
         --no-display) display=0 ;;
-        -h | --help) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h | --help) sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) args+=("$arg") ;;
     esac
 done
@@ -75,15 +76,57 @@ quiet() {
 note "installing $build into $prefix"
 quiet "$work/install.log" cmake --install "$build" --prefix "$prefix" || { fail "cmake --install"; exit 1; }
 libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$build/CMakeCache.txt")
+includedir=$(sed -n 's/^CMAKE_INSTALL_INCLUDEDIR:[A-Z]*=//p' "$build/CMakeCache.txt")
 for f in bin/moire bin/moire-img bin/moire-shot libexec/moire/moire share/moire/font8x8.ppm \
     include/moire/img/img.h include/moire/img/pnm.h include/moire/moire.hpp "$libdir/libmoire_img.a" share/man/man1/moire.1 \
     "$libdir/cmake/moire/moireConfig.cmake" "$libdir/pkgconfig/moire-img.pc" \
     share/doc/moire/LICENSE share/doc/moire/README.md share/man/man1/moire-img.1 share/man/man1/moire-shot.1; do
     [ -e "$prefix/$f" ] || fail "nothing installed at $f"
 done
+# The installed headers are the public headers each library names (HEADERS in its folder's
+# CMakeLists.txt), which the build lists in installed-headers.txt, relative to the prefix.
+# header_faults ROOT LIST prints, one a line, every header below ROOT/$includedir that the list
+# does not name, every listed one that is not there, and every include of a listed header that
+# names a header of moire's (#include "..." or <moire/...>) the list does not: a user's program
+# could not compile it.
+header_faults() {
+    local root=$1 list=$2
+    (cd "$root" && find "$includedir" \( -type f -o -type l \) | sort) > "$work/headers-found"
+    sort "$list" > "$work/headers-listed"
+    comm -23 "$work/headers-found" "$work/headers-listed" | sed 's/^/not public: /'
+    comm -13 "$work/headers-found" "$work/headers-listed" | sed 's/^/not installed: /'
+    comm -12 "$work/headers-found" "$work/headers-listed" | while IFS= read -r header; do
+        sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*\(<moire\/[^>]*\)>.*/\1/p
+                s/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$root/$header" |
+            sed 's/^<//' | while IFS= read -r included; do
+                grep -qxF "$includedir/$included" "$work/headers-listed" ||
+                    echo "$header includes $included"
+            done
+    done
+}
+listed="$build/installed-headers.txt"
+if [ -f "$listed" ]; then
+    faults=$(header_faults "$prefix" "$listed")
+    [ -z "$faults" ] || fail "the installed headers are not the public ones: $faults"
+else
+    fail "the build folder lists no public headers ($listed)"
+fi
+# The check itself: a planted tree with a header no library names, a named one missing, and
+# a named one including the first, has all three caught.
+mkdir -p "$work/planted-headers/$includedir/moire/img"
+printf '%s\n' '#include "moire/img/img_internal.h"' '#include <moire/img/img.h>' \
+    > "$work/planted-headers/$includedir/moire/img/blit.h"
+: > "$work/planted-headers/$includedir/moire/img/img.h"
+: > "$work/planted-headers/$includedir/moire/img/img_internal.h"
+printf '%s\n' "$includedir/moire/img/blit.h" "$includedir/moire/img/img.h" \
+    "$includedir/moire/img/pnm.h" > "$work/planted-headers.txt"
+caught=$(header_faults "$work/planted-headers" "$work/planted-headers.txt" | wc -l)
+[ "$caught" -eq 3 ] || fail "the header check caught $caught of 3 planted faults"
+
 # Nothing of moire's in the global namespace but the C-style API: every symbol the installed
-# libraries define is a module's (its capital prefix: IMGNew, SDLDPYFree, DemoInit, kScene...,
-# or a member of a module's record, IMGPNMROWS::IMGPNMROWS()) or lies in namespace moire.
+# libraries define is a module's (its capital prefix: IMGNew, SDLDPYFree, DemoInit, or a
+# member of a module's record, IMGPNMROWS::IMGPNMROWS()) or lies in namespace moire. The
+# scene's kScene constants are the one exception left, until they take a module's name.
 # outside_moire ARCHIVE... lists the others. nm names a function template's instance with its
 # return type first, which the sed drops (a decltype one too); the standard library's
 # placement new, which an unoptimised build keeps, is no name of moire's.
@@ -91,7 +134,7 @@ outside_moire() {
     nm -C --defined-only -g "$@" 2> /dev/null |
         awk 'NF >= 3 && $2 ~ /^[TDBRVWu]$/ { $1 = ""; $2 = ""; print substr($0, 3) }' |
         sed -E 's/^decltype \(.*\)\) //; s/^[^(<]* ([^ (<]+[(<])/\1/' |
-        grep -Ev '^([A-Z]{3,}([a-z]|[A-Z0-9]*::)|Demo[A-Z]|k(Scene|PNM|Budget)[A-Z])|^moire::|^(std|__gnu_cxx)::' |
+        grep -Ev '^([A-Z]{3,}([a-z]|[A-Z0-9]*::)|Demo[A-Z]|kScene[A-Z])|^moire::|^(std|__gnu_cxx)::' |
         grep -Ev '^(new|delete)(\[\])?\((unsigned long|void\*), void\*\)$' |
         grep -Ev '^(typeinfo|vtable|guard variable|construction vtable|VTT)|^DW\.ref|^_' | sort -u
 }
@@ -112,12 +155,6 @@ if quiet "$work/planted.log" c++ -std=c++20 -c "$work/planted.cpp" -o "$work/pla
 else
     fail "cannot build the planted archive for the namespace check"
 fi
-internal=$(grep -rli 'internal\|not part of' "$prefix/include")
-[ -z "$internal" ] || fail "installed headers that are internal: $internal"
-if grep -rq '#include "\(util\|img\|sdl\|text\|fx\|demo\)/' "$prefix/include"; then
-    fail "an installed header includes another the way only the source tree can"
-fi
-
 
 for program in moire moire-img moire-shot; do
     "$prefix/bin/$program" --version | grep "^$program (moire) " > /dev/null || fail "$program --version"
