@@ -84,44 +84,32 @@ for f in bin/moire bin/moire-img bin/moire-shot libexec/moire/moire share/moire/
     [ -e "$prefix/$f" ] || fail "nothing installed at $f"
 done
 # The installed headers are the public headers each library names (HEADERS in its folder's
-# CMakeLists.txt), which the build lists in installed-headers.txt, relative to the prefix.
-# header_faults ROOT LIST prints, one a line, every header below ROOT/$includedir that the list
-# does not name, every listed one that is not there, and every include of a listed header that
-# names a header of moire's (#include "..." or <moire/...>) the list does not: a user's program
-# could not compile it.
+# CMakeLists.txt), which the build lists, relative to the prefix, in installed-headers.txt.
+# header_faults ROOT LIST prints a line for each header below ROOT/$includedir that LIST does
+# not name, each named one missing, and each include in a named one of a header not named.
 header_faults() {
-    local root=$1 list=$2
-    (cd "$root" && find "$includedir" \( -type f -o -type l \) | sort) > "$work/headers-found"
-    sort "$list" > "$work/headers-listed"
-    comm -23 "$work/headers-found" "$work/headers-listed" | sed 's/^/not public: /'
-    comm -13 "$work/headers-found" "$work/headers-listed" | sed 's/^/not installed: /'
-    comm -12 "$work/headers-found" "$work/headers-listed" | while IFS= read -r header; do
-        sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*\(<moire\/[^>]*\)>.*/\1/p
-                s/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$root/$header" |
-            sed 's/^<//' | while IFS= read -r included; do
-                grep -qxF "$includedir/$included" "$work/headers-listed" ||
-                    echo "$header includes $included"
-            done
-    done
+    local root=$1 list=$2 header included
+    diff <(cd "$root" && find "$includedir" ! -type d | sort) <(sort "$list") |
+        sed -n 's/^< /not public: /p; s/^> /not installed: /p'
+    while IFS= read -r header; do
+        [ -f "$root/$header" ] || continue
+        for included in $(sed -n 's/^#include <\(moire\/[^>]*\)>.*/\1/p
+                                   s/^#include "\([^"]*\)".*/\1/p' "$root/$header"); do
+            grep -qxF "$includedir/$included" "$list" || echo "$header includes $included"
+        done
+    done < "$list"
 }
-listed="$build/installed-headers.txt"
-if [ -f "$listed" ]; then
-    faults=$(header_faults "$prefix" "$listed")
-    [ -z "$faults" ] || fail "the installed headers are not the public ones: $faults"
-else
-    fail "the build folder lists no public headers ($listed)"
-fi
-# The check itself: a planted tree with a header no library names, a named one missing, and
-# a named one including the first, has all three caught.
-mkdir -p "$work/planted-headers/$includedir/moire/img"
-printf '%s\n' '#include "moire/img/img_internal.h"' '#include <moire/img/img.h>' \
-    > "$work/planted-headers/$includedir/moire/img/blit.h"
-: > "$work/planted-headers/$includedir/moire/img/img.h"
-: > "$work/planted-headers/$includedir/moire/img/img_internal.h"
-printf '%s\n' "$includedir/moire/img/blit.h" "$includedir/moire/img/img.h" \
-    "$includedir/moire/img/pnm.h" > "$work/planted-headers.txt"
-caught=$(header_faults "$work/planted-headers" "$work/planted-headers.txt" | wc -l)
-[ "$caught" -eq 3 ] || fail "the header check caught $caught of 3 planted faults"
+faults=$(header_faults "$prefix" "$build/installed-headers.txt")
+[ -z "$faults" ] || fail "the installed headers are not the public ones: $faults"
+# The check itself: a header no library names, a named one missing, and a named one including
+# the first and one that is nowhere are four faults caught.
+mkdir -p "$work/planted/$includedir/moire"
+printf '%s\n' '#include "moire/seam_internal.h"' '#include <moire/nowhere.h>' \
+    > "$work/planted/$includedir/moire/api.h"
+: > "$work/planted/$includedir/moire/seam_internal.h"
+printf '%s\n' "$includedir/moire/api.h" "$includedir/moire/gone.h" > "$work/planted.txt"
+caught=$(header_faults "$work/planted" "$work/planted.txt" | wc -l)
+[ "$caught" -eq 4 ] || fail "the header check caught $caught of 4 planted faults"
 
 # Nothing of moire's in the global namespace but the C-style API: every symbol the installed
 # libraries define is a module's (its capital prefix: IMGNew, SDLDPYFree, DemoInit, or a
