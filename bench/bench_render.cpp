@@ -2,8 +2,8 @@
 // 640 × 400 frame, against a floor (clearing and copying the frame once) and against SDL's
 // own colour-keyed blitter doing the same cells; and the presentation of the frame.
 //
-// Goals, as ratios within one run: BM_RenderFrame, and BM_RenderFrameOnWalk on each walk of
-// processors without AVX-512, at most 1.25 × BM_FloorFrame; BM_RenderFrame at least 10 ×
+// Goals, as ratios within one run: BM_RenderFrame, and BM_RenderFrameOnWalk on the SSE2 walk
+// that processors without AVX-512 take, at most 1.25 × BM_FloorFrame; BM_RenderFrame at least 10 ×
 // faster than BM_SdlColorKeyFrame; BM_RenderFrameCleared (the demo's one-pass clear and
 // render) no slower than BM_RenderFrame.
 #include <SDL.h>
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "moire/img/blit.h"
+#include "moire/img/blit_internal.h"
 #include "moire/img/img.h"
 #include "moire/img/img_owner.h"
 #include "moire/img/pnm.h"
@@ -65,8 +66,6 @@ const char* walkName() {
             return "plain walk";
         case IMGBLITWALK::sse2:
             return "SSE2 walk";
-        case IMGBLITWALK::avx2:
-            return "AVX2 walk";
         case IMGBLITWALK::avx512:
             return "AVX-512 walk";
     }
@@ -134,7 +133,8 @@ void BM_RenderFrameCleared(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderFrameCleared);
 
-// The same render on the walks of processors without AVX-512 (argument 1: SSE2 only, 2: AVX2).
+// The same render on each group walk (argument 1: SSE2, 2: AVX-512), so that the AVX-512 walk
+// is held against the SSE2 one in the same run: it stays only while it gains.
 void BM_RenderFrameOnWalk(benchmark::State& state) {
     const IMGBLITWALK before = IMGBlitWalk();
     if (!IMGBlitUseWalk(static_cast<IMGBLITWALK>(state.range(0)))) {
@@ -146,7 +146,7 @@ void BM_RenderFrameOnWalk(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderFrameOnWalk)
     ->Arg(static_cast<int>(IMGBLITWALK::sse2))
-    ->Arg(static_cast<int>(IMGBLITWALK::avx2));
+    ->Arg(static_cast<int>(IMGBLITWALK::avx512));
 
 // The same cells blitted straight from the font image, without the font's own work per cell:
 // once through IMGBlit and once through the pixel-at-a-time walk it is measured against.
@@ -175,6 +175,21 @@ void BM_BlitCellsPlainFrame(benchmark::State& state) {
     blitCellsFrame<IMGBlitPlain>(state);
 }
 BENCHMARK(BM_BlitCellsPlainFrame);
+
+// The single blits on each group walk, as BM_RenderFrameOnWalk takes the rows.
+void BM_BlitCellsOnWalk(benchmark::State& state) {
+    const IMGBLITWALK before = IMGBlitWalk();
+    if (!IMGBlitUseWalk(static_cast<IMGBLITWALK>(state.range(0)))) {
+        state.SkipWithError("this processor cannot run the walk");
+        return;
+    }
+    blitCellsFrame<IMGBlit>(state);
+    state.SetLabel(walkName());
+    IMGBlitUseWalk(before);
+}
+BENCHMARK(BM_BlitCellsOnWalk)
+    ->Arg(static_cast<int>(IMGBLITWALK::sse2))
+    ->Arg(static_cast<int>(IMGBLITWALK::avx512));
 
 void BM_FloorFrame(benchmark::State& state) {
     std::vector<std::uint8_t> frame(kFrameBytes), copy(kFrameBytes);

@@ -2,12 +2,14 @@
 
 include(${CMAKE_CURRENT_LIST_DIR}/MoireInstall.cmake)
 
-# moire_library(<name> [DEPS <targets>...] [EXCLUDE <files>...])
-# One static library per source folder, made of every .cpp in it (minus EXCLUDE).
-# The repository root is the one include root: the library's own sources, the tools and tests,
-# and users of the installed package all include "moire/img/img.h".
+# moire_library(<name> HEADERS <headers>... [DEPS <targets>...] [EXCLUDE <files>...])
+# One static library per source folder, made of every .cpp in it (minus EXCLUDE). HEADERS names
+# the folder's public headers, its API: they alone are installed (moire_package_library). Any
+# other header of the folder is shared by its sources, tests and benchmarks and is named
+# x_internal.h. The repository root is the one include root: the library's own sources, the
+# tools and tests, and users of the installed package all include "moire/img/img.h".
 function(moire_library name)
-    cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "HEADERS;DEPS;EXCLUDE" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     foreach(ex IN LISTS ARG_EXCLUDE)
         list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
@@ -19,7 +21,7 @@ function(moire_library name)
     string(REPLACE "moire_" "" short ${name})
     set_target_properties(${name} PROPERTIES EXPORT_NAME ${short})
     add_library(moire::${short} ALIAS ${name})
-    moire_package_library(${name} ${ARG_DEPS})
+    moire_package_library(${name} HEADERS ${ARG_HEADERS} DEPS ${ARG_DEPS})
 endfunction()
 
 # moire_tests(<libraries>...)

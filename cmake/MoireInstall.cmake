@@ -7,7 +7,8 @@
 #   bin/moire                   launcher: starts the demo in share/moire, where its font is
 #   bin/moire-img, moire-shot   the command-line programs
 #   libexec/moire/moire         the demo program itself
-#   include/moire/<folder>/*.h  the headers, included as <moire/img/img.h>, as in the sources
+#   include/moire/<folder>/*.h  the public headers each library names (HEADERS), included as
+#                               <moire/img/img.h>, as in the sources
 #   include/moire/moire.hpp     the C++ layer (moire::cpp), header-only
 #   lib/libmoire_*.a            the libraries
 #   lib/cmake/moire/            the CMake package
@@ -32,11 +33,18 @@ function(moire_relative_path out from to)
     set(${out} ${rel} PARENT_SCOPE)
 endfunction()
 
-# moire_package_library(<library> <deps>...)
-# Called by moire_library for every library: its public headers as a header file set (used in
-# place from the source tree, installed below include/moire/<folder>/), its install rules and
-# its pkg-config file.
+# moire_package_library(<library> HEADERS <headers>... [DEPS <targets>...])
+# Called by moire_library for every library: its public headers, named one by one in the
+# calling folder, as a header file set (used in place from the source tree, installed below
+# include/moire/<folder>/), its install rules and its pkg-config file. Every public header is
+# also listed in the build folder's installed-headers.txt (moire_install_package), which
+# scripts/check-install.sh holds the installed include folder to.
 function(moire_package_library name)
+    cmake_parse_arguments(ARG "" "" "HEADERS;DEPS" ${ARGN})
+    if(NOT ARG_HEADERS)
+        message(FATAL_ERROR "${name}: name the public headers of ${CMAKE_CURRENT_SOURCE_DIR} "
+                            "with HEADERS")
+    endif()
     get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
     get_target_property(type ${name} TYPE)
     if(type STREQUAL "INTERFACE_LIBRARY")
@@ -45,10 +53,19 @@ function(moire_package_library name)
         set(scope PUBLIC)
     endif()
 
-    file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h
-         ${CMAKE_CURRENT_SOURCE_DIR}/*.hpp)
-    # A folder's x_internal.h is shared by its sources alone: not part of the API, not installed.
-    list(FILTER headers EXCLUDE REGEX "_internal\\.h$")
+    set(headers)
+    foreach(header IN LISTS ARG_HEADERS)
+        set(path ${CMAKE_CURRENT_SOURCE_DIR}/${header})
+        if(header MATCHES "_internal\\.h$")
+            message(FATAL_ERROR "${name}: ${header} is internal, not a public header")
+        elseif(NOT EXISTS ${path})
+            message(FATAL_ERROR "${name}: no public header ${header} in ${CMAKE_CURRENT_SOURCE_DIR}")
+        endif()
+        list(APPEND headers ${path})
+        file(RELATIVE_PATH installed ${PROJECT_SOURCE_DIR} ${path})
+        set_property(GLOBAL APPEND PROPERTY moire_installed_headers
+                     ${CMAKE_INSTALL_INCLUDEDIR}/${installed})
+    endforeach()
     target_sources(${name} ${scope} FILE_SET HEADERS BASE_DIRS ${PROJECT_SOURCE_DIR}
                    FILES ${headers})
     target_compile_features(${name} ${scope} cxx_std_20)
@@ -62,7 +79,7 @@ function(moire_package_library name)
 
     # pkg-config: the file lies in <libdir>/pkgconfig and finds the prefix from there.
     set(requires)
-    foreach(dep IN LISTS ARGN)
+    foreach(dep IN LISTS ARG_DEPS)
         if(dep MATCHES "^moire_(.*)$")
             list(APPEND requires moire-${CMAKE_MATCH_1})
         elseif(dep STREQUAL "PkgConfig::SDL")
@@ -96,6 +113,11 @@ function(moire_install_package)
     endif()
     install(EXPORT moireTargets NAMESPACE moire:: DESTINATION ${MOIRE_PACKAGE_DIR}
             COMPONENT development)
+    # The public headers of every library, as installed below the prefix, one a line.
+    get_property(headers GLOBAL PROPERTY moire_installed_headers)
+    list(SORT headers)
+    list(JOIN headers "\n" lines)
+    file(WRITE ${PROJECT_BINARY_DIR}/installed-headers.txt "${lines}\n")
     configure_package_config_file(${MOIRE_CMAKE_DIR}/moireConfig.cmake.in
                                   ${PROJECT_BINARY_DIR}/moireConfig.cmake
                                   INSTALL_DESTINATION ${MOIRE_PACKAGE_DIR})

@@ -3,9 +3,10 @@
 #
 #   scripts/check-install.sh [BUILD]      BUILD is a configured and built folder (default build)
 #
-#   1. cmake --install BUILD into a fresh prefix; the files that must be there are there, no
-#      installed header is internal, and the libraries define nothing outside namespace
-#      moire but the modules' C-style API (a planted archive shows that the check catches it);
+#   1. cmake --install BUILD into a fresh prefix; the files that must be there are there, the
+#      installed headers are exactly the public headers the libraries name and include no
+#      other header of moire's, and the libraries define nothing outside namespace moire but
+#      the modules' C-style API (planted faults show that both checks catch them);
 #   2. tests/consumer, a project outside the tree, builds against that prefix with
 #      find_package(moire) and links moire::img with SDL hidden from it; again with
 #      pkg-config moire-img alone; and once more with moire pulled in by add_subdirectory(),
@@ -33,7 +34,7 @@ args=()
 for arg in "$@"; do
     case "$arg" in
         --no-display) display=0 ;;
-        -h | --help) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h | --help) sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) args+=("$arg") ;;
     esac
 done
@@ -75,15 +76,44 @@ quiet() {
 note "installing $build into $prefix"
 quiet "$work/install.log" cmake --install "$build" --prefix "$prefix" || { fail "cmake --install"; exit 1; }
 libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$build/CMakeCache.txt")
+includedir=$(sed -n 's/^CMAKE_INSTALL_INCLUDEDIR:[A-Z]*=//p' "$build/CMakeCache.txt")
 for f in bin/moire bin/moire-img bin/moire-shot libexec/moire/moire share/moire/font8x8.ppm \
     include/moire/img/img.h include/moire/img/pnm.h include/moire/moire.hpp "$libdir/libmoire_img.a" share/man/man1/moire.1 \
     "$libdir/cmake/moire/moireConfig.cmake" "$libdir/pkgconfig/moire-img.pc" \
     share/doc/moire/LICENSE share/doc/moire/README.md share/man/man1/moire-img.1 share/man/man1/moire-shot.1; do
     [ -e "$prefix/$f" ] || fail "nothing installed at $f"
 done
+# The installed headers are the public headers each library names (HEADERS in its folder's
+# CMakeLists.txt), which the build lists, relative to the prefix, in installed-headers.txt.
+# header_faults ROOT LIST prints a line for each header below ROOT/$includedir that LIST does
+# not name, each named one missing, and each include in a named one of a header not named.
+header_faults() {
+    local root=$1 list=$2 header included
+    diff <(cd "$root" && find "$includedir" ! -type d | sort) <(sort "$list") |
+        sed -n 's/^< /not public: /p; s/^> /not installed: /p'
+    while IFS= read -r header; do
+        [ -f "$root/$header" ] || continue
+        for included in $(sed -n 's/^#include <\(moire\/[^>]*\)>.*/\1/p
+                                   s/^#include "\([^"]*\)".*/\1/p' "$root/$header"); do
+            grep -qxF "$includedir/$included" "$list" || echo "$header includes $included"
+        done
+    done < "$list"
+}
+faults=$(header_faults "$prefix" "$build/installed-headers.txt")
+[ -z "$faults" ] || fail "the installed headers are not the public ones: $faults"
+# The check itself: a header no library names, a named one missing, and a named one including
+# the first and one that is nowhere are four faults caught.
+mkdir -p "$work/planted/$includedir/moire"
+printf '%s\n' '#include "moire/seam_internal.h"' '#include <moire/nowhere.h>' \
+    > "$work/planted/$includedir/moire/api.h"
+: > "$work/planted/$includedir/moire/seam_internal.h"
+printf '%s\n' "$includedir/moire/api.h" "$includedir/moire/gone.h" > "$work/planted.txt"
+caught=$(header_faults "$work/planted" "$work/planted.txt" | wc -l)
+[ "$caught" -eq 4 ] || fail "the header check caught $caught of 4 planted faults"
+
 # Nothing of moire's in the global namespace but the C-style API: every symbol the installed
-# libraries define is a module's (its capital prefix: IMGNew, SDLDPYFree, DemoInit, kBudget...,
-# or a member of a module's record, IMGPNMROWS::IMGPNMROWS()) or lies in namespace moire.
+# libraries define is a module's (its capital prefix: IMGNew, SDLDPYFree, DemoInit, or a
+# member of a module's record, IMGPNMROWS::IMGPNMROWS()) or lies in namespace moire.
 # outside_moire ARCHIVE... lists the others. nm names a function template's instance with its
 # return type first, which the sed drops (a decltype one too); the standard library's
 # placement new, which an unoptimised build keeps, is no name of moire's.
@@ -91,7 +121,7 @@ outside_moire() {
     nm -C --defined-only -g "$@" 2> /dev/null |
         awk 'NF >= 3 && $2 ~ /^[TDBRVWu]$/ { $1 = ""; $2 = ""; print substr($0, 3) }' |
         sed -E 's/^decltype \(.*\)\) //; s/^[^(<]* ([^ (<]+[(<])/\1/' |
-        grep -Ev '^([A-Z]{3,}([a-z]|[A-Z0-9]*::)|Demo[A-Z]|k(PNM|Budget)[A-Z])|^moire::|^(std|__gnu_cxx)::' |
+        grep -Ev '^([A-Z]{3,}([a-z]|[A-Z0-9]*::)|Demo[A-Z])|^moire::|^(std|__gnu_cxx)::' |
         grep -Ev '^(new|delete)(\[\])?\((unsigned long|void\*), void\*\)$' |
         grep -Ev '^(typeinfo|vtable|guard variable|construction vtable|VTT)|^DW\.ref|^_' | sort -u
 }
@@ -112,12 +142,6 @@ if quiet "$work/planted.log" c++ -std=c++20 -c "$work/planted.cpp" -o "$work/pla
 else
     fail "cannot build the planted archive for the namespace check"
 fi
-internal=$(grep -rli 'internal\|not part of' "$prefix/include")
-[ -z "$internal" ] || fail "installed headers that are internal: $internal"
-if grep -rq '#include "\(util\|img\|sdl\|text\|fx\|scene\|demo\)/' "$prefix/include"; then
-    fail "an installed header includes another the way only the source tree can"
-fi
-
 
 for program in moire moire-img moire-shot; do
     "$prefix/bin/$program" --version | grep "^$program (moire) " > /dev/null || fail "$program --version"

@@ -4,7 +4,8 @@
 #   scripts/fuzz.sh [--seeds-only] [SECONDS] [HARNESS...]
 #
 # SECONDS (default 60) is the time each harness runs. --seeds-only runs every harness once
-# over its seed corpus in fuzz/corpus/<harness>/ and stops: a quick regression check.
+# over its seed corpus and stops: a quick regression check. The seeds are in fuzz/corpus/pnm/
+# for the PNM harnesses (load, parse), in fuzz/corpus/<harness>/ for the others.
 # HARNESS names pick harnesses (load, parse, text); the default is all of them.
 # FUZZ_BUILD chooses the build folder (default build-fuzz). New inputs go to
 # fuzz/corpus-work/<harness>/, crashes and each run's log to fuzz/artifacts/; neither is
@@ -21,7 +22,7 @@ harnesses=()
 for arg in "$@"; do
     case "$arg" in
         --seeds-only) seeds_only=1 ;;
-        -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         ''|*[!0-9]*) harnesses+=("$arg") ;;
         *) seconds="$arg" ;;
     esac
@@ -48,7 +49,10 @@ cmake --build "$build" -j2 --target "${targets[@]}"
 status=0
 for h in "${harnesses[@]}"; do
     program="$build/fuzz-$h"
-    seeds="fuzz/corpus/$h"
+    case "$h" in
+        load | parse) seeds=fuzz/corpus/pnm ;;
+        *) seeds="fuzz/corpus/$h" ;;
+    esac
     if [ "$seeds_only" -eq 1 ]; then
         echo "== $h: seed corpus"
         "$program" -malloc_limit_mb="$malloc_limit" "$seeds"/* || status=1

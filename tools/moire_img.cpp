@@ -54,7 +54,7 @@ Image load(const cli::Input& in) {
 }
 
 // Reads what the memory parser can need of the PNM data in file into bytes: the header (at
-// most kPNMMaxHeaderBytes and a little), then a raw raster up to its declared size, or a plain
+// most IMGPNMMaxHeaderBytes and a little), then a raw raster up to its declared size, or a plain
 // one up to its first NUL byte or the end of its last sample. Never more, so /dev/zero or an
 // endless pipe costs no more memory than the largest image the pixel budget allows. Empty when
 // the data is fine to parse; otherwise why not (a read failed, or a plain raster is longer
@@ -82,9 +82,9 @@ std::string readForParse(std::FILE* file, std::vector<unsigned char>& bytes) {
     bool complete = false;
     for (std::int64_t limit = 1 << 16; !complete; limit *= 2) {
         const std::size_t before = bytes.size();
-        readUpTo(std::min<std::int64_t>(limit, kPNMMaxHeaderBytes + 2), nullptr);
+        readUpTo(std::min<std::int64_t>(limit, IMGPNMMaxHeaderBytes + 2), nullptr);
         complete = IMGParsePNMHeader(bytes.data(), bytes.size(), false, &header);
-        if (bytes.size() == before || limit > kPNMMaxHeaderBytes) break;
+        if (bytes.size() == before || limit > IMGPNMMaxHeaderBytes) break;
     }
     if (std::ferror(file)) return std::strerror(errno);
     if (!complete) return "";
@@ -195,13 +195,13 @@ int toTextCommand(Args args) {
 }
 
 // Reads what IMGFromASCII can use of the IMG text in file into text, NUL-terminated: the
-// header (within kPNMMaxHeaderBytes, as a PNM header), then the samples the size declares, at
+// header (within IMGPNMMaxHeaderBytes, as a PNM header), then the samples the size declares, at
 // most kPlainBytesPerSample bytes for each, and nothing past the last of them or past a NUL
 // byte, where the text ends. So an endless stream ends at once. Empty when the text is fine
 // to read; otherwise why not.
 std::string readText(std::FILE* file, std::vector<char>& text) {
     constexpr std::size_t kBlock = std::size_t{1} << 20;
-    std::int64_t limit = kPNMMaxHeaderBytes;  // until the header is known
+    std::int64_t limit = IMGPNMMaxHeaderBytes;  // until the header is known
     bool headerKnown = false;
     cli::PlainSamples samples(0, false);
     std::size_t counted = 0;  // how much of text the samples have seen

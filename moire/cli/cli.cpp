@@ -79,7 +79,7 @@ std::optional<std::int64_t> ParseInteger(std::string_view text, std::int64_t lo,
 
 bool SetMaxPixels(const char* value) {
     if (std::string_view(value) == "none") {
-        BUDGETSetPixels(kBudgetLifted);
+        BUDGETSetPixels(BUDGETLifted);
         return true;
     }
     const auto n = ParseInteger(value, 1, INT64_MAX);

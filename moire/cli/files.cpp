@@ -15,7 +15,7 @@ namespace {
 int CopyForReader(std::FILE* in, std::FILE* out, bool* inFailed, bool* tooLong) {
     static unsigned char block[1 << 16];
     // Past this the reader has refused a header that is not yet complete.
-    constexpr std::int64_t kHeadLimit = kPNMMaxHeaderBytes + 2;
+    constexpr std::int64_t kHeadLimit = IMGPNMMaxHeaderBytes + 2;
     std::vector<unsigned char> head;  // the input while its header is not yet known
     bool known = false;
     std::int64_t copied = 0;

@@ -61,7 +61,7 @@ class PlainSamples {
 // unbuffered (the readers read whole blocks themselves). "-" is standard input: read in place
 // when it is a regular file; from a pipe, for the PNM file reader (Reader::PnmFile), first
 // copied into an unnamed temporary file, so that a pipe is read by the same rules as a file.
-// That copy takes only what the reader can read: the header (at most kPNMMaxHeaderBytes and a
+// That copy takes only what the reader can read: the header (at most IMGPNMMaxHeaderBytes and a
 // little, so a bad one is refused with the reader's reason), then a raw raster up to its size
 // or a plain one up to its last sample, so an endless pipe ends; a plain raster beyond
 // PlainRasterEnd fails with kPlainTooLong. With Reader::Direct the program reads standard input

@@ -146,7 +146,7 @@ bool Output::Write(const void* data, std::size_t size) {
 }
 
 bool Output::WriteP6Header(std::int32_t width, std::int32_t height) {
-    char header[kPPMHeaderRoom];
+    char header[IMGPPMHeaderRoom];
     return Write(header, IMGPPMHeader(width, height, header, sizeof header));
 }
 
@@ -161,7 +161,7 @@ bool Output::WriteP6Pixels(const std::uint32_t* pixels, std::size_t count) {
 bool Output::WriteP6(const IMG* image) {
     const auto width = static_cast<std::size_t>(image->width);
     if (gather_)
-        buffer_.reserve(buffer_.size() + kPPMHeaderRoom + 3 * width * std::size_t(image->height));
+        buffer_.reserve(buffer_.size() + IMGPPMHeaderRoom + 3 * width * std::size_t(image->height));
     bool written = WriteP6Header(image->width, image->height);
     for (std::int32_t y = 0; written && y < image->height; ++y) {
         written = WriteP6Pixels(image->pixels + width * static_cast<std::size_t>(y), width);

@@ -11,7 +11,7 @@ struct DemoOptions {
 };
 
 // The largest pace accepted: a millisecond a frame, the resolution of the clock that paces.
-constexpr std::uint32_t kDemoMaxFps = 1000;
+constexpr std::uint32_t DemoMaxFps = 1000;
 
 // The options the next DemoInit applies; until this is called, the defaults above.
 void DemoSetOptions(const DemoOptions& options);

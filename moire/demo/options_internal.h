@@ -1,5 +1,5 @@
 // The demo program's command line, one row an option, read by the grammar every moire program
-// shares (moire/cli/cli.h): "--fps N" or "--fps=N" with N a decimal from 0 to kDemoMaxFps,
+// shares (moire/cli/cli.h): "--fps N" or "--fps=N" with N a decimal from 0 to DemoMaxFps,
 // "--window", and --help (-h) and --version. The program's entry reads it; a program built on
 // the library sets DemoOptions itself.
 #pragma once
@@ -11,13 +11,13 @@
 #include "moire/demo/options.h"
 
 inline constexpr cli::Option<DemoOptions> kDemoOptionTable[] = {
-    cli::Number<&DemoOptions::fps, 0, kDemoMaxFps>(
+    cli::Number<&DemoOptions::fps, 0, DemoMaxFps>(
         "--fps", "N", "show N frames a second (0 to 1000; 0, the default: unpaced)",
         "a number of frames a second from 0 to 1000"),
     cli::Switch<&DemoOptions::window>(
         "--window", "show the 640x400 picture in a window instead of full screen"),
 };
-static_assert(kDemoMaxFps == 1000, "the help and the reasons above name the range");
+static_assert(DemoMaxFps == 1000, "the help and the reasons above name the range");
 
 // Reads the program's arguments into *options. Empty when the demo is to run; otherwise the
 // exit status of what was answered instead: --help through help() and --version on standard

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "moire/img/blit.h"
+#include "moire/img/blit_internal.h"
 #include "moire/img/img_internal.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
@@ -143,28 +144,6 @@ struct Sse2Kernel {
 };
 
 #if MOIRE_BLIT_X86
-// Eight pixels a step with one 256-bit select, a row's last few pixels as the SSE2 kernel takes
-// them. (A masked step, as the AVX-512 kernel takes, reads no destination, but on some
-// processors an AVX2 masked store costs more than the pixels it saves.) Only called where the
-// processor has AVX2.
-struct Avx2Kernel {
-    static constexpr bool kGroups = true, kAlignedFaster = false;
-    [[gnu::target("avx2")]] static inline void group(const std::uint32_t* src, std::uint32_t* dst) {
-        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
-        const __m256i black = _mm256_cmpeq_epi32(s, _mm256_setzero_si256());
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_blendv_epi8(s, d, black));
-    }
-    template <bool kAligned>
-    [[gnu::target("avx2")]] static inline void row(const std::uint32_t* src, std::uint32_t* dst,
-                                                   std::int32_t n) {
-        std::int32_t k = 0;
-        for (; k + 8 <= n; k += 8) group(src + k, dst + k);
-        if (k + 4 <= n) Sse2Kernel::group<false>(src + k, dst + k), k += 4;
-        PlainKernel::row(src + k, dst + k, n - k);
-    }
-};
-
 // Eight pixels a step, storing only the lanes whose source is not black: the destination is
 // never read, and a row's last few pixels take the same step with the lanes past them off.
 // Only called where the processor has AVX-512 F and VL.
@@ -291,12 +270,6 @@ void blitOneSse2(const IMG* source, IMG* destination, std::int32_t sx, std::int3
 }
 
 #if MOIRE_BLIT_X86
-[[gnu::target("avx2")]] void blitOneAvx2(const IMG* source, IMG* destination, std::int32_t sx,
-                                         std::int32_t sy, std::int32_t dx, std::int32_t dy,
-                                         std::int32_t w, std::int32_t h) {
-    blitOneWith<Avx2Kernel>(source, destination, sx, sy, dx, dy, w, h);
-}
-
 [[gnu::target("avx512f,avx512vl")]] void blitOneAvx512(const IMG* source, IMG* destination,
                                                        std::int32_t sx, std::int32_t sy,
                                                        std::int32_t dx, std::int32_t dy,
@@ -422,10 +395,6 @@ void blitRowSse2(const Row& row) {
 }
 
 #if MOIRE_BLIT_X86
-[[gnu::target("avx2")]] void blitRowAvx2(const Row& row) {
-    blitRowWith<Avx2Kernel>(row, &blitOneAvx2);
-}
-
 [[gnu::target("avx512f,avx512vl")]] void blitRowAvx512(const Row& row) {
     blitRowWith<Avx512Kernel>(row, &blitOneAvx512);
 }
@@ -443,7 +412,6 @@ struct WalkChoice {
 constexpr WalkChoice kPlain{IMGBLITWALK::plain, &blitOnePlain, &blitRowPlain};
 constexpr WalkChoice kSse2{IMGBLITWALK::sse2, &blitOneSse2, &blitRowSse2};
 #if MOIRE_BLIT_X86
-constexpr WalkChoice kAvx2{IMGBLITWALK::avx2, &blitOneAvx2, &blitRowAvx2};
 constexpr WalkChoice kAvx512{IMGBLITWALK::avx512, &blitOneAvx512, &blitRowAvx512};
 #endif
 
@@ -455,9 +423,6 @@ const WalkChoice* runnable(IMGBLITWALK walk) {
         case IMGBLITWALK::sse2:
             return &kSse2;
 #if MOIRE_BLIT_X86
-        case IMGBLITWALK::avx2:
-            __builtin_cpu_init();
-            return __builtin_cpu_supports("avx2") ? &kAvx2 : nullptr;
         case IMGBLITWALK::avx512:
             __builtin_cpu_init();
             return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")
@@ -475,7 +440,7 @@ const WalkChoice* gChosen = nullptr;
 
 const WalkChoice& chosen() {
     if (gChosen == nullptr) {
-        for (IMGBLITWALK walk : {IMGBLITWALK::avx512, IMGBLITWALK::avx2, IMGBLITWALK::sse2}) {
+        for (IMGBLITWALK walk : {IMGBLITWALK::avx512, IMGBLITWALK::sse2}) {
             gChosen = runnable(walk);
             if (gChosen != nullptr) break;
         }

@@ -5,10 +5,10 @@
 //
 // IMGBlit is a hot path (one 8 × 8 blit per text cell, 4000 for an 80 × 50 screen): it allocates
 // nothing, never fails for sizes or positions, and clips every out-of-range part away. Its
-// rows are walked a group of pixels at a time with the widest instructions the processor has
-// (SSE2, AVX2 or AVX-512, chosen at the first blit), always with the result of the plain
-// pixel-by-pixel walk; IMGBlitRow does a row of blits of one size for the price of one call.
-// A null image, or one without a pixel array, is reported once through IMGError.
+// rows are walked a group of pixels at a time (SSE2, or AVX-512 where the processor has it,
+// chosen at the first blit), always with the result of the plain pixel-by-pixel walk;
+// IMGBlitRow does a row of blits of one size for the price of one call. A null image, or one
+// without a pixel array, is reported once through IMGError.
 #pragma once
 
 #include <cstdint>
@@ -22,11 +22,6 @@
 // before its destination is written. Reports a null image or one without a pixel array.
 void IMGBlit(const IMG* source, IMG* destination, std::int32_t sx, std::int32_t sy, std::int32_t dx,
              std::int32_t dy, std::int32_t w, std::int32_t h);
-
-// The same blit walked one pixel at a time, always: the reference that IMGBlit's faster row
-// walk must match, kept for tests and benchmarks. Same contract as IMGBlit.
-void IMGBlitPlain(const IMG* source, IMG* destination, std::int32_t sx, std::int32_t sy,
-                  std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h);
 
 // IMGBlit with `transparent` as the one value that is skipped instead of black: every other
 // value, black included, is copied. Clips, orders the pixels of a same-image blit and reports
@@ -54,15 +49,3 @@ void IMGBlitRow(const IMG* source, IMG* destination, const IMGBLITFROM* from, st
 // pointing into one array, do: blits between them can then feed each other, so that their
 // order matters. False when either is null or has no pixels.
 bool IMGSharePixels(const IMG* a, const IMG* b);
-
-// The row walks of IMGBlit: one pixel at a time, or a group of 4 (SSE2; plain C++ off x86) or
-// 8 (AVX2, AVX-512) pixels a step. Every walk gives the same result.
-enum class IMGBLITWALK : std::int32_t { plain, sse2, avx2, avx512 };
-
-// The walk IMGBlit and IMGBlitRow take: the fastest this processor runs, unless
-// IMGBlitUseWalk chose another.
-IMGBLITWALK IMGBlitWalk();
-
-// Makes IMGBlit and IMGBlitRow take walk from now on, and returns true, when this processor
-// can run it; false, and no change, otherwise. For tests and benchmarks.
-bool IMGBlitUseWalk(IMGBLITWALK walk);

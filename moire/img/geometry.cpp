@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "moire/img/img_internal.h"
-#include "moire/util/alloc.h"
+#include "moire/util/alloc_internal.h"
 #include "moire/util/budget.h"
 #include "moire/util/owners.h"
 #include "moire/util/trig.h"

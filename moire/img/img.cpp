@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "moire/img/img_internal.h"
-#include "moire/util/alloc.h"
+#include "moire/util/alloc_internal.h"
 #include "moire/util/budget.h"
 
 static_assert(sizeof(bool) == 1, "IMGEqual's truth value is one byte");

@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 
 #include "moire/img/img_internal.h"
-#include "moire/util/alloc.h"
+#include "moire/util/alloc_internal.h"
 #include "moire/util/budget.h"
 #include "moire/util/owners.h"
 
@@ -209,13 +209,13 @@ IMG* headerFailed(HeaderFault fault, const Header& header) {
 // The header grammar of both readers. With inFile, the byte that ends a number is consumed
 // (a file reader reads it and drops it); otherwise it stays to start the next token. Leaves the
 // source just after the last header token. Names the fault when the header is invalid,
-// incomplete or longer than kPNMMaxHeaderBytes.
+// incomplete or longer than IMGPNMMaxHeaderBytes.
 template <typename Bytes>
 HeaderFault readHeader(Bytes& in, bool inFile, Header& header) {
     unsigned seen = 0;
     // Every loop below consumes at least one byte per turn, so asking here and in the loops
     // that run over many bytes bounds the whole header.
-    const auto tooLong = [&in] { return in.offset() > kPNMMaxHeaderBytes; };
+    const auto tooLong = [&in] { return in.offset() > IMGPNMMaxHeaderBytes; };
     while (seen != kHeaderDone) {
         int c = in.peek();
         while (isHeaderSpace(c)) {
@@ -632,8 +632,9 @@ struct IMGPNMROWS {
     std::int32_t width = 0;
     std::int32_t height = 0;
     Header header;
-    std::int32_t next = 0;                          // the row read next
-    std::unique_ptr<FileBytes, ALLOCDeleter> file;  // the file's bytes, for the file reader
+    std::int32_t next = 0;  // the row read next
+    // The file's bytes, for the file reader.
+    std::unique_ptr<FileBytes, moire::FreeWith<ALLOCDelete<FileBytes>>> file;
     // For the memory reader: a plain raster's text, or a raw raster's first byte and how many
     // of its bytes there are (SIZE_MAX: as many as it needs).
     MemoryBytes text{nullptr, 0, true};
@@ -643,11 +644,14 @@ struct IMGPNMROWS {
 
 namespace {
 
+// Rows being made, released through IMGPNMRowsFree if they are not handed out.
+using RowsOwner = std::unique_ptr<IMGPNMROWS, moire::FreeAt<IMGPNMRowsFree>>;
+
 // The memory reader's rows over `length` bytes, of which the caller vouches for every raw
 // raster byte when `sized` is false; null after one report.
 IMGPNMROWS* memoryRows(const unsigned char* data, std::size_t length, bool sized) {
     if (data == nullptr) return failed<IMGPNMROWS*>(nullptr, "no data");
-    std::unique_ptr<IMGPNMROWS, ALLOCDeleter> rows(ALLOCNew<IMGPNMROWS>());
+    RowsOwner rows(ALLOCNew<IMGPNMROWS>());
     if (!rows) return failed<IMGPNMROWS*>(nullptr, "out of memory for the reader");
     MemoryBytes in(data, length, true);
     Header& header = rows->header;
@@ -690,7 +694,7 @@ IMGPNMROWS* IMGPNMRowsNew(std::FILE* file) {
     if (file == nullptr) return failed<IMGPNMROWS*>(nullptr, "no stream");
     // Where the data starts in the file, for the bytes that remain after the header.
     const long start = std::ftell(file);
-    std::unique_ptr<IMGPNMROWS, ALLOCDeleter> rows(ALLOCNew<IMGPNMROWS>());
+    RowsOwner rows(ALLOCNew<IMGPNMROWS>());
     if (rows) rows->file.reset(ALLOCNew<FileBytes>(file));
     if (!rows || !rows->file) return failed<IMGPNMROWS*>(nullptr, "out of memory for the reader");
     Header& header = rows->header;

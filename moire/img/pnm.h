@@ -27,12 +27,12 @@
 // pixel array cannot be represented or allocated is a failure.
 //
 // Hostile data is bounded before anything is allocated:
-//   - a header (comments and white space included) longer than kPNMMaxHeaderBytes is a
+//   - a header (comments and white space included) longer than IMGPNMMaxHeaderBytes is a
 //     failure, so an endless comment, /dev/zero or a stream of white space ends at once;
 //   - an image beyond the pixel budget (moire/util/budget.h) is a failure, as for every image;
 //   - a raster that the data cannot hold: when the reader knows how many bytes remain (a
 //     regular file, or the length given to IMGParsePNMSized), a raster of which less than
-//     half is there, with more than kPNMShortSlack bytes of it missing, is refused, since such
+//     half is there, with more than IMGPNMShortSlack bytes of it missing, is refused, since such
 //     data would cost memory out of all proportion to its size (a 19-byte file declaring a
 //     46340 × 46340 raw pixmap, an 18 MB file declaring a 144 MB raster). A file that is merely
 //     short (cut in its second half, or missing less than the slack) still reads by the rule
@@ -51,18 +51,18 @@
 
 // Longest header the readers accept: far beyond any real header with its comments, short
 // enough that a header that never ends is refused within milliseconds.
-constexpr std::int64_t kPNMMaxHeaderBytes = std::int64_t{1} << 20;
+constexpr std::int64_t IMGPNMMaxHeaderBytes = std::int64_t{1} << 20;
 
 // Missing raster bytes that never make data "far too short" on their own (see above): a test
 // file or a small image cut anywhere still reads with its missing bytes as -1.
-constexpr std::int64_t kPNMShortSlack = std::int64_t{1} << 16;
+constexpr std::int64_t IMGPNMShortSlack = std::int64_t{1} << 16;
 
 // True when a raster needing `need` bytes is refused in data that holds `have` of them: less
-// than half is there and more than kPNMShortSlack bytes are missing.
+// than half is there and more than IMGPNMShortSlack bytes are missing.
 constexpr bool IMGPNMFarTooShort(std::int64_t need, std::int64_t have) {
-    return need - have > kPNMShortSlack && have < need - need / 2;
+    return need - have > IMGPNMShortSlack && have < need - need / 2;
 }
-static_assert(!IMGPNMFarTooShort(6, 1) && !IMGPNMFarTooShort(kPNMShortSlack, 0));
+static_assert(!IMGPNMFarTooShort(6, 1) && !IMGPNMFarTooShort(IMGPNMShortSlack, 0));
 static_assert(IMGPNMFarTooShort(144000000, 18000000) && !IMGPNMFarTooShort(144000000, 72000000));
 
 // Reads the PNM file at fileName (opened "rb", closed on every return). Null, reported, for a
@@ -132,7 +132,7 @@ struct IMGPNMHeader {
 
 // Reads the header of the first `length` bytes of data the way the chosen reader does (the
 // memory grammar also stops at a NUL byte) and fills *header. False, silently, when the
-// header is incomplete, invalid or longer than kPNMMaxHeaderBytes, or the reader would refuse
+// header is incomplete, invalid or longer than IMGPNMMaxHeaderBytes, or the reader would refuse
 // its size (0, not representable as a pixel array, or beyond the pixel budget) or its maximum
 // value (beyond 65535); *header is then
 // unspecified. Whether the data holds enough of the raster is the caller's to ask

@@ -10,7 +10,8 @@
 #include <string_view>
 
 #include "moire/img/img_internal.h"
-#include "moire/util/alloc.h"
+#include "moire/img/writers_internal.h"
+#include "moire/util/alloc_internal.h"
 #include "moire/util/owners.h"
 
 using namespace moire::img_internal;
@@ -151,7 +152,7 @@ namespace {
 // Writes image as P6 to stream, a block of raster at a time; false when a write failed.
 // The image has pixels and a size of at least 1 × 1.
 bool writePpm(const IMG* image, std::FILE* stream) {
-    char header[kPPMHeaderRoom];
+    char header[IMGPPMHeaderRoom];
     const std::size_t headerSize = IMGPPMHeader(image->width, image->height, header, sizeof header);
     bool written = std::fwrite(header, 1, headerSize, stream) == headerSize;
     unsigned char block[kWriteBlock];
@@ -199,7 +200,7 @@ unsigned char* IMGEncodePPM(const IMG* image, std::size_t* size) {
     if (image->width <= 0 || image->height <= 0) {
         return failed<unsigned char*>(nullptr, "an image with no pixels");
     }
-    char header[kPPMHeaderRoom];
+    char header[IMGPPMHeaderRoom];
     const std::size_t headerSize = IMGPPMHeader(image->width, image->height, header, sizeof header);
     const std::size_t count = pixelCount(image);
     // The count is within the pixel budget, far below SIZE_MAX / 3 on every platform moire

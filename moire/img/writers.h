@@ -35,18 +35,14 @@ unsigned char* IMGEncodePPM(const IMG* image, std::size_t* size);
 
 // The header IMGSavePPM writes for a width × height image (size line, comments, maximum
 // value), into out, which has room for `room` bytes; its length, or 0 when it does not fit.
-// kPPMHeaderRoom bytes are always enough.
-constexpr std::size_t kPPMHeaderRoom = 128;
+// IMGPPMHeaderRoom bytes are always enough.
+constexpr std::size_t IMGPPMHeaderRoom = 128;
 std::size_t IMGPPMHeader(std::int32_t width, std::int32_t height, char* out, std::size_t room);
 
 // The raster bytes of count pixels as IMGSavePPM writes them (red, green, blue; the top byte
 // dropped), 3 × count bytes into out. For writers that hand out an image a row at a time.
 // Four pixels at a time, as three 32-bit stores, on the usual little-endian processors.
 void IMGPackRGB(const std::uint32_t* pixels, std::size_t count, unsigned char* out);
-
-// The same packing three bytes a pixel, always: the reference that IMGPackRGB must match, kept
-// for tests and benchmarks.
-void IMGPackRGBPlain(const std::uint32_t* pixels, std::size_t count, unsigned char* out);
 
 // The image in the IMG text format, as a new NUL-terminated string that the caller releases
 // with free(). Null, reported, for a null image, no pixel array, or a text too large for a

@@ -7,7 +7,7 @@
 #include "moire/img/pnm.h"
 #include "moire/scene/motion_internal.h"
 #include "moire/scene/render.h"
-#include "moire/util/alloc.h"
+#include "moire/util/alloc_internal.h"
 #include "moire/util/txt.h"
 
 using namespace moire::motion;

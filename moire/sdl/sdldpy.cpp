@@ -12,7 +12,7 @@
 
 #include "moire/sdl/connection_internal.h"
 #include "moire/sdl/sdl_internal.h"
-#include "moire/util/alloc.h"
+#include "moire/util/alloc_internal.h"
 
 // The trace switch is fixed when the system is built; the shipped build leaves it off.
 #ifndef MOIRE_SDLDPY_TRACE

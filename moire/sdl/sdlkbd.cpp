@@ -10,7 +10,7 @@
 
 #include "moire/sdl/sdl_internal.h"
 #include "moire/sdl/sdldpy.h"
-#include "moire/util/alloc.h"
+#include "moire/util/alloc_internal.h"
 
 // The trace switch is fixed when the system is built; the shipped build leaves it off.
 #ifndef MOIRE_SDLKBD_TRACE

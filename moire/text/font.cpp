@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "moire/img/blit.h"
-#include "moire/util/alloc.h"
+#include "moire/util/alloc_internal.h"
 
 // The trace switch is fixed when the system is built (-DMOIRE_FONT_TRACE=1); the shipped
 // build leaves it off, and FONTError then prints nothing.

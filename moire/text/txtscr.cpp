@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "moire/util/alloc.h"
+#include "moire/util/alloc_internal.h"
 #include "moire/util/budget.h"
 #include "moire/util/checked.h"
 

@@ -1,4 +1,4 @@
-#include "moire/util/alloc.h"
+#include "moire/util/alloc_internal.h"
 
 #include <cstdlib>
 

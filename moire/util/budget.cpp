@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
-#include "moire/util/alloc.h"
+#include "moire/util/alloc_internal.h"
 
 namespace {
-std::int64_t gPixels = kBudgetDefaultPixels;
+std::int64_t gPixels = BUDGETDefaultPixels;
 }  // namespace
 
 std::int64_t BUDGETPixels() {

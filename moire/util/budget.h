@@ -13,14 +13,15 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr std::int64_t kBudgetDefaultPixels = std::int64_t{1} << 28;
-constexpr std::int64_t kBudgetLifted = INT64_MAX;
+// The budget a program starts with, and the value that lifts it.
+constexpr std::int64_t BUDGETDefaultPixels = std::int64_t{1} << 28;
+constexpr std::int64_t BUDGETLifted = INT64_MAX;
 
 // The largest element count one array may have now.
 std::int64_t BUDGETPixels();
 
 // Sets the largest element count one array may have; a negative value counts as 0 (only empty
-// arrays), kBudgetLifted lifts the budget. Arrays already made are not touched.
+// arrays), BUDGETLifted lifts the budget. Arrays already made are not touched.
 void BUDGETSetPixels(std::int64_t pixels);
 
 // True when an array of count elements lies within the budget (count ≥ 0).

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "moire/util/alloc.h"
+#include "moire/util/alloc_internal.h"
 #include "moire/util/owners.h"
 #include "moire/util/txt.h"
 

@@ -4,11 +4,11 @@
 // such run must give the operation's neutral result with the reports its modules' contracts
 // promise, throw nothing, and leave the heap as it found it.
 //
-// The libraries take their blocks through moire/util/alloc.h; this program replaces the global
-// operator new (every form) so that what is made with new, new (std::nothrow) and the standard
-// library's containers counts in the same sequence. Blocks that the C library takes for itself
-// (a FILE from fopen) are outside the count: a failure there reads as a file that cannot be
-// opened, which the readers' own tests cover.
+// The libraries take their blocks through moire/util/alloc_internal.h; this program replaces
+// the global operator new (every form) so that what is made with new, new (std::nothrow) and
+// the standard library's containers counts in the same sequence. Blocks that the C library
+// takes for itself (a FILE from fopen) are outside the count: a failure there reads as a file
+// that cannot be opened, which the readers' own tests cover.
 //
 // What "one report" means: the image module reports a failure by one call of the report sink
 // (IMGSetReportSink), with its line and its reason formatted into fixed storage, so a report
@@ -45,7 +45,7 @@
 #include "moire/scene/scene.h"
 #include "moire/text/font.h"
 #include "moire/text/txtscr.h"
-#include "moire/util/alloc.h"
+#include "moire/util/alloc_internal.h"
 #include "moire/util/fio.h"
 #include "tests/support/scratch.h"
 #ifdef MOIRE_ALLOC_DEMO

@@ -50,7 +50,7 @@ Image patterned(std::int32_t w, std::int32_t h) {
 // Sets the pixel budget for one test and puts the default back, whatever the test does.
 class CppBudget : public testing::Test {
   protected:
-    void TearDown() override { BUDGETSetPixels(kBudgetDefaultPixels); }
+    void TearDown() override { BUDGETSetPixels(BUDGETDefaultPixels); }
 };
 
 class CppFiles : public ScratchTest {};

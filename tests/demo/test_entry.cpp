@@ -1,108 +1,69 @@
-// Runs the built program as a separate process.
+// Runs the built program as a separate process: how it ends before the demo starts, and when
+// the demo cannot start. Its stop signals, which only POSIX has, are in test_entry_posix.cpp.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <string>
-#include <thread>
+#include <vector>
 
+#include "tests/support/process.h"
 #include "tests/support/scratch.h"
 
 namespace {
 
+const std::string kProgram = BuiltProgram("moire");
+
+// The program run with args and no video driver it can use: were the demo started, it would
+// end with status 1 and the video mode's reason.
+WrappedRun runWithoutVideo(const std::vector<std::string>& args) {
+    Launch launch;
+    launch.args = args;
+    launch.folder = ScratchFolder().string();
+    launch.environment = {{"SDL_VIDEODRIVER", "nonexistent"}};
+    return RunWrapped(kProgram, ScratchFolder().string(), launch);
+}
+
+// One line, ended by the line feed.
+bool oneLine(const std::string& text) {
+    return !text.empty() && text.find('\n') == text.size() - 1;
+}
+
 TEST(Entry, WithoutAVideoDriverTheProgramEndsWithOneLineAndStatusOne) {
-    const std::filesystem::path program = MOIRE_BINARY_DIR "/moire";
-    ASSERT_TRUE(std::filesystem::exists(program)) << "build the moire target first";
-    const std::filesystem::path dir = ScratchFolder();
-    const std::filesystem::path out = dir / "moire.out";
-    const std::filesystem::path err = dir / "moire.err";
-    const std::string command = "cd '" + dir.string() + "' && SDL_VIDEODRIVER=nonexistent '" +
-                                program.string() + "' >'" + out.string() + "' 2>'" + err.string() +
-                                "' </dev/null";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    const std::string errText = ReadBytes(err);
-    EXPECT_EQ(errText.find('\n'), errText.size() - 1) << errText;
-    EXPECT_EQ(errText.rfind("moire: cannot set the 640x400 video mode: ", 0), 0u) << errText;
-    EXPECT_EQ(ReadBytes(out), "");
+    const WrappedRun run = runWithoutVideo({});
+    EXPECT_EQ(run.ending.status, 1);
+    EXPECT_TRUE(oneLine(run.err)) << run.err;
+    EXPECT_EQ(run.err.rfind("moire: cannot set the 640x400 video mode: ", 0), 0u) << run.err;
+    EXPECT_EQ(run.out, "");
 }
 
-// SIGINT and SIGTERM end the running demo through its tear-down and then by the signal itself,
-// so a shell reports 130 and 143. The dummy driver, named by the caller, is honoured.
-TEST(Entry, StopSignalsEndTheDemoByTheSignal) {
-    const std::filesystem::path program = MOIRE_BINARY_DIR "/moire";
-    for (const int signal : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(strsignal(signal));
-        // The rest of the environment is passed on: LD_LIBRARY_PATH may choose the SDL.
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        std::string path = program.string();
-        char* args[] = {path.data(), nullptr};
-        posix_spawnattr_t attr;
-        posix_spawnattr_init(&attr);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        sigaddset(&defaults, SIGINT);
-        sigaddset(&defaults, SIGTERM);
-        posix_spawnattr_setsigdefault(&attr, &defaults);
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, path.c_str(), nullptr, &attr, args, environ), 0);
-        posix_spawnattr_destroy(&attr);
-        // Let it get into its frame loop: a signal during set-up ends it after the first frame.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        ASSERT_EQ(kill(pid, signal), 0);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
-        EXPECT_EQ(WTERMSIG(status), signal);
+TEST(Entry, HelpAndVersionAreAnsweredWithoutStartingTheDemo) {
+    const struct {
+        const char* option;
+        const char* starts;
+    } answers[] = {
+        {"--help", "Usage: moire [--fps N] [--window]\n"},
+        {"--version", "moire (moire) "},
+    };
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.option);
+        const WrappedRun run = runWithoutVideo({answer.option});
+        EXPECT_EQ(run.ending.status, 0);
+        EXPECT_EQ(run.out.rfind(answer.starts, 0), 0u) << run.out;
+        EXPECT_EQ(run.err, "");
     }
-}
-
-TEST(Entry, HelpIsAnsweredWithoutStartingTheDemo) {
-    const std::filesystem::path program = MOIRE_BINARY_DIR "/moire";
-    const std::filesystem::path out = ScratchPath("help.out");
-    // No video driver: were the demo started, it would end with status 1.
-    const std::string command = "SDL_VIDEODRIVER=nonexistent '" + program.string() + "' --help >'" +
-                                out.string() + "' </dev/null";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(ReadBytes(out).rfind("Usage: moire [--fps N] [--window]\n", 0), 0u) << ReadBytes(out);
 }
 
 TEST(Entry, BadOptionsEndWithStatusTwoBeforeTheDemoStarts) {
-    const std::filesystem::path program = MOIRE_BINARY_DIR "/moire";
-    const std::filesystem::path err = ScratchPath("usage.err");
-    for (const char* args : {"--fps 61x", "--fps", "--full-screen"}) {
-        SCOPED_TRACE(args);
-        const std::string command = "SDL_VIDEODRIVER=nonexistent '" + program.string() + "' " +
-                                    args + " 2>'" + err.string() + "' </dev/null";
-        const int status = std::system(command.c_str());
-        ASSERT_TRUE(WIFEXITED(status)) << status;
-        EXPECT_EQ(WEXITSTATUS(status), 2);
-        const std::string errText = ReadBytes(err);
-        EXPECT_EQ(errText.find('\n'), errText.size() - 1) << errText;
-        EXPECT_EQ(errText.rfind("moire: ", 0), 0u) << errText;
-        EXPECT_NE(errText.find("(see moire --help)"), std::string::npos) << errText;
+    const std::vector<std::vector<std::string>> cases = {
+        {"--fps", "61x"}, {"--fps"}, {"--full-screen"}};
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args.back() : ""));
+        const WrappedRun run = runWithoutVideo(args);
+        EXPECT_EQ(run.ending.status, 2);
+        EXPECT_TRUE(oneLine(run.err)) << run.err;
+        EXPECT_EQ(run.err.rfind("moire: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find("(see moire --help)"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
     }
-}
-
-TEST(Entry, VersionIsAnsweredWithoutStartingTheDemo) {
-    const std::filesystem::path program = MOIRE_BINARY_DIR "/moire";
-    const std::filesystem::path out = ScratchPath("version.out");
-    const std::string command = "SDL_VIDEODRIVER=nonexistent '" + program.string() +
-                                "' --version >'" + out.string() + "' </dev/null";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(ReadBytes(out).rfind("moire (moire) ", 0), 0u) << ReadBytes(out);
 }
 
 }  // namespace

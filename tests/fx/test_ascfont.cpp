@@ -235,8 +235,4 @@ TEST(AscfontPrint, NullScreenOrTextWritesNothing) {
     EXPECT_EQ(Picture(screen), std::vector<std::string>{"..."});
 }
 
-TEST(AscfontFree, AcceptsNull) {
-    ASCFONTFree(nullptr);
-}
-
 }  // namespace

@@ -8,6 +8,7 @@
 #include "moire/fx/checker.h"
 #include "moire/fx/scroll.h"
 #include "moire/fx/seq.h"
+#include "tests/support/capture.h"
 #include "tests/support/owners.h"
 
 namespace {
@@ -24,22 +25,26 @@ TEST(NoScreen, SequencesNeedNoScreen) {
     EXPECT_NE(seq, nullptr);
 }
 
-// Null records are ignored everywhere, as the text screen ignores a null screen.
+// Null records are ignored everywhere, as the text screen ignores a null screen, and silently:
+// the effects report nothing.
 TEST(NoScreen, NullRecordsAreIgnored) {
-    SEQSet(nullptr, nullptr, 4, 1, 1);
-    SEQStep(nullptr);
     EXPECT_EQ(SEQCurrent(nullptr), nullptr);
     EXPECT_FALSE(SEQUsable(nullptr));
-    CHECKERDraw(nullptr);
-    CHECKERStep(nullptr);
-    CHECKERFree(nullptr);
-    ASCFONTDrawChar(nullptr, 0, 0, 'A');
-    ASCFONTPrint(nullptr, 0, 0, "A");
-    ASCFONTFree(nullptr);
-    SCROLLDraw(nullptr);
-    SCROLLStep(nullptr);
-    SCROLLFree(nullptr);
-    SEQFree(nullptr);
+    EXPECT_EQ(StdoutOf([] {
+                  SEQSet(nullptr, nullptr, 4, 1, 1);
+                  SEQStep(nullptr);
+                  SEQFree(nullptr);
+                  CHECKERDraw(nullptr);
+                  CHECKERStep(nullptr);
+                  CHECKERFree(nullptr);
+                  ASCFONTDrawChar(nullptr, 0, 0, 'A');
+                  ASCFONTPrint(nullptr, 0, 0, "A");
+                  ASCFONTFree(nullptr);
+                  SCROLLDraw(nullptr);
+                  SCROLLStep(nullptr);
+                  SCROLLFree(nullptr);
+              }),
+              "");
 }
 
 }  // namespace

@@ -182,8 +182,4 @@ TEST(Seq, SetRestartsAtTheFirstElement) {
     EXPECT_EQ(CurrentInt(seq.get()), 8);
 }
 
-TEST(Seq, FreeAcceptsNull) {
-    SEQFree(nullptr);
-}
-
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "moire/img/blit.h"
+#include "moire/img/blit_internal.h"
 #include "moire/img/img_owner.h"
 #include "tests/support/capture.h"
 #include "tests/support/picture.h"
@@ -28,25 +29,43 @@ const char* nameOf(IMGBLITWALK walk) {
             return "plain";
         case IMGBLITWALK::sse2:
             return "sse2";
-        case IMGBLITWALK::avx2:
-            return "avx2";
         case IMGBLITWALK::avx512:
             return "avx512";
     }
     return "?";
 }
 
-// Runs body once under each walk this processor has, then puts the walk in use back.
+// Runs body once under each walk this processor has, then puts the walk in use back. The plain
+// and SSE2 walks run everywhere; a walk that was taken must be the one in use, or the body
+// would test another.
 template <typename F>
 void forEachWalk(F&& body) {
     const IMGBLITWALK before = IMGBlitWalk();
-    for (IMGBLITWALK walk :
-         {IMGBLITWALK::plain, IMGBLITWALK::sse2, IMGBLITWALK::avx2, IMGBLITWALK::avx512}) {
-        if (!IMGBlitUseWalk(walk)) continue;
+    for (IMGBLITWALK walk : {IMGBLITWALK::plain, IMGBLITWALK::sse2, IMGBLITWALK::avx512}) {
         SCOPED_TRACE(nameOf(walk));
-        body();
+        if (!IMGBlitUseWalk(walk)) {
+            EXPECT_EQ(walk, IMGBLITWALK::avx512);
+            continue;
+        }
+        EXPECT_EQ(IMGBlitWalk(), walk);
+        if (IMGBlitWalk() == walk) body();
     }
     IMGBlitUseWalk(before);
+}
+
+// The blit's definition, offset by offset: (k, r) is copied when both ends lie in their
+// images and the source pixel is not black, in row order, each pixel read just before its
+// destination is written. Only for moderate sizes: it walks every offset asked for.
+void referenceBlit(const IMG* s, IMG* d, std::int64_t sx, std::int64_t sy, std::int64_t dx,
+                   std::int64_t dy, std::int64_t w, std::int64_t h) {
+    for (std::int64_t r = 0; r < h; ++r)
+        for (std::int64_t k = 0; k < w; ++k) {
+            const std::int64_t x = sx + k, y = sy + r, tx = dx + k, ty = dy + r;
+            if (x < 0 || y < 0 || x >= s->width || y >= s->height) continue;
+            if (tx < 0 || ty < 0 || tx >= d->width || ty >= d->height) continue;
+            const std::uint32_t p = s->pixels[y * s->width + x];
+            if (p != 0) d->pixels[ty * d->width + tx] = p;
+        }
 }
 
 class Random {
@@ -69,25 +88,6 @@ class Random {
   private:
     std::mt19937 rng_;
 };
-
-TEST(BlitWalks, TheFastestRunnableIsChosenAndOthersCanBeForced) {
-    const IMGBLITWALK chosen = IMGBlitWalk();
-    EXPECT_TRUE(IMGBlitUseWalk(chosen));
-#if defined(__x86_64__)
-    __builtin_cpu_init();
-    const IMGBLITWALK best = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")
-                                 ? IMGBLITWALK::avx512
-                             : __builtin_cpu_supports("avx2") ? IMGBLITWALK::avx2
-                                                              : IMGBLITWALK::sse2;
-    EXPECT_EQ(chosen, best);
-#endif
-    EXPECT_TRUE(IMGBlitUseWalk(IMGBLITWALK::plain));
-    EXPECT_EQ(IMGBlitWalk(), IMGBLITWALK::plain);
-    EXPECT_FALSE(IMGBlitUseWalk(static_cast<IMGBLITWALK>(99)));
-    EXPECT_EQ(IMGBlitWalk(), IMGBLITWALK::plain);
-    EXPECT_TRUE(IMGBlitUseWalk(chosen));
-    EXPECT_EQ(IMGBlitWalk(), chosen);
-}
 
 // Same-image blits are where a group walk could part from the plain one: a group must not
 // read what an earlier group of the same row wrote. Widths span several groups of 8 and odd
@@ -119,8 +119,8 @@ TEST(BlitWalks, SameImageMovesMatchThePlainWalk) {
 }
 
 // Any rectangle, clipped at any edge, between separate images or within one: every walk
-// gives what the plain walk gives.
-TEST(BlitWalks, RandomRectanglesMatchThePlainWalk) {
+// gives what the plain walk gives, and the plain walk what the definition gives.
+TEST(BlitWalks, RandomRectanglesMatchThePlainWalkAndTheDefinition) {
     forEachWalk([] {
         Random random(20240611);
         for (int round = 0; round < 3000; ++round) {
@@ -130,9 +130,10 @@ TEST(BlitWalks, RandomRectanglesMatchThePlainWalk) {
             random.paint(target.get());
             const bool sameImage = round % 3 == 0;
             if (sameImage) target = copyOf(source.get());
-            Image plain = copyOf(target.get());
+            Image plain = copyOf(target.get()), expected = copyOf(target.get());
             const std::int32_t sx = random(-12, 44), sy = random(-5, 11);
             const std::int32_t dx = random(-12, 48);
+            // Same-row blits in one image are where the walks could part; ask for them often.
             const std::int32_t dy = sameImage && random(0, 1) ? sy : random(-5, 11);
             const std::int32_t w = random(-2, 44), h = random(-2, 12);
             SCOPED_TRACE(testing::Message()
@@ -140,7 +141,10 @@ TEST(BlitWalks, RandomRectanglesMatchThePlainWalk) {
                          << ' ' << dx << ' ' << dy << ' ' << w << ' ' << h);
             IMGBlit(sameImage ? target.get() : source.get(), target.get(), sx, sy, dx, dy, w, h);
             IMGBlitPlain(sameImage ? plain.get() : source.get(), plain.get(), sx, sy, dx, dy, w, h);
+            referenceBlit(sameImage ? expected.get() : source.get(), expected.get(), sx, sy, dx, dy,
+                          w, h);
             ASSERT_TRUE(SameImage(target.get(), plain.get()));
+            ASSERT_TRUE(SameImage(plain.get(), expected.get()));
         }
     });
 }

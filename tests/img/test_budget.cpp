@@ -24,11 +24,11 @@ using Image = moire::IMGOwner;
 // Sets the budget for one test and puts the default back, whatever the test does.
 class Budget : public testing::Test {
   protected:
-    void TearDown() override { BUDGETSetPixels(kBudgetDefaultPixels); }
+    void TearDown() override { BUDGETSetPixels(BUDGETDefaultPixels); }
 };
 
 TEST_F(Budget, AllocAsksTheBudgetBeforeMemory) {
-    EXPECT_EQ(BUDGETPixels(), kBudgetDefaultPixels);
+    EXPECT_EQ(BUDGETPixels(), BUDGETDefaultPixels);
     BUDGETSetPixels(100);
     const struct {
         const char* name;
@@ -55,7 +55,7 @@ TEST_F(Budget, AllocAsksTheBudgetBeforeMemory) {
     EXPECT_EQ(BUDGETPixels(), 0);
     EXPECT_FALSE(BUDGETAllows(1));
     EXPECT_TRUE(BUDGETAllows(0));
-    BUDGETSetPixels(kBudgetLifted);
+    BUDGETSetPixels(BUDGETLifted);
     EXPECT_TRUE(BUDGETAllows(INT64_MAX));
     // Lifted, the bytes must still be representable.
     EXPECT_EQ(BUDGETAlloc(INT64_MAX, 4), nullptr);

@@ -1,3 +1,4 @@
+#include "moire/img/blit_internal.h"
 #include "moire/img/geometry.h"
 #include "moire/img/img_owner.h"
 #include "tests/support/capture.h"
@@ -15,7 +16,6 @@
 #include <cstdlib>
 #include <memory>
 #include <numbers>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -69,23 +69,9 @@ std::vector<std::int32_t> arrayOf(const std::int32_t* a, std::size_t n) {
 // --------------------------------------------------------------------------------------------
 // Blit
 
-// The blit's definition, offset by offset: (k, r) is copied when both ends lie in their
-// images and the source pixel is not black, in row order, each pixel read just before its
-// destination is written. Only for moderate sizes: it walks every offset asked for.
-void referenceBlit(const IMG* s, IMG* d, std::int64_t sx, std::int64_t sy, std::int64_t dx,
-                   std::int64_t dy, std::int64_t w, std::int64_t h) {
-    for (std::int64_t r = 0; r < h; ++r)
-        for (std::int64_t k = 0; k < w; ++k) {
-            const std::int64_t x = sx + k, y = sy + r, tx = dx + k, ty = dy + r;
-            if (x < 0 || y < 0 || x >= s->width || y >= s->height) continue;
-            if (tx < 0 || ty < 0 || tx >= d->width || ty >= d->height) continue;
-            const std::uint32_t p = s->pixels[y * s->width + x];
-            if (p != 0) d->pixels[ty * d->width + tx] = p;
-        }
-}
-
-// The same definition seen from the destination, for separate images and any sizes: pixel
-// (x, y) takes offset (x − dx, y − dy) if that offset was asked for.
+// The blit's definition seen from the destination, for separate images and any sizes: pixel
+// (x, y) takes offset (x − dx, y − dy) if that offset was asked for, when it lies in the source
+// and is not black.
 void referenceBlitByDestination(const IMG* s, IMG* d, std::int64_t sx, std::int64_t sy,
                                 std::int64_t dx, std::int64_t dy, std::int64_t w, std::int64_t h) {
     for (std::int64_t ty = 0; ty < d->height; ++ty)
@@ -219,42 +205,6 @@ TEST(Blit, ExtremePositionsAndSizesClip) {
         referenceBlitByDestination(source.get(), expected.get(), c.sx, c.sy, c.dx, c.dy, c.w, c.h);
         EXPECT_TRUE(SameImage(fast.get(), expected.get()));
         EXPECT_TRUE(SameImage(plain.get(), expected.get()));
-    }
-}
-
-TEST(Blit, FastAndPlainWalksAgreeOnRandomRectangles) {
-    std::mt19937 rng(20240611);
-    auto pick = [&](std::int32_t lo, std::int32_t hi) {
-        return std::uniform_int_distribution<std::int32_t>(lo, hi)(rng);
-    };
-    for (int round = 0; round < 4000; ++round) {
-        const std::int32_t sw = pick(0, 19), sh = pick(0, 9);
-        const std::int32_t dw = pick(0, 23), dh = pick(0, 9);
-        Image source = BlankImage(sw, sh);
-        for (std::int32_t i = 0; i < sw * sh; ++i)
-            source->pixels[i] = pick(0, 3) == 0 ? 0u : static_cast<std::uint32_t>(pick(1, 1 << 30));
-        Image fast = BlankImage(dw, dh);
-        for (std::int32_t i = 0; i < dw * dh; ++i)
-            fast->pixels[i] = static_cast<std::uint32_t>(pick(0, 50));
-        const bool sameImage = round % 3 == 0;
-        if (sameImage) fast = Image(IMGCopy(source.get()));
-        Image plain(IMGCopy(fast.get()));
-        Image expected(IMGCopy(fast.get()));
-        const std::int32_t sx = pick(-12, 22), sy = pick(-5, 11), dx = pick(-12, 26);
-        // Same-row blits in one image are where the walks could part; ask for them often.
-        const std::int32_t dy = sameImage && pick(0, 1) ? sy : pick(-5, 11);
-        const std::int32_t w = pick(-2, 24), h = pick(-2, 12);
-        SCOPED_TRACE(testing::Message()
-                     << "round " << round << ": " << sw << 'x' << sh << " -> " << dw << 'x' << dh
-                     << " same " << sameImage << " at " << sx << ' ' << sy << ' ' << dx << ' ' << dy
-                     << ' ' << w << ' ' << h);
-        const IMG* from = sameImage ? fast.get() : source.get();
-        IMGBlit(from, fast.get(), sx, sy, dx, dy, w, h);
-        IMGBlitPlain(sameImage ? plain.get() : source.get(), plain.get(), sx, sy, dx, dy, w, h);
-        referenceBlit(sameImage ? expected.get() : source.get(), expected.get(), sx, sy, dx, dy, w,
-                      h);
-        ASSERT_TRUE(SameImage(fast.get(), plain.get()));
-        ASSERT_TRUE(SameImage(plain.get(), expected.get()));
     }
 }
 

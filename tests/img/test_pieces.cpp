@@ -14,6 +14,7 @@
 #include "moire/img/img_owner.h"
 #include "moire/img/pnm.h"
 #include "moire/img/writers.h"
+#include "moire/img/writers_internal.h"
 #include "moire/util/owners.h"
 #include "tests/support/capture.h"
 #include "tests/support/scratch.h"
@@ -90,7 +91,7 @@ TEST_F(Pieces, PpmPiecesMakeTheSavedFile) {
     for (std::uint32_t i = 0; i < 6; ++i) image->pixels[i] = 0xAB000000u | (i * 0x102030u);
     ASSERT_TRUE(IMGSavePPM(image.get(), path("saved.ppm").c_str()));
 
-    char header[kPPMHeaderRoom];
+    char header[IMGPPMHeaderRoom];
     const std::size_t size = IMGPPMHeader(3, 2, header, sizeof header);
     ASSERT_GT(size, 0u);
     std::vector<unsigned char> raster(18);

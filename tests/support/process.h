@@ -52,8 +52,10 @@ struct Launch {
     int umask = -1;
     // A run longer than this many seconds is ended (Ending::timedOut); 0: no limit.
     unsigned seconds = 0;
-    // The program can be interrupted (Child::interrupt). On Windows it then gets a console of its
-    // own, hidden, since Ctrl+C reaches every program of a console.
+    // The program can be interrupted (Child::interrupt). On POSIX it then starts with the
+    // default action of SIGINT, SIGTERM and SIGHUP, even where the test ignores them; on
+    // Windows it gets a console of its own, hidden, since Ctrl+C reaches every program of a
+    // console.
     bool interruptible = false;
 };
 
@@ -105,3 +107,18 @@ class EndlessFifo {
 // `cat input |`), else its input is the null device.
 Ending RunProgram(const std::string& program, const std::vector<std::string>& args,
                   const std::string& input, const std::string& out, const std::string& err);
+
+// How a program started by SDL's entry wrapper (the demo) ended, and what it wrote.
+struct WrappedRun {
+    Ending ending;
+    std::string out;  // its standard output, line ends as "\n" (TextFrom)
+    std::string err;  // its standard error, the same
+};
+
+// Runs such a program to its end with launch (whose out and err it sets), its output kept in
+// folder. On Windows the wrapper sends the program's standard output and error to stdout.txt
+// and stderr.txt beside the program file, and removes one that stayed empty: the program runs
+// from a copy in folder (so a build whose programs need SDL.dll beside them cannot use this),
+// and tests running at once do not share the files. Elsewhere the two streams go to those
+// names in folder.
+WrappedRun RunWrapped(const std::string& program, const std::string& folder, Launch launch);

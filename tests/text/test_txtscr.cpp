@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/capture.h"
 #include "tests/support/owners.h"
 #include "tests/support/picture.h"
 
@@ -80,8 +81,8 @@ TEST(TxtScrSetSize, CellsAskThePixelBudget) {
         std::int32_t width, height;
         bool made;
     } cases[] = {
-        {kBudgetDefaultPixels, 46340, 46340, false},
-        {kBudgetDefaultPixels, 16384, 16385, false},
+        {BUDGETDefaultPixels, 46340, 46340, false},
+        {BUDGETDefaultPixels, 16384, 16385, false},
         {100, 10, 10, true},
         {100, 101, 1, false},
     };
@@ -90,7 +91,7 @@ TEST(TxtScrSetSize, CellsAskThePixelBudget) {
         Screen screen = MakeScreen(3, 3);
         BUDGETSetPixels(c.budget);
         TXTSCRSetSize(screen.get(), c.width, c.height);
-        BUDGETSetPixels(kBudgetDefaultPixels);
+        BUDGETSetPixels(BUDGETDefaultPixels);
         EXPECT_EQ(screen->cells != nullptr, c.made);
         EXPECT_EQ(screen->width, c.made ? c.width : 0);
         EXPECT_EQ(screen->height, c.made ? c.height : 0);
@@ -413,17 +414,31 @@ TEST(TxtScrLine, OrderOfEndsAndReflectionDoNotMatter) {
                 }
 }
 
-TEST(TxtScrNullScreen, OperationsDoNothing) {
-    TXTSCRSetSize(nullptr, 3, 3);
-    TXTSCRFill(nullptr, 1);
-    TXTSCRPut(nullptr, 0, 0, 'a');
-    TXTSCRPutValue(nullptr, 0, 0, 1);
-    TXTSCRPrint(nullptr, 0, 0, "a");
-    TXTSCRHLine(nullptr, 0, 1, 0, 'a');
-    TXTSCRVLine(nullptr, 0, 1, 0, 'a');
-    TXTSCRFillRect(nullptr, 0, 0, 1, 1, 'a');
-    TXTSCRLine(nullptr, 0, 0, 1, 1, 'a');
-    TXTSCRDump(nullptr, stdout);
+// A null screen (or text, or stream) is ignored: no operation falls back on the current
+// screen in its place, and none prints anything.
+TEST(TxtScrNullScreen, OperationsLeaveTheCurrentScreenAndPrintNothing) {
+    Screen current = MakeScreen(4, 3);
+    ASSERT_EQ(TXTSCRCurrent(), current.get());
+    TXTSCRFill(current.get(), 'z');
+    const std::vector<std::string> before = Picture(current.get());
+    EXPECT_EQ(StdoutOf([&] {
+                  TXTSCRSetSize(nullptr, 3, 3);
+                  TXTSCRFill(nullptr, 1);
+                  TXTSCRPut(nullptr, 0, 0, 'a');
+                  TXTSCRPutValue(nullptr, 0, 0, 1);
+                  TXTSCRPrint(nullptr, 0, 0, "a");
+                  TXTSCRPrint(current.get(), 0, 0, nullptr);
+                  TXTSCRHLine(nullptr, 0, 1, 0, 'a');
+                  TXTSCRVLine(nullptr, 0, 1, 0, 'a');
+                  TXTSCRFillRect(nullptr, 0, 0, 1, 1, 'a');
+                  TXTSCRLine(nullptr, 0, 0, 1, 1, 'a');
+                  TXTSCRDump(nullptr, stdout);
+                  TXTSCRDump(current.get(), nullptr);
+              }),
+              "");
+    EXPECT_EQ(current->width, 4);
+    EXPECT_EQ(current->height, 3);
+    EXPECT_EQ(Picture(current.get()), before);
 }
 
 }  // namespace

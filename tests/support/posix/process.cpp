@@ -84,6 +84,11 @@ Child::Child(const std::string& program, const Launch& launch) : state_(new Stat
             // The alarm outlives exec: SIGALRM ends a program that runs too long.
             if (launch.seconds > 0) alarm(launch.seconds);
             ::signal(SIGPIPE, SIG_DFL);
+            // A program to interrupt must not inherit the test's ignoring of the stop signals
+            // (a shell's background job ignores SIGINT), which programs are right to keep.
+            if (launch.interruptible) {
+                for (const int stop : {SIGINT, SIGTERM, SIGHUP}) ::signal(stop, SIG_DFL);
+            }
             execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }
@@ -161,6 +166,14 @@ bool EndedBy(const Ending& ending, int signal) {
 
 std::string TextFrom(const std::string& file) {
     return ReadBytes(file);
+}
+
+WrappedRun RunWrapped(const std::string& program, const std::string& folder, Launch launch) {
+    launch.out = folder + "/stdout.txt";
+    launch.err = folder + "/stderr.txt";
+    Child child(program, launch);
+    const Ending ending = child.wait();
+    return {ending, TextFrom(launch.out), TextFrom(launch.err)};
 }
 
 EndlessFifo::EndlessFifo(const std::string& path, const std::string& head, const std::string& block)

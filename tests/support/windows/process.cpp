@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "tests/support/process.h"
 #include "tests/support/scratch.h"
@@ -230,6 +232,24 @@ std::string TextFrom(const std::string& file) {
     }
     text.resize(kept);
     return text;
+}
+
+WrappedRun RunWrapped(const std::string& program, const std::string& folder, Launch launch) {
+    const std::filesystem::path copy =
+        std::filesystem::path(folder) / std::filesystem::path(program).filename();
+    std::error_code error;
+    std::filesystem::copy_file(program, copy, std::filesystem::copy_options::overwrite_existing,
+                               error);
+    if (error) {
+        std::fprintf(stderr, "cannot copy %s to %s: %s\n", program.c_str(), folder.c_str(),
+                     error.message().c_str());
+        return {};
+    }
+    launch.out.clear();
+    launch.err.clear();
+    Child child(copy.string(), launch);
+    const Ending ending = child.wait();
+    return {ending, TextFrom(folder + "/stdout.txt"), TextFrom(folder + "/stderr.txt")};
 }
 
 EndlessFifo::EndlessFifo(const std::string& path, const std::string&, const std::string&)
