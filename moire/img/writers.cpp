@@ -333,7 +333,7 @@ bool readSample(Text& in, std::int32_t x, std::int32_t y, std::int32_t& value) {
     const std::int64_t bound = in.offset() + kMostBetweenSamples;
     int c = in.peek();
     for (; c != kEnd && !isDigit(c); c = in.peek()) {
-        if (in.offset() > bound) {
+        if (in.offset() >= bound) {
             return failed(false,
                           "the IMG text has more than %lld characters before a sample of pixel "
                           "(%d, %d)",
