@@ -382,7 +382,7 @@ class PlainRow {
         Decimal n;
         while (isDigit(c)) {
             n.push(c - '0');
-            in_.advance();
+            in_.pass();
             c = in_.peek();
         }
         if (inFile_ && c != '#') in_.advance();
@@ -397,7 +397,7 @@ class PlainRow {
         if (c != '0' && c != '1') {
             return junk(c, x, isDigit(c) ? "the plain bitmap" : "the plain raster", "a 0 or 1");
         }
-        in_.advance();
+        in_.pass();
         one = c == '1';
         return sample;
     }
@@ -415,7 +415,7 @@ class PlainRow {
                               static_cast<long long>(kMostBetweenSamples), x, y_);
             }
             if (isPnmSpace(c)) {
-                in_.advance();
+                in_.pass();
             } else if (c == '#') {
                 if (skipComment(in_, bound) == Comment::ended) return ended;
             } else {
@@ -453,13 +453,14 @@ bool plainRow(Bytes& bytes, const Header& header, bool inFile, std::int32_t y, s
         }
         std::int32_t s[3] = {0, 0, 0};
         const int channels = header.magic == '3' ? 3 : 1;
-        for (int c = 0; c < channels; ++c) {
-            const auto got = row.number(x, s[c]);
-            if (got == Row::fault) return false;
-            if (got == Row::ended) break;
+        auto got = Row::sample;
+        for (int c = 0; c < channels && got == Row::sample; ++c) {
+            got = row.number(x, s[c]);
             if (wide) s[c] = scaled(s[c], header.maxValue);
         }
+        if (got == Row::fault) return false;
         out[x] = channels == 3 ? rgb(s[0], s[1], s[2]) : grey(s[0]);
+        if (got == Row::ended) break;
     }
     return true;
 }
@@ -516,8 +517,8 @@ void moire::img_internal::freeState(PnmRows* rows) {
 
 namespace {
 
-// Reads the header from in by the chosen grammar and checks what it declares; false after one
-// report. `empty` is whether the data is empty rather than ended by a NUL byte at its start.
+// Reads the header from in by the chosen grammar and checks what it declares, the bytes left
+// after it included where the source knows them; false after one report.
 template <typename Bytes>
 bool startRaster(Bytes& in, bool inFile, Header& header) {
     TextView<Bytes> text(in, !inFile);

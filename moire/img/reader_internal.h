@@ -125,6 +125,8 @@ class TextView {
     void advance() {
         if (peek() != kEnd) in_.advance();
     }
+    // advance() for the byte that peek() has just given, which is no kEnd: the hot loops' step.
+    void pass() { in_.advance(); }
     std::int64_t offset() const { return in_.offset(); }
 
   private:

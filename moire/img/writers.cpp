@@ -330,21 +330,20 @@ std::int64_t textLeft(FileBytes& in, std::int64_t) {
 template <typename Text>
 bool readSample(Text& in, std::int32_t x, std::int32_t y, std::int32_t& value) {
     value = 0;
-    const std::int64_t bound = in.offset() + kMostBetweenSamples;
     int c = in.peek();
-    for (; c != kEnd && !isDigit(c); c = in.peek()) {
-        if (in.offset() >= bound) {
+    for (std::int64_t passed = 0; c != kEnd && !isDigit(c); c = in.peek(), ++passed) {
+        if (passed == kMostBetweenSamples) {
             return failed(false,
                           "the IMG text has more than %lld characters before a sample of pixel "
                           "(%d, %d)",
                           static_cast<long long>(kMostBetweenSamples), x, y);
         }
-        in.advance();
+        in.pass();
     }
     Decimal number;
     for (; isDigit(c); c = in.peek()) {
         number.push(c - '0');
-        in.advance();
+        in.pass();
     }
     value = number.value;
     return true;

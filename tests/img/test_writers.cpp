@@ -243,9 +243,10 @@ TEST_F(Writers, TextLengthIsKnownFromTheSize) {
         EXPECT_EQ(IMGTextLength(w, h), static_cast<std::int64_t>(std::strlen(text.get())));
     }
     // 16384 × 16384 is within the pixel budget, but its text is beyond 2^31 bytes.
-    for (auto [w, h] : {std::pair{16384, 16384}, {-1, 1}, {200000000, 1}}) {
-        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
-        EXPECT_EQ(StdoutOf([&] { EXPECT_EQ(IMGTextLength(w, h), -1); }), kReport);
+    for (const auto& size : {std::pair{16384, 16384}, {-1, 1}, {200000000, 1}}) {
+        SCOPED_TRACE(std::to_string(size.first) + "x" + std::to_string(size.second));
+        EXPECT_EQ(StdoutOf([&] { EXPECT_EQ(IMGTextLength(size.first, size.second), -1); }),
+                  kReport);
     }
     EXPECT_STREQ(IMGLastError(),
                  "a 200000000 x 1 image is too large for IMG text (over 2147483647 bytes)");
