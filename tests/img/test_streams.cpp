@@ -23,7 +23,9 @@
 #include "moire/img/img_owner.h"
 #include "moire/img/pnm.h"
 #include "moire/img/writers.h"
+#include "moire/util/owners.h"
 #include "tests/support/capture.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -236,17 +238,23 @@ TEST(Streams, EndlessSeparatorsEndTheReading) {
 }
 
 // Nothing past the last sample is read: a whole image followed by a stream without end is the
-// image (the reader may have taken one block more).
+// image (the reader may have taken one block more); so is the memory grammar's text cut by a
+// NUL byte, the rest of the image black.
 TEST(Streams, AWholeImageEndsTheReading) {
     const struct {
         const char* name;
         Reader reader;
         std::string head, fill;
+        std::uint32_t first;
     } cases[] = {
-        {"plain greymap", Reader::file, "P2 2 1 255\n7 9 ", "x"},
-        {"plain bitmap", Reader::memory, "P1 3 1\n101", "1"},
-        {"raw pixmap", Reader::file, "P6 1 1 255\n\x07\x08\x09", "\xFF"},
-        {"IMG text", Reader::text, "IMG{\nP3\n1 1\n255\n7 8 9", " 1 2 3"},
+        {"plain greymap", Reader::file, "P2 2 1 255\n7 9 ", "x", 0x00070707},
+        {"plain bitmap", Reader::memory, "P1 3 1\n101", "1", 0x00FFFFFF},
+        {"raw pixmap", Reader::file, "P6 1 1 255\n\x07\x08\x09", "\xFF", 0x00070809},
+        {"IMG text", Reader::text, "IMG{\nP3\n1 1\n255\n7 8 9", " 1 2 3", 0x00070809},
+        {"a plain header, then NUL bytes, to the memory grammar", Reader::memory,
+         "P3 16384 16384 255\n", std::string(1, '\0'), 0},
+        {"an IMG text header, then NUL bytes", Reader::text, "IMG{\nP3\n16384 16384\n255\n",
+         std::string(1, '\0'), 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,10 +263,48 @@ TEST(Streams, AWholeImageEndsTheReading) {
         IMGROWS* rows = c.reader == Reader::file     ? IMGPNMRowsNew(pipe.stream())
                         : c.reader == Reader::memory ? IMGPNMRowsParseStream(pipe.stream())
                                                      : IMGTextRowsRead(pipe.stream());
-        moire::IMGOwner image(IMGRowsImage(rows));
-        ASSERT_NE(image, nullptr) << IMGLastError();
-        EXPECT_NE(image->pixels[0], 0u);
+        ASSERT_NE(rows, nullptr) << IMGLastError();
+        std::vector<std::uint32_t> row(static_cast<std::size_t>(IMGRowsWidth(rows)));
+        EXPECT_TRUE(IMGRowsNext(rows, row.data()));
+        EXPECT_EQ(row[0], c.first);
+        IMGRowsFree(&rows);
     }
+}
+
+// A sparse file of 10 GB that holds only a header: what the readers pass over is bounded, or the
+// text ends at the first NUL, so each ends at once, without a raster the size of the file.
+TEST(Streams, ASparseFileEndsTheReading) {
+    const std::string file = WriteScratch("sparse", "");
+    const struct {
+        const char* name;
+        std::string head;
+        bool read;  // an image (black) rather than a refusal
+    } cases[] = {
+        {"a plain greymap to the file reader", "P2 2 2 255\n1 ", false},
+        {"a plain bitmap to the file reader", "P1 3 1\n", false},
+        {"IMG text from a stream", "IMG{\nP3\n2 2\n255\n1 ", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteScratch("sparse", c.head);
+        ASSERT_EQ(truncate(file.c_str(), std::int64_t{10} << 30), 0);
+        moire::FileOwner stream(std::fopen(file.c_str(), "rb"));
+        ASSERT_TRUE(stream);
+        std::setvbuf(stream.get(), nullptr, _IONBF, 0);
+        IMG* image = nullptr;
+        const std::string printed = StdoutOf([&] {
+            image = c.head[0] == 'I' ? IMGRowsImage(IMGTextRowsRead(stream.get()))
+                                     : IMGReadPNM(stream.get());
+        });
+        EXPECT_EQ(printed, c.read ? "" : "IMG error\n");
+        EXPECT_EQ(image != nullptr, c.read) << IMGLastError();
+        if (!c.read) {
+            EXPECT_NE(std::string(IMGLastError()).find("more than 65536 bytes"), std::string::npos)
+                << IMGLastError();
+        }
+        if (image != nullptr) IMGFree(&image);
+    }
+    std::remove(file.c_str());
 }
 
 }  // namespace
