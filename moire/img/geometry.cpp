@@ -225,41 +225,100 @@ void IMGScalePlanFree(IMGSCALEPLAN** plan) {
     *plan = nullptr;
 }
 
-IMG* IMGScale(const IMG* source, std::int32_t newWidth, std::int32_t newHeight) {
-    IMGSCALEPLAN* plan = IMGScalePlanNew(source, newWidth, newHeight);
-    if (plan == nullptr) return nullptr;
-    IMG* result = IMGNewSized(newWidth, newHeight);
-    if (result != nullptr) {
-        for (std::int32_t y = 0; y < newHeight; ++y) {
-            IMGScalePlanRow(plan, y, result->pixels + moire::RowMajorIndex(0, y, newWidth));
-        }
+struct moire::img_internal::ScaleRows {
+    IMGSCALEPLAN* plan = nullptr;
+    // For the scale of rows: the source rows (owned), the last source row read and its index.
+    IMGROWS* source = nullptr;
+    std::uint32_t* sourceRow = nullptr;
+    std::int32_t have = -1;
+};
+
+bool moire::img_internal::nextRow(ScaleRows& rows, std::int32_t y, std::uint32_t* out) {
+    const IMGSCALEPLAN* plan = rows.plan;
+    if (rows.source == nullptr || plan->rows == nullptr) {
+        IMGScalePlanRow(plan, y, out);
+        return true;
     }
-    IMGScalePlanFree(&plan);
-    return result;
+    // The plan's rows never go back, so the source is read once, in order.
+    for (const std::int32_t want = plan->rows[y]; rows.have < want; ++rows.have) {
+        if (!IMGRowsNext(rows.source, rows.sourceRow)) return false;
+    }
+    IMGScalePlanRowFrom(plan, rows.sourceRow, out);
+    return true;
+}
+
+void moire::img_internal::freeState(ScaleRows* rows) {
+    IMGScalePlanFree(&rows->plan);
+    IMGRowsFree(&rows->source);
+    std::free(rows->sourceRow);
+    ALLOCDelete(rows);
 }
 
 namespace {
 
-// The size IMGRotate gives source: 92667 / 65536 is just under √2. Sizes whose product would
-// leave 32 bits are taken at their true value; false when the result no longer fits a signed
-// 32-bit size.
-bool rotatedSize(const IMG* source, std::int64_t* rw, std::int64_t* rh) {
-    constexpr std::int64_t kGrowth = 92667;
-    *rw = (static_cast<std::int64_t>(source->width) * kGrowth) >> 16;
-    *rh = (static_cast<std::int64_t>(source->height) * kGrowth) >> 16;
-    return *rw >= 0 && *rh >= 0 && *rw <= INT32_MAX && *rh <= INT32_MAX;
+// The rows of plan (null: already reported), with the source rows when given; whatever comes
+// in is freed on failure. Null after one report.
+IMGROWS* scaleRows(IMGSCALEPLAN* plan, IMGROWS* source) {
+    if (plan == nullptr) {
+        IMGRowsFree(&source);
+        return nullptr;
+    }
+    ScaleRows* rows = ALLOCNew<ScaleRows>();
+    if (rows != nullptr) {
+        rows->plan = plan;
+        rows->source = source;
+    } else {
+        IMGScalePlanFree(&plan);
+        IMGRowsFree(&source);
+        return failed<IMGROWS*>(nullptr, "out of memory for the scale");
+    }
+    if (source != nullptr) {
+        const std::int32_t width = IMGRowsWidth(source);
+        rows->sourceRow =
+            static_cast<std::uint32_t*>(ALLOCZeroed(std::size_t(width), sizeof(std::uint32_t)));
+        if (rows->sourceRow == nullptr) {
+            freeState(rows);
+            return failed<IMGROWS*>(nullptr, "out of memory for a row of %d pixels", width);
+        }
+    }
+    return newRows(rows, plan->width, plan->height);
 }
 
 }  // namespace
 
-bool IMGRotateSize(const IMG* source, std::int32_t* width, std::int32_t* height) {
-    if (source == nullptr || source->pixels == nullptr) {
-        return failed(false, "no image or no pixels to rotate");
-    }
+IMGROWS* IMGScaleRowsNew(const IMG* source, std::int32_t newWidth, std::int32_t newHeight) {
+    return scaleRows(IMGScalePlanNew(source, newWidth, newHeight), nullptr);
+}
+
+IMGROWS* IMGScaleRowsOf(IMGROWS* source, std::int32_t newWidth, std::int32_t newHeight) {
+    if (source == nullptr) return nullptr;
+    return scaleRows(
+        IMGScalePlanNewSized(IMGRowsWidth(source), IMGRowsHeight(source), newWidth, newHeight),
+        source);
+}
+
+IMG* IMGScale(const IMG* source, std::int32_t newWidth, std::int32_t newHeight) {
+    return IMGRowsImage(IMGScaleRowsNew(source, newWidth, newHeight));
+}
+
+namespace {
+
+// The size IMGRotate gives a w × h source: 92667 / 65536 is just under √2. Sizes whose
+// product would leave 32 bits are taken at their true value; false when the result no longer
+// fits a signed 32-bit size.
+bool rotatedSize(std::int64_t w, std::int64_t h, std::int64_t* rw, std::int64_t* rh) {
+    constexpr std::int64_t kGrowth = 92667;
+    *rw = (w * kGrowth) >> 16;
+    *rh = (h * kGrowth) >> 16;
+    return *rw >= 0 && *rh >= 0 && *rw <= INT32_MAX && *rh <= INT32_MAX;
+}
+
+// The same, refused (false, after one report) as IMGRotate refuses it.
+bool rotatedSizeAccepted(std::int32_t w, std::int32_t h, std::int32_t* width,
+                         std::int32_t* height) {
     std::int64_t rw, rh;
-    if (!rotatedSize(source, &rw, &rh)) {
-        return failed(false, "the turned image of %d x %d pixels is too large", source->width,
-                      source->height);
+    if (!rotatedSize(w, h, &rw, &rh)) {
+        return failed(false, "the turned image of %d x %d pixels is too large", w, h);
     }
     if (!imageSizeAccepted(static_cast<std::int32_t>(rw), static_cast<std::int32_t>(rh))) {
         return false;
@@ -269,9 +328,18 @@ bool IMGRotateSize(const IMG* source, std::int32_t* width, std::int32_t* height)
     return true;
 }
 
+}  // namespace
+
+bool IMGRotateSize(const IMG* source, std::int32_t* width, std::int32_t* height) {
+    if (source == nullptr || source->pixels == nullptr) {
+        return failed(false, "no image or no pixels to rotate");
+    }
+    return rotatedSizeAccepted(source->width, source->height, width, height);
+}
+
 void IMGRotateRow(const IMG* source, std::int32_t angle, std::int32_t y, std::uint32_t* out) {
     std::int64_t rw, rh;
-    rotatedSize(source, &rw, &rh);
+    rotatedSize(source->width, source->height, &rw, &rh);
     const std::int32_t a = (angle % kSineCount + kSineCount) % kSineCount;
     const std::int64_t p = kSine.entries[(kSineCount - a) % kSineCount];
     const std::int64_t q =
@@ -293,15 +361,60 @@ void IMGRotateRow(const IMG* source, std::int32_t angle, std::int32_t y, std::ui
     }
 }
 
-IMG* IMGRotate(const IMG* source, std::int32_t angle) {
-    std::int32_t rw, rh;
-    if (!IMGRotateSize(source, &rw, &rh)) return nullptr;
-    IMG* result = IMGNewSized(rw, rh);
-    if (result == nullptr) return nullptr;
-    for (std::int32_t y = 0; y < rh; ++y) {
-        IMGRotateRow(source, angle, y, result->pixels + moire::RowMajorIndex(0, y, rw));
+struct moire::img_internal::RotateRows {
+    const IMG* source = nullptr;
+    IMG* owned = nullptr;  // the source, when the rows read it themselves
+    std::int32_t angle = 0;
+};
+
+bool moire::img_internal::nextRow(RotateRows& rows, std::int32_t y, std::uint32_t* out) {
+    IMGRotateRow(rows.source, rows.angle, y, out);
+    return true;
+}
+
+void moire::img_internal::freeState(RotateRows* rows) {
+    if (rows->owned != nullptr) IMGFree(&rows->owned);
+    ALLOCDelete(rows);
+}
+
+namespace {
+
+// The rows of source turned by angle, of the accepted size; the rows own the source when
+// `owned`, which is freed on failure. Null after one report.
+IMGROWS* rotateRows(const IMG* source, std::int32_t angle, std::int32_t width, std::int32_t height,
+                    IMG* owned) {
+    RotateRows* rows = ALLOCNew<RotateRows>();
+    if (rows == nullptr) {
+        if (owned != nullptr) IMGFree(&owned);
+        return failed<IMGROWS*>(nullptr, "out of memory for the rotation");
     }
-    return result;
+    *rows = RotateRows{source, owned, angle};
+    return newRows(rows, width, height);
+}
+
+}  // namespace
+
+IMGROWS* IMGRotateRowsNew(const IMG* source, std::int32_t angle) {
+    std::int32_t width, height;
+    if (!IMGRotateSize(source, &width, &height)) return nullptr;
+    return rotateRows(source, angle, width, height, nullptr);
+}
+
+IMGROWS* IMGRotateRowsOf(IMGROWS* source, std::int32_t angle) {
+    if (source == nullptr) return nullptr;
+    std::int32_t width, height;
+    // What the source's size settles is refused before a row of it is read.
+    if (!rotatedSizeAccepted(IMGRowsWidth(source), IMGRowsHeight(source), &width, &height)) {
+        IMGRowsFree(&source);
+        return nullptr;
+    }
+    IMG* image = IMGRowsImage(source);
+    if (image == nullptr) return nullptr;
+    return rotateRows(image, angle, width, height, image);
+}
+
+IMG* IMGRotate(const IMG* source, std::int32_t angle) {
+    return IMGRowsImage(IMGRotateRowsNew(source, angle));
 }
 
 std::int32_t* IMGLinePoints(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {

@@ -54,6 +54,18 @@ void IMGScalePlanRowFrom(const IMGSCALEPLAN* plan, const std::uint32_t* sourceRo
 // Releases the plan and its maps and sets *plan to null; null does nothing.
 void IMGScalePlanFree(IMGSCALEPLAN** plan);
 
+// IMGScale as a row source (moire/img/img.h): IMGScale is IMGRowsImage(IMGScaleRowsNew(...)).
+// The rows borrow the source, which must outlive them unchanged. Null, reported, when IMGScale
+// would fail but for the result's own allocation.
+IMGROWS* IMGScaleRowsNew(const IMG* source, std::int32_t newWidth, std::int32_t newHeight);
+
+// The scale of the image that the source rows make, which it takes: they are read as the
+// result comes to them, each once and in order with only one held at a time, so that neither
+// image is ever held whole; they go with the result's rows, or at once when those cannot be
+// made. A source row that fails fails the result row that needs it. Null for null source rows
+// (their New has reported), or, reported, for the failures of IMGScalePlanNewSized.
+IMGROWS* IMGScaleRowsOf(IMGROWS* source, std::int32_t newWidth, std::int32_t newHeight);
+
 // The size of IMGRotate(source, angle), into *width and *height. False, reported, when
 // IMGRotate would refuse the source or the size (null source, no pixels, a result too large
 // or beyond the pixel budget).
@@ -62,6 +74,18 @@ bool IMGRotateSize(const IMG* source, std::int32_t* width, std::int32_t* height)
 // Result row y of IMGRotate(source, angle) into out, which has room for the result's width
 // pixels (IMGRotateSize); for a caller that hands out the turned image a row at a time.
 void IMGRotateRow(const IMG* source, std::int32_t angle, std::int32_t y, std::uint32_t* out);
+
+// IMGRotate as a row source: IMGRotate is IMGRowsImage(IMGRotateRowsNew(source, angle)). The
+// rows borrow the source, which must outlive them unchanged. Null, reported, for the failures
+// of IMGRotateSize.
+IMGROWS* IMGRotateRowsNew(const IMG* source, std::int32_t angle);
+
+// The rotation of the image that the source rows make, which it takes. The turned size is
+// checked before any source row is read (refused as IMGRotateSize refuses it, the source rows
+// then freed); then the source is read whole, as every result row may need any of its pixels,
+// and held by the rows. Null for null source rows (their New has reported), or, reported, for
+// a refused size, a source row that fails, or an image that cannot be made.
+IMGROWS* IMGRotateRowsOf(IMGROWS* source, std::int32_t angle);
 
 // Spreads the larger magnitude of a and b (big) over the smaller one (small): small + 1
 // counts adding up to big + 1, count k being the number of t in 0 … big with

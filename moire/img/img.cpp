@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "moire/img/img_internal.h"
+#include "moire/img/pnm.h"
 #include "moire/util/alloc_internal.h"
 #include "moire/util/budget.h"
 
@@ -51,17 +52,43 @@ void moire::img_internal::reportWithReason(const char* format, ...) {
     gSink(gSinkUser, kReportLine, gReason);
 }
 
+namespace {
+
+enum class SizeFault { none, negative, unrepresentable, budget };
+
+SizeFault sizeFault(std::int32_t w, std::int32_t h) {
+    if (w < 0 || h < 0) return SizeFault::negative;
+    if (!moire::CheckedCount(w, h, sizeof(std::uint32_t))) return SizeFault::unrepresentable;
+    if (!BUDGETAllows(std::int64_t{w} * h)) return SizeFault::budget;
+    return SizeFault::none;
+}
+
+}  // namespace
+
 bool moire::img_internal::imageSizeAccepted(std::int32_t w, std::int32_t h) {
-    if (w < 0 || h < 0) return failed(false, "negative image size %d x %d", w, h);
-    const std::int64_t count = std::int64_t{w} * h;
-    if (!moire::CheckedCount(w, h, sizeof(std::uint32_t))) {
-        return failed(false, "image of %d x %d pixels is too large to represent", w, h);
-    }
-    if (!BUDGETAllows(count)) {
-        return failed(false, "image of %d x %d pixels exceeds the pixel budget of %lld", w, h,
-                      static_cast<long long>(BUDGETPixels()));
+    switch (sizeFault(w, h)) {
+        case SizeFault::negative:
+            return failed(false, "negative image size %d x %d", w, h);
+        case SizeFault::unrepresentable:
+            return failed(false, "image of %d x %d pixels is too large to represent", w, h);
+        case SizeFault::budget:
+            return failed(false, "image of %d x %d pixels exceeds the pixel budget of %lld", w, h,
+                          static_cast<long long>(BUDGETPixels()));
+        case SizeFault::none:
+            break;
     }
     return true;
+}
+
+bool moire::img_internal::imageSizeAllowed(std::int32_t w, std::int32_t h) {
+    return sizeFault(w, h) == SizeFault::none;
+}
+
+bool moire::img_internal::rasterHeld(std::int64_t need, std::int64_t have, std::int32_t w,
+                                     std::int32_t h) {
+    if (have < 0 || !IMGPNMFarTooShort(need, have)) return true;
+    return failed(false, "the data holds %lld bytes of a %d x %d raster that needs %lld",
+                  static_cast<long long>(have), w, h, static_cast<long long>(need));
 }
 
 IMG* IMGNewSized(std::int32_t w, std::int32_t h) {

@@ -62,6 +62,36 @@ bool IMGEqual(const IMG* a, const IMG* b);
 // null source, a source without its pixel array, or when the copy cannot be allocated.
 IMG* IMGCopy(const IMG* source);
 
+// ---- Images a row at a time ----
+//
+// A row source hands out an image's rows in order, the top row first, without holding the
+// image whole: the PNM readers (moire/img/pnm.h), the IMG text reader (moire/img/writers.h),
+// the scale and the rotation (moire/img/geometry.h) each make one with a New of their own, and
+// every one is read and released through the functions below. A New checks what it can before
+// a row is asked for (for a reader: the header, the size, the pixel budget), so that a source
+// that cannot be made is refused before any of its raster is read.
+struct IMGROWS;
+
+// The size of the image the rows make.
+std::int32_t IMGRowsWidth(const IMGROWS* rows);
+std::int32_t IMGRowsHeight(const IMGROWS* rows);
+
+// The next row, IMGRowsWidth pixels, into out. False, reported once, when the row cannot be
+// made (a read that failed, a fault in the data the header could not tell); the rows are then
+// spent, and every later call gives a black row and false without a further report. Past the
+// last row, black rows (true).
+bool IMGRowsNext(IMGROWS* rows, std::uint32_t* out);
+
+// Releases the rows (and what they own, but nothing they borrow) and sets *rows to null; a
+// null address or null *rows does nothing.
+void IMGRowsFree(IMGROWS** rows);
+
+// A new image of every row, the rows freed whatever the outcome, so that a New can be passed
+// straight in: IMGRowsImage(IMGPNMRowsNew(stream)). Null for null rows (their New has
+// reported), or, reported once, when the image cannot be made or a row fails. The rows must
+// be fresh (none taken yet). An image 0 wide or 0 high asks for no row.
+IMG* IMGRowsImage(IMGROWS* rows);
+
 // Hands the line "IMG error\n" to the report sink (by default: prints it on standard output).
 // The module's own failures record their reason for IMGLastError first; a call from outside
 // the module leaves none.

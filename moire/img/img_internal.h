@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <variant>
 
 #include "moire/img/img.h"
 #include "moire/util/checked.h"
@@ -28,11 +29,44 @@ void failedVoid(const char* format, Args... args) {
     reportWithReason(format, args...);
 }
 
-// True when an image of w × h pixels may be made; otherwise false after exactly one report
-// naming the reason (a negative size, a count that is not representable or beyond the pixel
-// budget), as IMGNewSized reports it. For a caller that hands out an image's rows without
-// making the image.
+// The one size check of the module. True when an image of w × h pixels may be made; otherwise
+// false after exactly one report naming the reason (a negative size, a count that is not
+// representable or beyond the pixel budget), as IMGNewSized reports it. For a caller that
+// hands out an image's rows without making the image.
 bool imageSizeAccepted(std::int32_t w, std::int32_t h);
+// The same answer without a report, for a probe that only asks.
+bool imageSizeAllowed(std::int32_t w, std::int32_t h);
+
+// A reader's refusal of a raster that the data cannot hold (IMGPNMFarTooShort of the `need`
+// bytes a whole w × h raster takes at the least, and the `have` bytes the data holds): false
+// after one report. True when the data may hold it, or when `have` is -1 (not known).
+bool rasterHeld(std::int64_t need, std::int64_t have, std::int32_t w, std::int32_t h);
+
+// ---- row sources ----
+//
+// Every kind of row source keeps its state in its own source file (pnm.cpp, writers.cpp,
+// geometry.cpp); an IMGROWS (rows.cpp) holds the state of one and hands each call to it. A
+// kind gives nextRow, which makes row y (the rows come in order) and returns false after
+// exactly one report, and freeState, which releases the state and what it owns.
+struct PnmRows;
+struct TextRows;
+struct ScaleRows;
+struct RotateRows;
+
+bool nextRow(PnmRows& rows, std::int32_t y, std::uint32_t* out);
+bool nextRow(TextRows& rows, std::int32_t y, std::uint32_t* out);
+bool nextRow(ScaleRows& rows, std::int32_t y, std::uint32_t* out);
+bool nextRow(RotateRows& rows, std::int32_t y, std::uint32_t* out);
+void freeState(PnmRows* rows);
+void freeState(TextRows* rows);
+void freeState(ScaleRows* rows);
+void freeState(RotateRows* rows);
+
+using RowState = std::variant<PnmRows*, TextRows*, ScaleRows*, RotateRows*>;
+
+// The handle over state (not null) for rows of a width × height image, which the handle now
+// owns; null after one report when the handle cannot be allocated, the state then freed.
+IMGROWS* newRows(RowState state, std::int32_t width, std::int32_t height);
 
 // Entries of the image's pixel array; a negative size (outside the contract) counts as empty,
 // so no operation walks memory for it.

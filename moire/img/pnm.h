@@ -1,32 +1,45 @@
 // PNM reading: Netpbm P1 to P6 (plain and raw bitmap, greymap, pixmap) into a new IMG.
 //
-// Two readers share one header grammar: IMGLoadPNM reads a file, IMGParsePNM a buffer in
-// memory. Both map a bitmap's 1 to white (the reverse of the usual Netpbm reading). The
-// maximum value decides how samples are read:
-//   - 255 or less: it is ignored; a raw sample is one byte, and samples are used as they
+// One header grammar and one raster reader serve both readers and either byte source:
+// IMGLoadPNM reads a file, IMGParsePNM a buffer in memory, and each can read a stream too.
+// They read as netpbm reads, with these exceptions: a bitmap's 1 is white (the reverse of the
+// usual Netpbm reading); the magic number may stand after the numbers; every control byte, DEL
+// and byte with the top bit set counts as white space; and the maximum value decides how
+// samples are read:
+//   - 255 or less: it is not applied; a raw sample is one byte, and samples are used as they
 //     stand, never masked, so a text sample above 255 runs into the neighbouring channel;
 //   - 256 to 65535: a raw sample is two bytes, most significant first, and every sample, raw
 //     or text, is scaled to 0–255 rounded to nearest, (v × 255 + max / 2) / max, as netpbm's
 //     `pamdepth 255` does; a sample above the maximum value gives 255;
-//   - above 65535 (more than two bytes hold): a failure.
-// They differ on purpose:
-//   - the byte that ends a header number: the file reader consumes it, the memory reader
-//     looks at it again as the start of the next token (so "5#" starts a comment only in
-//     memory);
-//   - the raster starts, in a file, at the next unread byte, and in memory one byte after the
-//     last header token.
-// On bitmaps they agree, as netpbm reads them: the image is as wide as the header says; a P1
-// raster is one pixel a digit character, with or without white space between the digits; a
-// P4 row starts on a fresh byte, and the unused bits of its last byte are skipped.
-// A raster cut short is not a failure: in a file every byte read past the end is -1, so raw
-// pixels past the end are 0xFFFFFFFF (P5, P6: any pixel one of whose bytes is missing, with
-// one-byte or two-byte samples) or white (P4); missing text samples are 0.
+//   - 0, or above 65535 (more than two bytes hold): a failure.
+// A comment, from '#' to the next carriage return or line feed, may stand between any two
+// tokens and follow any token directly, in the header and in a plain raster. After the last
+// header number one byte ends the header, or a comment that follows the number directly, its
+// line end included; the raster starts after it. A header token that is no number (nor the
+// magic) is a failure. In a plain raster a sample is a run of digits (P2, P3) or a single digit
+// 0 or 1 (P1, whose digits may stand with or without white space between them); anything else
+// where a sample should begin is a failure that names its place.
+// The two grammars differ on purpose, and only here:
+//   - the byte that ends a number (in the header or a plain raster): the file grammar
+//     consumes it, whatever it is, the memory grammar leaves it to start the next token (so in
+//     memory "1A2" is refused at the 'A', and a file reads 1 and 2);
+//   - the memory grammar's text (header and plain raster) ends at the first NUL byte; to the
+//     file grammar NUL is white space;
+//   - after a magic number that comes last, the raster starts, in a file, at the next byte,
+//     and in memory one byte later.
+// On bitmaps they agree, as netpbm reads them: the image is as wide as the header says; a P4
+// row starts on a fresh byte, and the unused bits of its last byte are skipped.
+// A raster cut short is not a failure: every byte read past the end is -1, so raw pixels past
+// the end are 0xFFFFFFFF (P5, P6: any pixel one of whose bytes is missing, with one-byte or
+// two-byte samples) or white (P4); missing text samples are 0. A read that fails is a failure
+// wherever it happens, with the system's reason.
 //
 // Text numbers saturate at INT32_MAX instead of wrapping, so a long run of digits with any
 // non-zero digit in it stays non-zero. A width or height beyond INT32_MAX, or a size whose
 // pixel array cannot be represented or allocated is a failure.
 //
-// Hostile data is bounded before anything is allocated:
+// Hostile data is bounded, and whatever the header settles is refused before a raster byte is
+// read:
 //   - a header (comments and white space included) longer than IMGPNMMaxHeaderBytes is a
 //     failure, so an endless comment, /dev/zero or a stream of white space ends at once;
 //   - an image beyond the pixel budget (moire/util/budget.h) is a failure, as for every image;
@@ -37,7 +50,11 @@
 //     46340 × 46340 raw pixmap, an 18 MB file declaring a 144 MB raster). A file that is merely
 //     short (cut in its second half, or missing less than the slack) still reads by the rule
 //     above. For a plain raster the fewest bytes it can take count (a digit and a separator a
-//     sample), so a plain header over an empty body is refused the same way.
+//     sample), so a plain header over an empty body is refused the same way;
+//   - more than 64 KiB of white space and comments before a sample of a plain raster is a
+//     failure, so that a stream whose size no one knows (a pipe, a FIFO) ends however long it
+//     sends separators; and no reader looks past the last sample or raw byte the image uses
+//     (beyond the block it has read).
 //
 // Every failure is reported once through IMGError ("IMG error\n", on standard output unless
 // the program chose another sink) and returns null; IMGLastError then tells the reason.
@@ -66,8 +83,8 @@ static_assert(!IMGPNMFarTooShort(6, 1) && !IMGPNMFarTooShort(IMGPNMShortSlack, 0
 static_assert(IMGPNMFarTooShort(144000000, 18000000) && !IMGPNMFarTooShort(144000000, 72000000));
 
 // Reads the PNM file at fileName (opened "rb", closed on every return). Null, reported, for a
-// null name, a file that cannot be opened, a bad or incomplete header, a width or height of 0
-// or an image that cannot be made.
+// null name, a file that cannot be opened, a bad or incomplete header, a size or maximum value
+// it refuses (see above), junk in a plain raster, a failed read or an image that cannot be made.
 IMG* IMGLoadPNM(const char* fileName);
 
 // Reads a PNM image from an open stream, from its position on, by the rules of IMGLoadPNM
@@ -78,25 +95,37 @@ IMG* IMGLoadPNM(const char* fileName);
 // and the failures of IMGLoadPNM.
 IMG* IMGReadPNM(std::FILE* stream);
 
-// The readers a row at a time, for a caller that hands out the image without holding it
-// whole: IMGReadPNM is IMGPNMRowsNew, then IMGPNMRowsNext for each of the height rows in
-// order, and IMGParsePNMSized the same from IMGPNMRowsParse. The reader borrows the stream,
-// which must stay open while it reads.
-struct IMGPNMROWS;
+// The readers a row at a time (the row sources of moire/img/img.h), for a caller that hands out
+// the image without holding it whole: IMGReadPNM is IMGRowsImage(IMGPNMRowsNew(stream)), and
+// IMGParsePNMSized the same of IMGPNMRowsParse. A reader borrows its stream or data, which must
+// stay open (or alive) while it reads. A row that meets junk in a plain raster or a failed read
+// fails (IMGRowsNext).
 
-// Reads the header from the stream's current position and checks the size as IMGReadPNM
-// does. Null, reported, for the failures of IMGReadPNM but the image's own allocation.
-IMGPNMROWS* IMGPNMRowsNew(std::FILE* file);
-// The same over memory, as IMGParsePNMSized reads it: the rows borrow data, which must
-// outlive them. Null, reported, for the failures of IMGParsePNMSized but the image's own.
-IMGPNMROWS* IMGPNMRowsParse(const unsigned char* data, std::size_t length);
-std::int32_t IMGPNMRowsWidth(const IMGPNMROWS* rows);
-std::int32_t IMGPNMRowsHeight(const IMGPNMROWS* rows);
-// The next row of the image, width pixels, into out; rows past the height read as a raster
-// past the end of the file does.
-void IMGPNMRowsNext(IMGPNMROWS* rows, std::uint32_t* out);
-// Releases the reader (not the stream) and sets *rows to null; null does nothing.
-void IMGPNMRowsFree(IMGPNMROWS** rows);
+// Reads the header from the stream's current position and checks what it declares as
+// IMGReadPNM does. Null, reported, for the failures of IMGReadPNM but the image's own
+// allocation and those of the raster.
+IMGROWS* IMGPNMRowsNew(std::FILE* stream);
+// The same over memory, as IMGParsePNMSized reads it.
+IMGROWS* IMGPNMRowsParse(const unsigned char* data, std::size_t length);
+// The memory grammar over a stream, from its position to its end: the rows of
+// IMGParsePNMSized of those bytes, read as they come, so that a caller need not hold them. As
+// the reader bounds itself, a stream that never ends costs no more than the image.
+IMGROWS* IMGPNMRowsParseStream(std::FILE* stream);
+
+// The names the row readers had before they shared the one shape of moire/img/img.h.
+typedef IMGROWS IMGPNMROWS;
+inline std::int32_t IMGPNMRowsWidth(const IMGPNMROWS* rows) {
+    return IMGRowsWidth(rows);
+}
+inline std::int32_t IMGPNMRowsHeight(const IMGPNMROWS* rows) {
+    return IMGRowsHeight(rows);
+}
+inline bool IMGPNMRowsNext(IMGPNMROWS* rows, std::uint32_t* out) {
+    return IMGRowsNext(rows, out);
+}
+inline void IMGPNMRowsFree(IMGPNMROWS** rows) {
+    IMGRowsFree(rows);
+}
 
 // Reads PNM data from memory. The header and a plain raster (P1 to P3) are text that ends at
 // the first NUL byte; nothing past that NUL is read for them. A raw raster (P4 to P6) is taken
@@ -104,8 +133,7 @@ void IMGPNMRowsFree(IMGPNMROWS** rows);
 // ends: the caller must supply all of it, width × height × 3 bytes for P6, width × height for
 // P5 (either twice that with a maximum value above 255), and for P4 one bit a pixel in whole
 // bytes a row, (width + 7) / 8 × height. IMGParsePNMHeader tells how far that is. Null,
-// reported, for null data and for the header failures of IMGLoadPNM, and for a byte that can
-// start no token while only the magic is missing.
+// reported, for null data and the failures of IMGLoadPNM but the file's own.
 IMG* IMGParsePNM(const unsigned char* data);
 
 // IMGParsePNM over the first `length` bytes of data, never reading past them: the header and a
@@ -134,8 +162,8 @@ struct IMGPNMHeader {
 // memory grammar also stops at a NUL byte) and fills *header. False, silently, when the
 // header is incomplete, invalid or longer than IMGPNMMaxHeaderBytes, or the reader would refuse
 // its size (0, not representable as a pixel array, or beyond the pixel budget) or its maximum
-// value (beyond 65535); *header is then
-// unspecified. Whether the data holds enough of the raster is the caller's to ask
-// (IMGPNMFarTooShort of leastRasterBytes and what follows rasterStart).
+// value (0, or beyond 65535); *header is then unspecified. Whether the data holds enough of the
+// raster is the caller's to ask (IMGPNMFarTooShort of leastRasterBytes and what follows
+// rasterStart).
 bool IMGParsePNMHeader(const unsigned char* data, std::size_t length, bool asFile,
                        IMGPNMHeader* header);

@@ -7,9 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string_view>
+#include <utility>
 
 #include "moire/img/img_internal.h"
+#include "moire/img/pnm.h"
+#include "moire/img/reader_internal.h"
 #include "moire/img/writers_internal.h"
 #include "moire/util/alloc_internal.h"
 #include "moire/util/owners.h"
@@ -49,56 +53,6 @@ static_assert(kPixelTextSize == 12, "a pixel takes exactly 12 characters");
 
 constexpr char kEmptyText[] = "IMG{}";
 
-// A decimal number at p, digits accumulated with saturation at INT32_MAX; p is left on the
-// first non-digit.
-Decimal readDigits(const char*& p) {
-    Decimal number;
-    for (; isDigit(*p); ++p) number.push(*p - '0');
-    return number;
-}
-
-// One sample of the pixel text: characters up to the next digit are passed over, stopping
-// at the NUL (then the sample is 0).
-std::int32_t readSample(const char*& p) {
-    while (*p != '\0' && !isDigit(*p)) ++p;
-    return readDigits(p).value;
-}
-
-// Passes the one separator character of the header, but never the text's NUL; false at the NUL.
-bool skipSeparator(const char*& p) {
-    if (*p == '\0') return false;
-    ++p;
-    return true;
-}
-
-// The header grammar of the IMG text: "IMG", "{" and "P3\n" searched in turn, then the width at
-// once, one separator, the height, one separator, the maximum value (ignored), one separator.
-// Returns where the pixels start; header.missing names a mark that is not there, header.whole
-// tells whether all three separators were (the text did not end inside the header).
-struct TextHeader {
-    Decimal width, height;
-    const char* missing = nullptr;
-    bool whole = false;
-};
-
-const char* readTextHeader(const char* p, TextHeader& header) {
-    for (const char* mark : {"IMG", "{", "P3\n"}) {
-        const std::int32_t past = IMGFindText(p, mark);
-        if (past == 0) {
-            header.missing = mark;
-            return p;
-        }
-        p += past;
-    }
-    header.width = readDigits(p);
-    bool whole = skipSeparator(p);
-    header.height = readDigits(p);
-    whole = skipSeparator(p) && whole;
-    readDigits(p);  // the maximum value, ignored
-    header.whole = skipSeparator(p) && whole;
-    return p;
-}
-
 }  // namespace
 
 std::size_t IMGPPMHeader(std::int32_t width, std::int32_t height, char* out, std::size_t room) {
@@ -133,18 +87,6 @@ void IMGPackRGB(const std::uint32_t* pixels, std::size_t count, unsigned char* o
         }
     }
     IMGPackRGBPlain(pixels + i, count - i, out);
-}
-
-bool IMGParseTextHeader(const char* text, IMGTEXTHEADER* out) {
-    if (text == nullptr || out == nullptr) return false;
-    TextHeader header;
-    const char* p = readTextHeader(text, header);
-    if (header.missing != nullptr || !header.whole) return false;
-    if (header.width.saturated || header.height.saturated) return false;
-    out->width = header.width.value;
-    out->height = header.height.value;
-    out->pixelStart = p - text;
-    return true;
 }
 
 namespace {
@@ -217,6 +159,31 @@ unsigned char* IMGEncodePPM(const IMG* image, std::size_t* size) {
     return bytes;
 }
 
+namespace {
+
+// The block IMGToASCII fills for n pixels: the header, 12 characters a pixel, "}\n" and the
+// NUL, with room to spare.
+constexpr std::int64_t textBlock(std::int64_t n) {
+    return 12 * n + n / 6 + 29;
+}
+
+// True when the text of a w × h image (within the module's sizes) fits the signed 32-bit size
+// IMG text keeps to; otherwise false after one report.
+bool textFits(std::int32_t w, std::int32_t h) {
+    if (textBlock(std::int64_t{w} * h) <= INT32_MAX) return true;
+    return failed(false, "a %d x %d image is too large for IMG text (over %d bytes)", w, h,
+                  INT32_MAX);
+}
+
+}  // namespace
+
+std::int64_t IMGTextLength(std::int32_t width, std::int32_t height) {
+    if (!imageSizeAccepted(width, height) || !textFits(width, height)) return -1;
+    if (width == 0 || height == 0) return sizeof kEmptyText - 1;
+    const int header = std::snprintf(nullptr, 0, "IMG{\nP3\n%d %d\n255\n", width, height);
+    return header + 12 * (std::int64_t{width} * height) + 2;
+}
+
 char* IMGToASCII(const IMG* image) {
     if (image == nullptr || image->pixels == nullptr) {
         return failed<char*>(nullptr, "no image or no pixels");
@@ -229,10 +196,9 @@ char* IMGToASCII(const IMG* image) {
     }
 
     const std::int64_t n = static_cast<std::int64_t>(image->width) * image->height;
-    const std::int64_t size = 12 * n + n / 6 + 29;
-    char* text = size > INT32_MAX
-                     ? nullptr
-                     : static_cast<char*>(ALLOCZeroed(static_cast<std::size_t>(size), 1));
+    if (!textFits(image->width, image->height)) return nullptr;
+    const std::int64_t size = textBlock(n);
+    auto* text = static_cast<char*>(ALLOCZeroed(static_cast<std::size_t>(size), 1));
     if (text == nullptr) return failed<char*>(nullptr, "out of memory for the text");
 
     char* out = text + std::snprintf(text, static_cast<std::size_t>(size), "IMG{\nP3\n%d %d\n255\n",
@@ -250,69 +216,247 @@ char* IMGToASCII(const IMG* image) {
     return text;
 }
 
-struct IMGTEXTROWS {
-    std::int32_t width;
-    std::int32_t height;
-    const char* next;  // the first character not yet read
+// ---- reading IMG text ----
+
+namespace {
+
+// A mark of the header, found by a walk that restarts at the current character after a
+// mismatch: exact (strstr's first match) for marks in which no prefix is also a suffix.
+constexpr bool bordersFree(std::string_view mark) {
+    for (std::size_t n = 1; n < mark.size(); ++n) {
+        if (mark.substr(0, n) == mark.substr(mark.size() - n)) return false;
+    }
+    return true;
+}
+
+constexpr std::string_view kMarks[] = {"IMG", "{", "P3\n"};
+static_assert(bordersFree(kMarks[0]) && bordersFree(kMarks[1]) && bordersFree(kMarks[2]));
+
+enum class TextFault { none, noImg, noBrace, noP3, tooLong };
+
+// The header as IMGToASCII writes it: "IMG", "{" and "P3\n" searched in turn, then the width at
+// once, one separator, the height, one separator, the maximum value (ignored), one separator.
+struct TextHeader {
+    WrittenNumber width, height;
+    TextFault fault = TextFault::none;
+    bool whole = false;  // all three separators were there (the text did not end inside)
 };
 
-IMGTEXTROWS* IMGTextRowsNew(const char* text) {
-    if (text == nullptr) return failed<IMGTEXTROWS*>(nullptr, "no text");
-    TextHeader header;
-    const char* p = readTextHeader(text, header);
-    if (header.missing != nullptr) {
-        return failed<IMGTEXTROWS*>(nullptr, "no \"%s\" in the IMG text", header.missing);
+// Passes the text up to and including the first occurrence of mark; false when the text ends
+// first or the search passes IMGPNMMaxHeaderBytes (fault then says which).
+template <typename Text>
+bool findMark(Text& in, std::string_view mark, TextFault missing, TextFault& fault) {
+    for (std::size_t matched = 0; matched < mark.size();) {
+        const int c = in.peek();
+        if (c == kEnd || in.offset() > IMGPNMMaxHeaderBytes) {
+            fault = c == kEnd ? missing : TextFault::tooLong;
+            return false;
+        }
+        in.advance();
+        matched = c == mark[matched] ? matched + 1 : (c == mark[0] ? 1 : 0);
     }
-    const Decimal width = header.width, height = header.height;
-    if (width.saturated || height.saturated) {
-        return failed<IMGTEXTROWS*>(nullptr,
-                                    "the IMG text gives a width or height beyond 2147483647");
+    return true;
+}
+
+// Digits at the reader, accumulated with saturation at INT32_MAX.
+template <typename Text>
+WrittenNumber readDigits(Text& in) {
+    WrittenNumber number;
+    for (int c = in.peek(); isDigit(c); c = in.peek()) {
+        number.push(c - '0');
+        in.advance();
     }
-    if (!imageSizeAccepted(width.value, height.value)) return nullptr;
-    auto* rows = static_cast<IMGTEXTROWS*>(ALLOCZeroed(1, sizeof(IMGTEXTROWS)));
-    if (rows == nullptr) return failed<IMGTEXTROWS*>(nullptr, "out of memory for the reader");
-    *rows = {width.value, height.value, p};
-    return rows;
+    return number;
 }
 
-std::int32_t IMGTextRowsWidth(const IMGTEXTROWS* rows) {
-    return rows->width;
+// Passes the one separator character of the header, but never the text's end; false there.
+template <typename Text>
+bool skipSeparator(Text& in) {
+    if (in.peek() == kEnd) return false;
+    in.advance();
+    return true;
 }
 
-std::int32_t IMGTextRowsHeight(const IMGTEXTROWS* rows) {
-    return rows->height;
+template <typename Text>
+void readTextHeader(Text& in, TextHeader& header) {
+    const TextFault missing[] = {TextFault::noImg, TextFault::noBrace, TextFault::noP3};
+    for (int i = 0; i < 3; ++i) {
+        if (!findMark(in, kMarks[i], missing[i], header.fault)) return;
+    }
+    header.width = readDigits(in);
+    bool whole = skipSeparator(in);
+    header.height = readDigits(in);
+    whole = skipSeparator(in) && whole;
+    readDigits(in);  // the maximum value, ignored
+    header.whole = skipSeparator(in) && whole;
 }
 
-void IMGTextRowsNext(IMGTEXTROWS* rows, std::uint32_t* out) {
-    const auto count = static_cast<std::size_t>(rows->width);
-    const char*& p = rows->next;
+bool textHeaderFailed(TextFault fault) {
+    switch (fault) {
+        case TextFault::noImg:
+            return failed(false, "not IMG text: no \"IMG\" in it");
+        case TextFault::noBrace:
+            return failed(false, "not IMG text: no \"{\" after its \"IMG\"");
+        case TextFault::noP3:
+            return failed(false, "not IMG text: no \"P3\" line after its \"IMG{\"");
+        case TextFault::tooLong:
+            return failed(false, "no IMG text header in its first 1 MiB; not IMG text");
+        case TextFault::none:
+            break;
+    }
+    return true;
+}
+
+// Fewest characters the samples of a w × h image take: a digit and a separator a sample,
+// less the last separator, as a plain PNM pixmap's.
+std::int64_t leastTextBytes(std::int32_t w, std::int32_t h) {
+    const std::int64_t count = std::int64_t{w} * h;
+    return count == 0 ? 0 : 6 * count - 1;
+}
+
+// How many characters the text holds from the reader on, where that is known: up to the NUL
+// in memory, looking no further than `need`; what is left of a regular file; -1 for a stream.
+std::int64_t textLeft(MemoryBytes& in, std::int64_t need) {
+    const auto* p = in.buffered();
+    std::int64_t n = 0;
+    while (n < need && p[n] != 0) ++n;
+    return n;
+}
+std::int64_t textLeft(FileBytes& in, std::int64_t) {
+    return in.left();
+}
+
+// A sample of the pixel text: characters up to the next digit are passed over, at most
+// kMostBetweenSamples of them; 0 when the text ends first. False after one report.
+template <typename Text>
+bool readSample(Text& in, std::int32_t x, std::int32_t y, std::int32_t& value) {
+    value = 0;
+    int c = in.peek();
+    for (std::int64_t passed = 0; c != kEnd && !isDigit(c); c = in.peek(), ++passed) {
+        if (passed == kMostBetweenSamples) {
+            return failed(false,
+                          "the IMG text has more than %lld characters before a sample of pixel "
+                          "(%d, %d)",
+                          static_cast<long long>(kMostBetweenSamples), x, y);
+        }
+        in.pass();
+    }
+    Decimal number;
+    for (; isDigit(c); c = in.peek()) {
+        number.push(c - '0');
+        in.pass();
+    }
+    value = number.value;
+    return true;
+}
+
+template <typename Bytes>
+bool textRow(Bytes& bytes, std::int32_t width, std::int32_t y, std::uint32_t* out) {
+    TextView<Bytes> in(bytes, true);
     // Once the text has ended every further sample is 0: the rest is black.
-    std::fill_n(out, count, 0u);
-    for (std::size_t i = 0; i < count && *p != '\0'; ++i) {
-        const std::int32_t r = readSample(p);
-        const std::int32_t g = readSample(p);
-        const std::int32_t b = readSample(p);
-        out[i] = rgb(r, g, b);
+    std::fill_n(out, width, 0u);
+    for (std::int32_t x = 0; x < width && in.peek() != kEnd; ++x) {
+        std::int32_t r, g, b;
+        if (!readSample(in, x, y, r) || !readSample(in, x, y, g) || !readSample(in, x, y, b)) {
+            return false;
+        }
+        out[x] = rgb(r, g, b);
     }
+    if (const int error = bytes.readError(); error != 0) {
+        return failed(false, "cannot read the file: %s", std::strerror(error));
+    }
+    return true;
 }
 
-void IMGTextRowsFree(IMGTEXTROWS** rows) {
-    if (rows == nullptr) return;
-    std::free(*rows);
-    *rows = nullptr;
+}  // namespace
+
+struct moire::img_internal::TextRows {
+    std::int32_t width = 0;
+    std::unique_ptr<FileBytes, moire::FreeWith<ALLOCDelete<FileBytes>>>
+        file;                        // a stream's bytes (owned)
+    MemoryBytes memory{nullptr, 0};  // or a text's
+};
+
+bool moire::img_internal::nextRow(TextRows& rows, std::int32_t y, std::uint32_t* out) {
+    return rows.file ? textRow(*rows.file, rows.width, y, out)
+                     : textRow(rows.memory, rows.width, y, out);
+}
+
+void moire::img_internal::freeState(TextRows* rows) {
+    ALLOCDelete(rows);
+}
+
+namespace {
+
+// Reads the header from in and checks the size it declares; its width and height into *w and
+// *h. False after one report.
+template <typename Bytes>
+bool startText(Bytes& bytes, std::int32_t* w, std::int32_t* h) {
+    TextView<Bytes> in(bytes, true);
+    TextHeader header;
+    readTextHeader(in, header);
+    if (const int error = bytes.readError(); error != 0) {
+        return failed(false, "cannot read the file: %s", std::strerror(error));
+    }
+    if (header.fault != TextFault::none) return textHeaderFailed(header.fault);
+    for (const WrittenNumber* n : {&header.width, &header.height}) {
+        if (n->number.saturated) {
+            return failed(false, "the IMG text gives a %s of %s, beyond 2147483647",
+                          n == &header.width ? "width" : "height", n->digits);
+        }
+    }
+    *w = header.width.number.value;
+    *h = header.height.number.value;
+    if (!imageSizeAccepted(*w, *h)) return false;
+    const std::int64_t need = leastTextBytes(*w, *h);
+    return rasterHeld(need, textLeft(bytes, need), *w, *h);
+}
+
+template <typename Bytes>
+IMGROWS* textRows(std::unique_ptr<TextRows, moire::FreeWith<ALLOCDelete<TextRows>>> rows,
+                  Bytes& bytes) {
+    std::int32_t width = 0, height = 0;
+    if (!startText(bytes, &width, &height)) return nullptr;
+    rows->width = width;
+    return newRows(rows.release(), width, height);
+}
+
+}  // namespace
+
+IMGTEXTROWS* IMGTextRowsNew(const char* text) {
+    if (text == nullptr) return failed<IMGROWS*>(nullptr, "no text");
+    std::unique_ptr<TextRows, moire::FreeWith<ALLOCDelete<TextRows>>> rows(ALLOCNew<TextRows>());
+    if (!rows) return failed<IMGROWS*>(nullptr, "out of memory for the reader");
+    rows->memory = MemoryBytes(reinterpret_cast<const unsigned char*>(text), SIZE_MAX);
+    MemoryBytes& bytes = rows->memory;
+    return textRows(std::move(rows), bytes);
+}
+
+IMGROWS* IMGTextRowsRead(std::FILE* stream) {
+    if (stream == nullptr) return failed<IMGROWS*>(nullptr, "no stream");
+    std::unique_ptr<TextRows, moire::FreeWith<ALLOCDelete<TextRows>>> rows(ALLOCNew<TextRows>());
+    if (rows) rows->file.reset(ALLOCNew<FileBytes>(stream));
+    if (!rows || !rows->file) return failed<IMGROWS*>(nullptr, "out of memory for the reader");
+    FileBytes& bytes = *rows->file;
+    return textRows(std::move(rows), bytes);
 }
 
 IMG* IMGFromASCII(const char* text) {
-    IMGTEXTROWS* rows = IMGTextRowsNew(text);
-    if (rows == nullptr) return nullptr;
-    IMG* image = IMGNewSized(rows->width, rows->height);
-    if (image != nullptr) {
-        for (std::int32_t y = 0; y < rows->height; ++y) {
-            IMGTextRowsNext(rows, image->pixels + moire::RowMajorIndex(0, y, rows->width));
-        }
-    }
-    IMGTextRowsFree(&rows);
-    return image;
+    return IMGRowsImage(IMGTextRowsNew(text));
+}
+
+bool IMGParseTextHeader(const char* text, IMGTEXTHEADER* out) {
+    if (text == nullptr || out == nullptr) return false;
+    MemoryBytes bytes(reinterpret_cast<const unsigned char*>(text), SIZE_MAX);
+    TextView<MemoryBytes> in(bytes, true);
+    TextHeader header;
+    readTextHeader(in, header);
+    if (header.fault != TextFault::none || !header.whole) return false;
+    if (header.width.number.saturated || header.height.number.saturated) return false;
+    out->width = header.width.number.value;
+    out->height = header.height.number.value;
+    out->pixelStart = bytes.offset();
+    return true;
 }
 
 std::int32_t IMGFindText(const char* text, const char* pattern) {

@@ -46,31 +46,52 @@ void IMGPackRGB(const std::uint32_t* pixels, std::size_t count, unsigned char* o
 
 // The image in the IMG text format, as a new NUL-terminated string that the caller releases
 // with free(). Null, reported, for a null image, no pixel array, or a text too large for a
-// signed 32-bit size or for memory.
+// signed 32-bit size (IMGTextLength) or for memory.
 char* IMGToASCII(const IMG* image);
 
-// A new image read from IMG text: "IMG", "{" and "P3\n" are searched in turn; the width must
-// follow "P3\n" at once, and one separator character follows the width, the height and the
-// maximum value (which is ignored). Samples are read as unmasked decimal numbers (saturating
-// at INT32_MAX); samples missing at the text's NUL count as 0. Nothing past the NUL is read.
-// Null, reported, for null text, a missing "IMG", "{" or "P3\n", a width or height beyond
-// INT32_MAX, or an image that cannot be made.
+// The length (its NUL not counted) of IMGToASCII's text of a width × height image, for a caller
+// that refuses an image too large for IMG text before reading it. -1, reported, for a negative
+// size or when IMGToASCII would refuse the size as too large.
+std::int64_t IMGTextLength(std::int32_t width, std::int32_t height);
+
+// A new image read from IMG text: "IMG", "{" and "P3\n" are searched in turn, within the text's
+// first IMGPNMMaxHeaderBytes (moire/img/pnm.h); the width must follow "P3\n" at once, and one
+// separator character follows the width, the height and the maximum value (which is ignored).
+// Samples are read as unmasked decimal numbers (saturating at INT32_MAX), whatever stands
+// between them passed over; samples missing at the text's NUL count as 0. Nothing past the NUL
+// is read, nor past the last sample the size declares. An image 0 wide or 0 high is made at
+// once, whatever the other side. Null, reported, for null text, a missing "IMG", "{" or "P3\n",
+// a width or height beyond INT32_MAX, an image that cannot be made, samples of which the text
+// is far too short to hold even half (the rule of IMGPNMFarTooShort, a sample taking a digit
+// and a separator), or more than 64 KiB of other characters before a sample.
 IMG* IMGFromASCII(const char* text);
 
-// IMGFromASCII a row at a time, for a caller that hands out the image without holding it
-// whole: IMGFromASCII is IMGTextRowsNew, then IMGTextRowsNext for each of the height rows in
-// order. The rows borrow the text, which must outlive them.
-struct IMGTEXTROWS;
-
+// IMGFromASCII a row at a time (the row sources of moire/img/img.h): IMGFromASCII is
+// IMGRowsImage(IMGTextRowsNew(text)). The rows borrow the text, which must outlive them.
 // Reads the header as IMGFromASCII does. Null, reported, for the failures of IMGFromASCII but
-// the image's own allocation.
-IMGTEXTROWS* IMGTextRowsNew(const char* text);
-std::int32_t IMGTextRowsWidth(const IMGTEXTROWS* rows);
-std::int32_t IMGTextRowsHeight(const IMGTEXTROWS* rows);
-// The next row, width pixels, into out; pixels past the text's end are black.
-void IMGTextRowsNext(IMGTEXTROWS* rows, std::uint32_t* out);
-// Releases the rows (not the text) and sets *rows to null; null does nothing.
-void IMGTextRowsFree(IMGTEXTROWS** rows);
+// the image's own allocation and the samples' faults.
+IMGROWS* IMGTextRowsNew(const char* text);
+
+// The same from an open stream, from its position on: the rows of IMGFromASCII of the
+// stream's bytes up to their first NUL, read as they come. The reader bounds itself (the
+// header within its first 1 MiB, no more than 64 KiB between two samples, nothing past the last
+// sample), so a stream that never ends costs no more than the image; a failed read fails.
+IMGROWS* IMGTextRowsRead(std::FILE* stream);
+
+// The names the text rows had before they shared the one shape of moire/img/img.h.
+typedef IMGROWS IMGTEXTROWS;
+inline std::int32_t IMGTextRowsWidth(const IMGTEXTROWS* rows) {
+    return IMGRowsWidth(rows);
+}
+inline std::int32_t IMGTextRowsHeight(const IMGTEXTROWS* rows) {
+    return IMGRowsHeight(rows);
+}
+inline bool IMGTextRowsNext(IMGTEXTROWS* rows, std::uint32_t* out) {
+    return IMGRowsNext(rows, out);
+}
+inline void IMGTextRowsFree(IMGTEXTROWS** rows) {
+    IMGRowsFree(rows);
+}
 
 // What IMGFromASCII makes of the header of an IMG text, for a caller that reads the text in
 // pieces and must know how far the pixels can reach before holding all of it.
@@ -81,8 +102,9 @@ struct IMGTEXTHEADER {
 };
 
 // Reads the header of the NUL-terminated text as IMGFromASCII does and fills *header. False,
-// silently, when "IMG", "{" or "P3\n" is missing, the text ends before the separator after the
-// maximum value (more of the header may follow), or the width or height is beyond INT32_MAX.
+// silently, when "IMG", "{" or "P3\n" is missing or not within the first 1 MiB, the text ends
+// before the separator after the maximum value (more of the header may follow), or the width or
+// height is beyond INT32_MAX.
 bool IMGParseTextHeader(const char* text, IMGTEXTHEADER* header);
 
 // Index just past the first occurrence of pattern in text, or 0 when it does not occur, the

@@ -136,6 +136,7 @@ struct Inputs {
     std::string p6Bytes;   // the raw pixmap's bytes
     std::string p3Text;    // a 2 × 2 plain pixmap, NUL-terminated by the string
     std::string imgText;   // the picture in the IMG text format
+    std::string textFile;  // the same in a file
     IMG* picture;          // 7 × 5, every pixel different
     IMG* frame;            // the demo's 640 × 400 frame
 };
@@ -204,37 +205,58 @@ Outcome TextRead(const Inputs& in) {
     return ImageOrNull(IMGFromASCII(in.imgText.c_str()));
 }
 
-// The readers a row at a time, as the tools stream them: every row read, then the reader freed.
-template <typename Rows, void (*Next)(Rows*, std::uint32_t*), void (*Free)(Rows**),
-          std::int32_t (*Width)(const Rows*), std::int32_t (*Height)(const Rows*)>
-Outcome AllRows(Rows* rows) {
+// The row sources, as the tools stream them (every source has the one shape of img.h): every
+// row made, then the rows freed.
+Outcome AllRows(IMGROWS* rows) {
     if (rows == nullptr) return {false, Owed::One};
     std::uint32_t row[64];
-    const char* fault = Width(rows) > 64 ? "a row wider than the test's buffer" : nullptr;
-    for (std::int32_t y = 0; fault == nullptr && y < Height(rows); ++y) Next(rows, row);
-    Free(&rows);
+    const char* fault = IMGRowsWidth(rows) > 64 ? "a row wider than the test's buffer" : nullptr;
+    for (std::int32_t y = 0; fault == nullptr && y < IMGRowsHeight(rows); ++y) {
+        if (!IMGRowsNext(rows, row)) fault = "a row failed with no allocation to fail";
+    }
+    IMGRowsFree(&rows);
     return {true, Owed::One, fault};
 }
 
-Outcome StreamRows(const Inputs& in) {
-    std::FILE* stream = std::fopen(in.p6File.c_str(), "rb");
+// Rows over a stream of the file: the stream is opened outside the seam's count (a FILE from
+// fopen is the C library's) and closed after the rows are gone.
+Outcome FileRows(const std::string& file, IMGROWS* (*make)(std::FILE*)) {
+    std::FILE* stream = std::fopen(file.c_str(), "rb");
     if (stream == nullptr) return {false, Owed::None, "fopen failed"};  // not the seam's doing
-    const Outcome outcome =
-        AllRows<IMGPNMROWS, IMGPNMRowsNext, IMGPNMRowsFree, IMGPNMRowsWidth, IMGPNMRowsHeight>(
-            IMGPNMRowsNew(stream));
+    const Outcome outcome = AllRows(make(stream));
     std::fclose(stream);
     return outcome;
 }
 
+Outcome StreamRows(const Inputs& in) {
+    return FileRows(in.p6File, IMGPNMRowsNew);
+}
+
+Outcome ParseStreamRows(const Inputs& in) {
+    return FileRows(in.p2File, IMGPNMRowsParseStream);
+}
+
+Outcome TextStreamRows(const Inputs& in) {
+    return FileRows(in.textFile, IMGTextRowsRead);
+}
+
+// A scale and a rotation of a stream's rows, each New taking the rows of the one before.
+Outcome ScaleStreamRows(const Inputs& in) {
+    return FileRows(in.p6File,
+                    [](std::FILE* f) { return IMGScaleRowsOf(IMGPNMRowsNew(f), 20, 3); });
+}
+
+Outcome RotateStreamRows(const Inputs& in) {
+    return FileRows(in.p6File, [](std::FILE* f) { return IMGRotateRowsOf(IMGPNMRowsNew(f), 100); });
+}
+
 Outcome ParseRows(const Inputs& in) {
-    return AllRows<IMGPNMROWS, IMGPNMRowsNext, IMGPNMRowsFree, IMGPNMRowsWidth, IMGPNMRowsHeight>(
-        IMGPNMRowsParse(reinterpret_cast<const unsigned char*>(in.p6Bytes.data()),
-                        in.p6Bytes.size()));
+    return AllRows(IMGPNMRowsParse(reinterpret_cast<const unsigned char*>(in.p6Bytes.data()),
+                                   in.p6Bytes.size()));
 }
 
 Outcome TextRows(const Inputs& in) {
-    return AllRows<IMGTEXTROWS, IMGTextRowsNext, IMGTextRowsFree, IMGTextRowsWidth,
-                   IMGTextRowsHeight>(IMGTextRowsNew(in.imgText.c_str()));
+    return AllRows(IMGTextRowsNew(in.imgText.c_str()));
 }
 
 Outcome ScalePlan(const Inputs&) {
@@ -419,8 +441,12 @@ const Operation kOperations[] = {
     {"ParseRawPixmap", ParseP6},
     {"ParseSizedPlainPixmap", ParseSizedP3},
     {"StreamRows", StreamRows},
+    {"ParseStreamRows", ParseStreamRows},
     {"ParseRows", ParseRows},
     {"TextRows", TextRows},
+    {"TextStreamRows", TextStreamRows},
+    {"ScaleStreamRows", ScaleStreamRows},
+    {"RotateStreamRows", RotateStreamRows},
     {"ScaleUp", ScaleUp},
     {"ScaleDown", ScaleDown},
     {"ScalePlan", ScalePlan},
@@ -477,6 +503,7 @@ class AllocationFailure : public ScratchTest,
         ASSERT_NE(text, nullptr);
         in_.imgText = text;
         std::free(text);
+        in_.textFile = write("picture.txt", in_.imgText);
         screen_ = TXTSCRNew();
         ASSERT_NE(screen_, nullptr);
 #ifdef MOIRE_ALLOC_DEMO

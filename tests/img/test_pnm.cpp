@@ -1,5 +1,6 @@
 #include "moire/img/img_owner.h"
 #include "moire/img/pnm.h"
+#include "moire/util/owners.h"
 #include "tests/support/capture.h"
 #include "tests/support/scratch.h"
 #include "tests/support/system.h"
@@ -63,14 +64,35 @@ class Pnm : public ScratchTest {
         IMG* image = nullptr;
         std::string printed = StdoutOf([&] { image = IMGParsePNM(data.data()); });
         if (out) *out = printed;
-        // The sized parser over the same bytes, which hold the whole image, must agree.
+        // The sized parser over the same bytes, which hold the whole image, must agree, and so
+        // must the memory grammar over a stream of them.
         IMG* sized = nullptr;
         EXPECT_EQ(StdoutOf([&] { sized = IMGParsePNMSized(data.data(), data.size()); }), printed);
         EXPECT_EQ(sized == nullptr, image == nullptr);
         if (sized != nullptr && image != nullptr) {
             EXPECT_TRUE(IMGEqual(sized, image));
         }
+        const std::string reason = IMGLastError();
+        Image streamed = parseStream(std::string(data.begin(), data.end()), printed);
+        EXPECT_EQ(streamed == nullptr, sized == nullptr);
+        if (streamed != nullptr && sized != nullptr) {
+            EXPECT_TRUE(IMGEqual(streamed.get(), sized));
+        }
+        if (sized == nullptr) {
+            EXPECT_EQ(IMGLastError(), reason) << "the stream and the memory give one reason";
+        }
         if (sized != nullptr) IMGFree(&sized);
+        return Image(image);
+    }
+
+    // The memory grammar over a stream of the bytes, which must print what `printed` holds.
+    static Image parseStream(const std::string& bytes, const std::string& printed) {
+        moire::FileOwner stream(std::fopen(WriteScratch("parsed.pnm", bytes).c_str(), "rb"));
+        EXPECT_TRUE(stream);
+        if (!stream) return nullptr;
+        IMG* image = nullptr;
+        EXPECT_EQ(StdoutOf([&] { image = IMGRowsImage(IMGPNMRowsParseStream(stream.get())); }),
+                  printed);
         return Image(image);
     }
 
@@ -162,7 +184,6 @@ TEST_F(Pnm, SamplesPerMagic) {
         {"plain bitmap digits mixed with spaces and line breaks",
          "P1 5 1\n1 0\n01\t1\n",
          {5, 1, {W, 0, 0, W, W}}},
-        {"plain bitmap digits other than 0 and 1 are white", "P1 3 1\n092", {3, 1, {0, W, W}}},
         {"plain bitmap with fewer digits is black", "P1 3 1\n1", {3, 1, {W, 0, 0}}},
     };
     for (const auto& c : cases) {
@@ -215,10 +236,6 @@ TEST_F(Pnm, ReadersDifferWhereDocumented) {
         Shape file;
         Shape memory;
     } cases[] = {
-        {"hash after a digit starts a comment only in memory",
-         "P2\n1 1#c\n255\n7\n",
-         {1, 1, {0x00FFFFFF}},
-         {1, 1, {0x00070707}}},
         {"raster after a trailing magic",
          "2 1 255 P5\nAB",
          {2, 1, {0x000A0A0A, 0x00414141}},
@@ -240,6 +257,109 @@ TEST_F(Pnm, ReadersDifferWhereDocumented) {
         Image fromMemory = parse(c.data, nullptr, 8);
         expectImage(fromMemory.get(), c.memory);
     }
+}
+
+// ---- read as netpbm reads ----
+
+// A comment may follow any token directly and ends at a carriage return or a line feed; after
+// the last header number a comment and its line end are the one byte that ends the header.
+// Each row is the smallest file that one of the readers once read otherwise; netpbm reads each
+// as given here.
+TEST_F(Pnm, CommentsAreReadAsNetpbmReadsThem) {
+    const std::uint32_t g1 = 0x00010101, g2 = 0x00020202;
+    const struct {
+        const char* name;
+        std::string data;
+        Shape want;
+    } cases[] = {
+        {"right after the maximum value", "P5 2 1 255#c\n\x01\x02", {2, 1, {g1, g2}}},
+        {"right after a raw bitmap's height", "P4 8 1#c\nU", {8, 1, {0, W, 0, W, 0, W, 0, W}}},
+        {"right after the width", "P6\n1#8\n1\n255\n\x01\x02\x03", {1, 1, {0x00010203}}},
+        {"right after the width of a plain greymap", "P2 2#c\n 1 255\n1 2\n", {2, 1, {g1, g2}}},
+        {"ended by a carriage return alone", "P5\n#c\r2 1\n255\n\x01\x02", {2, 1, {g1, g2}}},
+        {"its line end is the byte that ends the header",
+         "P5 2 1 255#c\n\n\x01",
+         {2, 1, {0x000A0A0A, g1}}},
+        {"a carriage return ends it and the line feed after it is raster",
+         "P5 2 1 255#c\r\n\x01",
+         {2, 1, {0x000A0A0A, g1}}},
+        {"after the byte that ends the header it is raster",
+         "P5 2 1 255 #c",
+         {2, 1, {0x00232323, 0x00636363}}},
+        {"between plain samples and right after one",
+         "P2 3 1 255\n1#c\n2 #d\r3",
+         {3, 1, {g1, g2, 0x00030303}}},
+        {"right after a plain bitmap's height", "P1 3 1#c\n1 0 1", {3, 1, {W, 0, W}}},
+        {"between plain bitmap digits", "P1 3 1\n1#c 1\n01", {3, 1, {W, 0, W}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectBothRead(c.data, c.want);
+    }
+}
+
+// What netpbm refuses, both readers refuse, once, with one line that names the fault: the
+// token, the number as written, the byte and its place in a plain raster.
+TEST_F(Pnm, RefusalsNameTheFault) {
+    const struct {
+        const char* name;
+        std::string data;
+        std::string reason;
+    } rows[] = {
+        {"a plain sample with a sign", "P3\n1 1\n255\n-1 0 0\n",
+         "the plain raster has '-' at byte 11 (pixel 0, 0) where a number should be"},
+        {"a letter where a plain sample should begin", "P3\n1 1\n255\n1 2 A\n",
+         "'A' at byte 15 (pixel 0, 0)"},
+        {"junk in a later row", "P2 2 2 255\n1 2\n3 ?", "'?' at byte 17 (pixel 1, 1)"},
+        {"a plain bitmap digit other than 0 or 1", "P1 3 1\n102",
+         "the plain bitmap has '2' at byte 9 (pixel 2, 0) where a 0 or 1 should be"},
+        {"a letter among plain bitmap digits", "P1 2 1\n1x", "'x' at byte 8 (pixel 1, 0)"},
+        {"maximum value 0", "P6\n3 1 0", "the PNM header gives a maximum value of 0"},
+        {"a maximum value of 2^32", "P6\n2 1\n4294967296\n",
+         "maximum value of 4294967296, beyond 65535"},
+        {"a width of 2^32 + 1", "P5 4294967297 1 255\nA", "width of 4294967297, beyond 2147483647"},
+        {"a height of 25 digits", "P5 1 " + std::string(25, '9') + " 255\n",
+         "height of 99999999999999999999..., beyond 2147483647"},
+        {"a header number with a sign", "P3 +1 1 1",
+         "the PNM header has '+1' where a number should be"},
+        {"a word for the width", "P6\nTEST", "'TEST' where a number should be"},
+        {"a long word, quoted in part", "P6 " + std::string(30, 'W'),
+         "'WWWWWWWWWWWWWWWWWWWW...' where"},
+        {"no PNM data at all", "GIF89a", "not a PNM image: it begins with 'GIF89a'"},
+        {"separators without end between plain samples",
+         "P2 2 1 255\n1" + std::string(70000, ' ') + "2",
+         "more than 65536 bytes of white space and comments before pixel (1, 0)"},
+        {"a comment without end in a plain raster", "P2 2 1 255\n1 #" + std::string(70000, 'c'),
+         "more than 65536 bytes of white space and comments before pixel (1, 0)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string out;
+        Image fromFile = load(row.data, &out);
+        EXPECT_EQ(fromFile, nullptr);
+        EXPECT_EQ(out, kReport);
+        EXPECT_NE(std::string(IMGLastError()).find(row.reason), std::string::npos)
+            << IMGLastError();
+        Image fromMemory = parse(row.data, &out);
+        EXPECT_EQ(fromMemory, nullptr);
+        EXPECT_EQ(out, kReport);
+        EXPECT_NE(std::string(IMGLastError()).find(row.reason), std::string::npos)
+            << IMGLastError();
+        EXPECT_EQ(std::string(IMGLastError()).find('\n'), std::string::npos);
+    }
+}
+
+// The byte that ends a number in a plain raster: the file reader consumes it whatever it is,
+// as netpbm does; the memory reader leaves it, so that it must be white space or a comment.
+TEST_F(Pnm, TheByteAfterAPlainSampleIsTheFileReadersToConsume) {
+    expectImage(load("P2 2 1 255\n1A2").get(), {2, 1, {0x00010101, 0x00020202}});
+    std::string out;
+    EXPECT_EQ(parse("P2 2 1 255\n1A2", &out), nullptr);
+    EXPECT_EQ(out, kReport);
+    EXPECT_NE(std::string(IMGLastError()).find("'A' at byte 12 (pixel 1, 0)"), std::string::npos)
+        << IMGLastError();
+    // After the last sample nothing more is read, in either reader.
+    expectBothRead("P2 1 1 255\n7A", {1, 1, {0x00070707}});
 }
 
 TEST_F(Pnm, RawRasterCutShortInAFileReadsMinusOne) {
@@ -453,6 +573,10 @@ const Malformed kMalformedForBoth[] = {
     {"zero height", "P5 1 0 255\na"},
     {"non-digit width token", "P6 x 1 255\nabc"},
     {"second P as the height", "P2 1 P 255\n1"},
+    {"junk once only the magic is missing", "2 1 255 x"},
+    {"junk before a late magic", "2 1 255 x P6\nabcdef"},
+    {"maximum value 0", "P6\n3 1 0\nabcdefghi"},
+    {"maximum value 0 of a plain greymap", "P2 1 1 0\n0\n"},
     {"size not representable", "P6 99999 99999 255\n"},
     {"width wraps to 1 in 32 bits", "P5 4294967297 1 255\nA"},
     {"height wraps to 2 in 32 bits", "P5 1 4294967298 255\nAB"},
@@ -482,8 +606,6 @@ TEST_F(Pnm, MalformedDataInMemory) {
         {"NUL right after the magic's P", std::string("P\0"
                                                       "6 1 1 255\nabc",
                                                       15)},
-        {"junk once only the magic is missing", "2 1 255 x"},
-        {"junk before a late magic", "2 1 255 x P6\nabcdef"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.fault);
@@ -491,9 +613,8 @@ TEST_F(Pnm, MalformedDataInMemory) {
         EXPECT_EQ(parse(row.data, &out), nullptr);
         EXPECT_EQ(out, kReport);
     }
-    // The file reader takes NUL for white space and a stray non-digit for a number.
+    // The file reader takes NUL for white space.
     expectImage(load(std::string("P5 2\0 1 255\nAB", 14)).get(), {2, 1, {0x00414141, 0x00424242}});
-    expectImage(load("2 1 255 x P5\nAB").get(), {2, 1, {0x000A0A0A, 0x00414141}});
 }
 
 TEST_F(Pnm, NullAndMissingInputsFailOnce) {
@@ -567,6 +688,11 @@ TEST_F(Pnm, HeaderProbeTellsWhereTheRawRasterEnds) {
          "8 2 300 P4\n",
          false,
          {'4', 8, 2, 11, 2, 2}},
+        {"a comment right after the last number ends with its line end",
+         "P5 2 1 255#c\r",
+         false,
+         {'5', 2, 1, 13, 2, 2}},
+        {"so it does in a file", "P5 2 1 255#c\n", true, {'5', 2, 1, 13, 2, 2}},
         {"memory skips one byte after a trailing magic",
          "1 1 255 P6\n",
          false,

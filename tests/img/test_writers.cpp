@@ -233,6 +233,25 @@ TEST_F(Writers, ToAsciiRefusesOnce) {
     }
 }
 
+// The text's length from the size alone, so that a caller can refuse an image too large for
+// IMG text before reading it: the length IMGToASCII gives, and its refusals.
+TEST_F(Writers, TextLengthIsKnownFromTheSize) {
+    for (auto [w, h] : {std::pair{1, 1}, {6, 1}, {7, 1}, {1, 7}, {13, 7}, {0, 5}, {5, 0}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        Text text(IMGToASCII(makeImage(w, h).get()));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(IMGTextLength(w, h), static_cast<std::int64_t>(std::strlen(text.get())));
+    }
+    // 16384 × 16384 is within the pixel budget, but its text is beyond 2^31 bytes.
+    for (const auto& size : {std::pair{16384, 16384}, {-1, 1}, {200000000, 1}}) {
+        SCOPED_TRACE(std::to_string(size.first) + "x" + std::to_string(size.second));
+        EXPECT_EQ(StdoutOf([&] { EXPECT_EQ(IMGTextLength(size.first, size.second), -1); }),
+                  kReport);
+    }
+    EXPECT_STREQ(IMGLastError(),
+                 "a 200000000 x 1 image is too large for IMG text (over 2147483647 bytes)");
+}
+
 // ---- IMGFromASCII ----
 
 TEST_F(Writers, TextRoundTrip) {
@@ -247,13 +266,29 @@ TEST_F(Writers, TextRoundTrip) {
     }
 }
 
-// Reads from an exactly sized heap copy, so a read past the NUL is an AddressSanitizer error.
+// Reads from an exactly sized heap copy, so a read past the NUL is an AddressSanitizer error;
+// the reader over a stream of the same bytes must give the same image, or the same refusal.
 Image fromText(const std::string& text, std::string* out = nullptr) {
     std::vector<char> data(text.begin(), text.end());
     data.push_back('\0');
     IMG* image = nullptr;
     std::string printed = StdoutOf([&] { image = IMGFromASCII(data.data()); });
     if (out) *out = printed;
+    const std::string reason = IMGLastError();
+
+    moire::FileOwner stream(std::fopen(WriteScratch("text.txt", text).c_str(), "rb"));
+    EXPECT_TRUE(stream);
+    IMG* streamed = nullptr;
+    EXPECT_EQ(StdoutOf([&] { streamed = IMGRowsImage(IMGTextRowsRead(stream.get())); }), printed);
+    EXPECT_EQ(streamed == nullptr, image == nullptr);
+    if (streamed != nullptr && image != nullptr) {
+        EXPECT_TRUE(IMGEqual(streamed, image));
+    }
+    if (streamed == nullptr) {
+        EXPECT_EQ(IMGLastError(), reason) << "the stream and the memory give one reason";
+    } else {
+        IMGFree(&streamed);
+    }
     return Image(image);
 }
 
@@ -277,6 +312,10 @@ TEST_F(Writers, FromAsciiReadings) {
         {"text ends after the height", "IMG{\nP3\n2 1", 2, 1, {0, 0}},
         {"text ends after the maximum value", "IMG{\nP3\n1 2\n255", 1, 2, {0, 0}},
         {"text ends right after P3", "IMG{\nP3\n", 0, 0, {}},
+        {"0 wide is made at once, however high", "IMG{\nP3\n0 2111111131\n255\n", 0, 2111111131, {}},
+        {"0 high is made at once, however wide", "IMG{P3\n2111111131 0 255 1 2 3", 2111111131, 0, {}},
+        {"merely short: under 64 KiB missing", "IMG{\nP3\n3641 3\n255\n1 2 3", 3641, 3, {0x00010203, 0}},
+        {"64 KiB between two samples", "IMG{\nP3\n1 1\n255\n1" + std::string(65536, 'x') + "2 3", 1, 1, {0x00010203}},
     };
     // clang-format on
     for (const auto& c : cases) {
@@ -314,6 +353,35 @@ TEST_F(Writers, FromAsciiMalformedFailsOnce) {
         std::string out;
         EXPECT_EQ(fromText(row.text, &out), nullptr);
         EXPECT_EQ(out, kReport);
+    }
+    // Each reason is one line that names the fault.
+    const struct {
+        const char* fault;
+        std::string text;
+        const char* reason;
+    } reasons[] = {
+        {"no IMG", "hello", "not IMG text: no \"IMG\" in it"},
+        {"no brace", "IMG\nP3\n1 1\n255\n", "no \"{\" after its \"IMG\""},
+        {"no P3 line", "IMG{P3 1 1 255 0 0 0}", "no \"P3\" line after its \"IMG{\""},
+        {"a width beyond 32 bits", "IMG{\nP3\n4294967297 1\n255\n",
+         "the IMG text gives a width of 4294967297, beyond 2147483647"},
+        {"far too short: 16384 x 16384 in 32 bytes", "IMG{\nP3\n16384 16384\n255\n1 2 3 }",
+         "the data holds 7 bytes of a 16384 x 16384 raster that needs 1610612735"},
+        {"more than 64 KiB between two samples",
+         "IMG{\nP3\n1 1\n255\n1" + std::string(65537, 'x') + "2 3",
+         "the IMG text has more than 65536 characters before a sample of pixel (0, 0)"},
+        {"the header beyond the first 1 MiB",
+         std::string((1 << 20) + 1, 'y') + "IMG{\nP3\n1 1\n255\n",
+         "no IMG text header in its first 1 MiB"},
+    };
+    for (const auto& row : reasons) {
+        SCOPED_TRACE(row.fault);
+        std::string out;
+        EXPECT_EQ(fromText(row.text, &out), nullptr);
+        EXPECT_EQ(out, kReport);
+        EXPECT_NE(std::string(IMGLastError()).find(row.reason), std::string::npos)
+            << IMGLastError();
+        EXPECT_EQ(std::string(IMGLastError()).find('\n'), std::string::npos);
     }
     EXPECT_EQ(StdoutOf([] { EXPECT_EQ(IMGFromASCII(nullptr), nullptr); }), kReport);
 }
