@@ -120,6 +120,17 @@ std::int32_t NextIndex(std::int32_t index, std::int32_t count) {
     return index + 1 >= count ? 0 : index + 1;
 }
 
+// Where n ≥ 1 NextIndex calls take index over a table of count ≥ 1 elements. From inside the
+// table it goes round it; from beyond it, the first call goes to 0; from below 0 it counts up
+// to the table first.
+std::int32_t SeekIndex(std::int32_t index, std::int32_t count, std::int64_t n) {
+    if (index >= count) return static_cast<std::int32_t>((n - 1) % count);
+    if (index >= 0) return static_cast<std::int32_t>((index + n % count) % count);
+    // index < 0, so the sum cannot overflow; it stays below 0 until index + n reaches 0.
+    const std::int64_t reached = index + n;
+    return static_cast<std::int32_t>(reached < count ? reached : reached % count);
+}
+
 }  // namespace
 
 SCENE* SCENENew() {
@@ -236,6 +247,14 @@ void SCENEAdvance(SCENE* scene) {
     if (scene->scroller != nullptr) SCROLLStep(scene->scroller);
     for (CHECKER* layer : scene->layers)
         if (layer != nullptr) CHECKERStep(layer);
+}
+
+void SCENESeek(SCENE* scene, std::int64_t n) {
+    if (scene == nullptr || n <= 0) return;
+    scene->logoXIndex = SeekIndex(scene->logoXIndex, kLogoX.count, n);
+    scene->logoYIndex = SeekIndex(scene->logoYIndex, kLogoY.count, n);
+    SCROLLSeek(scene->scroller, n);
+    for (CHECKER* layer : scene->layers) CHECKERSeek(layer, n);
 }
 
 void SCENERender(const SCENE* scene, IMG* frame) {

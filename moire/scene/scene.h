@@ -85,6 +85,12 @@ void SCENECompose(SCENE* scene);
 // Moves everything one frame on: the logo indices, the scroller, layers 1 to 3.
 void SCENEAdvance(SCENE* scene);
 
+// The scene as n SCENEAdvances would leave it, in constant time whatever n: the logo indices,
+// the scroller and every layer's sequences moved n frames on by their arithmetic (SCROLLSeek,
+// CHECKERSeek), so frame N of a run is at hand without the N frames before it. n of 0 or below
+// changes nothing; a null scene is ignored.
+void SCENESeek(SCENE* scene, std::int64_t n);
+
 // Clears frame to black and renders every text-screen cell into it through the font.
 void SCENERender(const SCENE* scene, IMG* frame);
 
