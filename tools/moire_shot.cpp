@@ -165,8 +165,8 @@ int Shoot(const Options& options) {
     SCENESetPalette(scene.get(), options.palette);
     SCENEBeginPass(scene.get());
     // Composing leaves no state behind that the next frame reads, so only the frames asked
-    // for are composed.
-    for (std::int64_t i = 0; i < options.frame; ++i) SCENEAdvance(scene.get());
+    // for are composed, and the first is sought in one step however far it lies.
+    SCENESeek(scene.get(), options.frame);
     // One frame, or a stream of them written each as --frame writes it: to standard output
     // as they are made (a video tool reads them as they come), to a named file whole, so that
     // a failure leaves the file untouched.

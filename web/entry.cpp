@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     }
     SCENE* scene = DemoTestScene();
     if (options.palette >= 0) SCENESetPalette(scene, options.palette);
-    for (std::int64_t i = 0; i < options.frame; ++i) SCENEAdvance(scene);
+    SCENESeek(scene, options.frame);
     // One frame per animation frame of the browser (frames per second 0): a frame is painted
     // at most once per refresh, keys and painting are never held up, and a hidden tab rests.
     emscripten_set_main_loop(Frame, 0, false);
