@@ -17,6 +17,7 @@
 #include "moire/scene/motion_internal.h"
 #include "moire/scene/render.h"
 #include "moire/text/txtscr.h"
+#include "moire/util/budget.h"
 #include "tests/support/capture.h"
 #include "tests/support/owners.h"
 #include "tests/support/picture.h"
@@ -32,9 +33,10 @@ using ScenePtr = std::unique_ptr<SCENE, moire::FreeAt<SCENEFree>>;
 
 ScenePtr MakeScene(std::int32_t paletteValue = 0) {
     ScenePtr scene(SCENENew());
-    if (!scene) return scene;
-    SCENEMakeFont(scene.get(), MOIRE_SOURCE_DIR "/data/font8x8.ppm");
-    SCENEBuild(scene.get());
+    if (!scene || !SCENEMakeFont(scene.get(), MOIRE_SOURCE_DIR "/data/font8x8.ppm") ||
+        !SCENEBuild(scene.get())) {
+        return nullptr;
+    }
     SCENESetPalette(scene.get(), paletteValue);
     SCENEBeginPass(scene.get());
     return scene;
@@ -510,6 +512,21 @@ TEST(Scene, AMissingFontImageIsReportedOnceAndLeavesTheFrameBlack) {
     EXPECT_EQ(StdoutOf([&] { SCENERender(scene.get(), frame); }), "");
     for (std::int32_t i = 0; i < 640 * 400; ++i) ASSERT_EQ(frame->pixels[i], 0u) << i;
     IMGFree(&frame);
+}
+
+// A text screen the pixel budget refuses fails the build, with one report and no reason; what
+// was made is released with the scene.
+TEST(Scene, AScreenBeyondThePixelBudgetFailsTheBuildWithOneReport) {
+    const std::int64_t budget = BUDGETPixels();
+    ScenePtr scene(SCENENew());
+    ASSERT_TRUE(scene);
+    BUDGETSetPixels(80 * 50 - 1);
+    EXPECT_EQ(StdoutOf([&] { EXPECT_FALSE(SCENEBuild(scene.get())); }), "IMG error\n");
+    BUDGETSetPixels(budget);
+    EXPECT_STREQ(IMGLastError(), "");
+    ASSERT_NE(scene->screen, nullptr);
+    EXPECT_EQ(scene->screen->cells, nullptr);
+    EXPECT_EQ(scene->scroller, nullptr);
 }
 
 // Whole composed screens against text files in tests/scene/golden/, 50 lines of 80 characters:
