@@ -161,7 +161,8 @@ int Shoot(const Options& options) {
     // The frame is held to the pixel budget like every image the program makes.
     moire::IMGOwner frame(IMGNewSized(kDisplayWidth, kDisplayHeight));
     if (!frame) return cli::FailPlain(std::string("cannot make the frame: ") + IMGLastError());
-    SCENEBuild(scene.get());
+    // The budget let the frame be made, so it lets the screen be: memory is what is missing.
+    if (!SCENEBuild(scene.get())) return cli::FailPlain("out of memory");
     SCENESetPalette(scene.get(), options.palette);
     SCENEBeginPass(scene.get());
     // Composing leaves no state behind that the next frame reads, so only the frames asked
