@@ -141,12 +141,13 @@ int Shoot(const Options& options) {
     // The frame is held to the pixel budget like every image the program makes.
     moire::IMGOwner frame(IMGNewSized(kDisplayWidth, kDisplayHeight));
     if (!frame) return cli::FailPlain(std::string("cannot make the frame: ") + IMGLastError());
-    SCENEBuild(scene.get());
+    // The budget let the frame be made, so it lets the screen be: memory is what is missing.
+    if (!SCENEBuild(scene.get())) return cli::FailPlain("out of memory");
     SCENESetPalette(scene.get(), options.palette);
     SCENEBeginPass(scene.get());
     // Composing leaves no state behind that the next frame reads, so only the frames asked
-    // for are composed.
-    for (std::int64_t i = 0; i < options.frame; ++i) SCENEAdvance(scene.get());
+    // for are composed, and the first is sought in one step however far it lies.
+    SCENESeek(scene.get(), options.frame);
     // One frame, or a stream of them written each as --frame writes it: to standard output
     // as they are made (a video tool reads them as they come), to a named file whole, so that
     // a failure leaves the file untouched.

@@ -7,7 +7,8 @@
 // The page hands its URL's query over as arguments (index.html). They exist for tests, which
 // compare the page's pictures with moire-shot's:
 //   --palette P   0, 1 or 2 in place of the random draw
-//   --frame N     the first frame shown is frame N (N advances first), 0 to 1000000
+//   --frame N     the first frame shown is frame N (sought, as if N frames had advanced), 0 to
+//                 2147483647 as moire-shot takes it
 //   --still       shows the first frame and holds it: no further frame, no keys
 //   --unpaced     frames as fast as the browser lets a page run them, not one per animation
 //                 frame: most are never painted, but their number shows what a frame costs
@@ -25,8 +26,8 @@
 
 namespace {
 
-// Larger starting frames would keep the page from its first picture for seconds.
-constexpr std::int64_t kLastStartFrame = 1000000;
+// moire-shot's range: the page's pictures are compared with its frames.
+constexpr std::int64_t kLastStartFrame = INT32_MAX;
 
 struct Options {
     std::int32_t palette = -1;  // -1: drawn at random, as on the desktop
@@ -73,8 +74,9 @@ int main(int argc, char** argv) {
         cli::ParseArguments(std::span<char* const>(argv, static_cast<std::size_t>(argc)),
                             std::span<const cli::Option<Options>>(kOptions), options);
     if (parsed.ask != cli::Parsed::Ask::Run || !parsed.operands.empty()) {
-        std::fputs("moire: page arguments are palette=0..2, frame=0..1000000, still and unpaced\n",
-                   stderr);
+        std::fputs(
+            "moire: page arguments are palette=0..2, frame=0..2147483647, still and unpaced\n",
+            stderr);
         TellPageEnded(cli::kExitUsage);
         return cli::kExitUsage;
     }
@@ -90,7 +92,7 @@ int main(int argc, char** argv) {
     }
     SCENE* scene = DemoTestScene();
     if (options.palette >= 0) SCENESetPalette(scene, options.palette);
-    for (std::int64_t i = 0; i < options.frame; ++i) SCENEAdvance(scene);
+    SCENESeek(scene, options.frame);
     // One frame per animation frame of the browser (frames per second 0): a frame is painted
     // at most once per refresh, keys and painting are never held up, and a hidden tab rests.
     emscripten_set_main_loop(Frame, 0, false);

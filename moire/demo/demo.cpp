@@ -42,8 +42,10 @@ struct Demo {
 
 Demo demo;
 
-// Releases the platform objects that set-up made before it had to stop.
+// Releases what set-up made before it had to stop.
 void abandonSetUp() {
+    SCENEFree(&demo.scene);
+    if (demo.frame != nullptr) IMGFree(&demo.frame);
     if (demo.keyboard != nullptr) SDLKBDFree(&demo.keyboard);
     if (demo.display != nullptr) SDLDPYFree(&demo.display);
 }
@@ -94,14 +96,25 @@ void DemoInit() {
         return;
     }
 
+    // A scene with a part missing would show a picture that is not the demo's, and the only
+    // cause is want of memory: stop as for the frame image. The scene reports once (IMGError).
     demo.scene = SCENENew();
+    if (demo.scene == nullptr) {
+        std::fprintf(stderr, "moire: cannot make the scene: out of memory\n");
+        abandonSetUp();
+        return;
+    }
     // A missing font image is reported by the reader and leaves every frame black; the
     // demo still runs and its keys still work.
     SCENEMakeFont(demo.scene, moire::scene::kFontFile);
 
     std::srand(SDLSYSTicks());
 
-    SCENEBuild(demo.scene);
+    if (!SCENEBuild(demo.scene)) {
+        std::fprintf(stderr, "moire: cannot make the scene: out of memory\n");
+        abandonSetUp();
+        return;
+    }
     SCENESetPalette(demo.scene, std::rand());
 
     demo.ready = true;

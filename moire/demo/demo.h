@@ -13,15 +13,16 @@
 
 // The program's main, run once SDL is initialised with no subsystem started: set-up, passes
 // of the frame loop until a quit key, tear-down. Returns the exit status: 0, or 1 after one
-// line on standard error when set-up cannot make a visible display with a keyboard. The
+// line on standard error when set-up stops (see DemoInit). The
 // executable (moire/demo/entry.cpp) initialises SDL and calls it; tests call it directly.
 int DemoMain(int argc, char** argv);
 
 // Makes, in order (as DemoSetOptions last asked: full screen or a window, paced or not): the
 // display, the keyboard, the 640 × 400 mode, the frame image of the mode's size, and the scene.
-// When the mode cannot be set, the keyboard cannot be made or the frame image cannot (reported
-// once, IMGError), it writes one line on standard error naming the reason, releases what it
-// made and stops; DemoMain then returns 1. A scene object that cannot be made stays missing.
+// When the mode cannot be set, the keyboard cannot be made, or the frame image or an object of
+// the scene cannot (those two reported once, IMGError), it writes one line on standard error naming
+// the reason, releases what it made and stops; DemoMain then returns 1. A font image that
+// cannot be read (reported once) leaves every frame black, and the demo runs.
 void DemoInit();
 
 // Runs passes of the frame loop until the quit flag's bit 0 is set, clearing the flag between
@@ -48,8 +49,8 @@ bool DemoLoopStep();
 // scene (text screen, layers, scroller).
 void DemoDone();
 
-// True from a DemoInit that made a visible display with a keyboard and the frame image until
-// DemoDone: the frame steps may run.
+// True from a DemoInit that made a visible display with a keyboard, the frame image and the
+// scene until DemoDone: the frame steps may run.
 bool DemoReady();
 
 // Clears the frame image, renders the text screen into it, presents it, polls the keyboard,

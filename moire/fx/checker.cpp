@@ -131,3 +131,9 @@ void CHECKERStep(CHECKER* layer) {
         if (seq != nullptr) SEQStep(seq);
     }
 }
+
+void CHECKERSeek(CHECKER* layer, std::int64_t n) {
+    if (layer == nullptr) return;
+    // Slot by slot, as the steps go: a sequence bound into two slots moves twice per step.
+    for (SEQ* seq : {layer->xSeq, layer->ySeq, layer->sizeSeq}) SEQSeek(seq, n);
+}

@@ -44,3 +44,8 @@ void CHECKERDraw(CHECKER* layer);
 
 // Steps the column, row and size sequences once each, in that order. A null layer is ignored.
 void CHECKERStep(CHECKER* layer);
+
+// The layer as n CHECKERSteps would leave it, in constant time whatever n: SEQSeek by n on the
+// column, row and size sequences, each that is not null. n of 0 or below changes nothing; a
+// null layer is ignored.
+void CHECKERSeek(CHECKER* layer, std::int64_t n);

@@ -93,3 +93,12 @@ void SCROLLStep(SCROLL* scroll) {
     scroll->pos = static_cast<std::int32_t>(static_cast<std::uint32_t>(scroll->pos) +
                                             static_cast<std::uint32_t>(scroll->speed));
 }
+
+void SCROLLSeek(SCROLL* scroll, std::int64_t n) {
+    if (scroll == nullptr || n <= 0) return;
+    // Unsigned 32-bit arithmetic is arithmetic modulo 2^32, where the wrapping steps live: n
+    // counts there only by its low 32 bits, and the product and sum wrap as the steps would.
+    const auto steps = static_cast<std::uint32_t>(static_cast<std::uint64_t>(n));
+    scroll->pos = static_cast<std::int32_t>(static_cast<std::uint32_t>(scroll->pos) +
+                                            steps * static_cast<std::uint32_t>(scroll->speed));
+}

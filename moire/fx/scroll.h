@@ -43,3 +43,9 @@ void SCROLLDraw(SCROLL* scroll);
 // pos = pos + speed, wrapping like two's complement past the 32-bit range (the picture then
 // jumps once). A null scroller is ignored.
 void SCROLLStep(SCROLL* scroll);
+
+// The scroller as n SCROLLSteps would leave it, in constant time whatever n: pos = pos +
+// n × speed, wrapping like two's complement past the 32-bit range as the steps do. (The text's
+// pos and step are the draw's working state, which no step carries over.) n of 0 or below
+// changes nothing; a null scroller is ignored.
+void SCROLLSeek(SCROLL* scroll, std::int64_t n);

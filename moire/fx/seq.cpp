@@ -32,19 +32,43 @@ void SEQSet(SEQ* seq, const void* data, std::int32_t elemSize, std::int32_t coun
     seq->pos = 0;
 }
 
+namespace {
+
+// value reduced into 0 … count − 1 toward minus infinity (count ≥ 1). A floored remainder gives
+// the same result as subtracting or adding count until the value is in range, without the loop
+// that a value of many cycles would cost.
+std::int64_t floorMod(std::int64_t value, std::int64_t count) {
+    const std::int64_t rest = value % count;
+    return rest < 0 ? rest + count : rest;
+}
+
+}  // namespace
+
 void SEQStep(SEQ* seq) {
     if (seq == nullptr) return;
     if (seq->count <= 0) {
         seq->pos = 0;
         return;
     }
-    // The sum of two 32-bit values always fits 64 bits. A floored remainder gives the same
-    // result as subtracting or adding count until pos is in range, without the loop that a
-    // step of many cycles would cost.
+    // The sum of two 32-bit values always fits 64 bits.
     const std::int64_t sum = static_cast<std::int64_t>(seq->pos) + seq->step;
-    std::int64_t wrapped = sum % seq->count;
-    if (wrapped < 0) wrapped += seq->count;
-    seq->pos = static_cast<std::int32_t>(wrapped);
+    seq->pos = static_cast<std::int32_t>(floorMod(sum, seq->count));
+}
+
+void SEQSeek(SEQ* seq, std::int64_t n) {
+    if (seq == nullptr || n <= 0) return;
+    if (seq->count <= 0) {
+        seq->pos = 0;
+        return;
+    }
+    // Each step wraps, and wrapping commutes with adding, so n steps end where one step of
+    // n × step would. Every term is reduced first: each is then below 2^31, so their product
+    // stays below 2^62 and the sum fits 64 bits.
+    const std::int64_t count = seq->count;
+    const std::int64_t steps = n % count;
+    const std::int64_t step = floorMod(seq->step, count);
+    const std::int64_t pos = floorMod(seq->pos, count);
+    seq->pos = static_cast<std::int32_t>((pos + steps * step) % count);
 }
 
 const void* SEQCurrent(const SEQ* seq) {

@@ -44,6 +44,13 @@ void SEQSet(SEQ* seq, const void* data, std::int32_t elemSize, std::int32_t coun
 // pos becomes 0. A null sequence is ignored.
 void SEQStep(SEQ* seq);
 
+// The sequence as n SEQSteps would leave it, in constant time whatever n: for n ≥ 1, pos =
+// (pos + n × step) reduced into 0 … count − 1 toward minus infinity, computed without overflow
+// for any n, pos, step and count; with a count of 0 or below, pos becomes 0. For a frame far
+// into a run without stepping through the frames before it. n of 0 or below changes nothing;
+// a null sequence is ignored.
+void SEQSeek(SEQ* seq, std::int64_t n);
+
 // Address of the current element: data + pos × elemSize bytes; data itself at pos 0. Null for
 // a null sequence, and beyond pos 0 for one that is not usable or whose pos an owner has set
 // outside 0 … count − 1 (that address would lie outside the table).

@@ -120,10 +120,38 @@ std::int32_t NextIndex(std::int32_t index, std::int32_t count) {
     return index + 1 >= count ? 0 : index + 1;
 }
 
+// Where n ≥ 1 NextIndex calls take index over a table of count ≥ 1 elements. From inside the
+// table it goes round it; from beyond it, the first call goes to 0; from below 0 it counts up
+// to the table first.
+std::int32_t SeekIndex(std::int32_t index, std::int32_t count, std::int64_t n) {
+    if (index >= count) return static_cast<std::int32_t>((n - 1) % count);
+    if (index >= 0) return static_cast<std::int32_t>((index + n % count) % count);
+    // index < 0, so the sum cannot overflow; it stays below 0 until index + n reaches 0.
+    const std::int64_t reached = index + n;
+    return static_cast<std::int32_t>(reached < count ? reached : reached % count);
+}
+
+// The scene's set-up could not make an object. The effects and the text screen are silent and
+// the font's traces are off, so the scene reports for them, once, where the images report.
+template <typename T>
+T failed(T neutral) {
+    IMGError();
+    return neutral;
+}
+
 }  // namespace
 
 SCENE* SCENENew() {
-    return static_cast<SCENE*>(ALLOCZeroed(1, sizeof(SCENE)));
+    auto* scene = static_cast<SCENE*>(ALLOCZeroed(1, sizeof(SCENE)));
+    if (scene == nullptr) return failed<SCENE*>(nullptr);
+    scene->font = FONTNew();
+    if (scene->font == nullptr) {
+        std::free(scene);
+        return failed<SCENE*>(nullptr);
+    }
+    scene->font->cellWidth = kCell;
+    scene->font->cellHeight = kCell;
+    return scene;
 }
 
 void SCENEFree(SCENE** scene) {
@@ -150,43 +178,39 @@ void SCENEFree(SCENE** scene) {
 }
 
 bool SCENEMakeFont(SCENE* scene, const char* path) {
-    if (scene == nullptr) return false;
-    scene->font = FONTNew();
-    if (scene->font == nullptr) return false;
-    scene->font->cellWidth = kCell;
-    scene->font->cellHeight = kCell;
+    if (scene == nullptr || scene->font == nullptr) return false;
+    if (scene->font->image != nullptr) IMGFree(&scene->font->image);
     scene->font->image = IMGLoadPNM(path);
     return scene->font->image != nullptr;
 }
 
-void SCENEBuild(SCENE* scene) {
-    if (scene == nullptr) return;
+bool SCENEBuild(SCENE* scene) {
+    if (scene == nullptr) return false;
     scene->screen = TXTSCRNew();
-    if (scene->screen == nullptr) return;
+    if (scene->screen == nullptr) return failed(false);
     // Derived from the display constants and the fixed 8-pixel step of the renderer, so that
     // the screen fills the frame whatever state the font is in.
     TXTSCRSetSize(scene->screen, kDisplayWidth / kCell, kDisplayHeight / kCell);
+    if (scene->screen->cells == nullptr) return failed(false);  // left 0 × 0
 
     scene->scroller = SCROLLNew();
-    if (scene->scroller != nullptr) {
-        scene->scroller->y = scene->screen->height * kScrollerRowQuarters / 4;
-        SEQ* text = SEQNew();
-        if (text != nullptr) {
-            SEQSet(text, kScrollText, 1, TXTLength(kScrollText), 1);
-            // The scroller releases whichever sequence is bound into it, so the default one
-            // it made would be nobody's once replaced.
-            SEQFree(scene->scroller->text);
-            scene->scroller->text = text;
-        }
-    }
+    if (scene->scroller == nullptr) return failed(false);
+    scene->scroller->y = scene->screen->height * kScrollerRowQuarters / 4;
+    SEQ* text = SEQNew();
+    if (text == nullptr) return failed(false);
+    SEQSet(text, kScrollText, 1, TXTLength(kScrollText), 1);
+    // The scroller releases whichever sequence is bound into it, so the default one it made
+    // would be nobody's once replaced.
+    SEQFree(scene->scroller->text);
+    scene->scroller->text = text;
 
     for (std::int32_t i = 0; i < 3; ++i) {
         CHECKER* layer = CHECKERNew();
         scene->layers[i] = layer;
-        if (layer == nullptr) continue;
+        if (layer == nullptr) return failed(false);
         for (std::int32_t which = 0; which < 3; ++which) {
             SEQ* seq = SEQNew();
-            if (seq == nullptr) continue;  // the layer keeps its default path
+            if (seq == nullptr) return failed(false);
             const MotionTable& table = kLayerPaths[i][which];
             SEQSet(seq, table.values, 4, table.count, 1);
             // The default it replaces stays the layer's: CHECKERFree releases it.
@@ -194,6 +218,7 @@ void SCENEBuild(SCENE* scene) {
             scene->layerSeqs[i][which] = seq;
         }
     }
+    return true;
 }
 
 void SCENESetPalette(SCENE* scene, std::int32_t value) {
@@ -236,6 +261,14 @@ void SCENEAdvance(SCENE* scene) {
     if (scene->scroller != nullptr) SCROLLStep(scene->scroller);
     for (CHECKER* layer : scene->layers)
         if (layer != nullptr) CHECKERStep(layer);
+}
+
+void SCENESeek(SCENE* scene, std::int64_t n) {
+    if (scene == nullptr || n <= 0) return;
+    scene->logoXIndex = SeekIndex(scene->logoXIndex, kLogoX.count, n);
+    scene->logoYIndex = SeekIndex(scene->logoYIndex, kLogoY.count, n);
+    SCROLLSeek(scene->scroller, n);
+    for (CHECKER* layer : scene->layers) CHECKERSeek(layer, n);
 }
 
 void SCENERender(const SCENE* scene, IMG* frame) {

@@ -6,10 +6,16 @@
 // it is drawn as character codes into one 80 × 50 text screen and rendered through an 8 × 8
 // font into a 640 × 400 frame.
 //
-// The demo calls the steps between its own: SCENEMakeFont, (seed), SCENEBuild, SCENESetPalette
-// at set-up; SCENEBeginPass once per pass; SCENECompose, SCENEAdvance and SCENERender every
-// frame. The scene record owns every object it makes (see SCENEFree); a failed allocation
-// leaves the affected object null, and every step skips what is missing.
+// The demo calls the steps between its own: SCENENew, SCENEMakeFont, (seed), SCENEBuild,
+// SCENESetPalette at set-up; SCENEBeginPass once per pass; SCENECompose, SCENEAdvance and
+// SCENERender every frame. The scene record owns every object it makes (see SCENEFree).
+//
+// Set-up fails as a whole: SCENENew and SCENEBuild give null or false when an object of theirs
+// cannot be made, after one report through the image module's sink (IMGError: "IMG error" on
+// standard output unless the program chose another sink). A scene whose set-up failed has parts
+// missing; every step skips them without fault, but what it composes is not the scene and is
+// not to be shown. The one failure that leaves a scene to show is the font image's (see
+// SCENEMakeFont).
 #pragma once
 
 #include <cstdint>
@@ -53,7 +59,9 @@ struct SCENE {
     std::int32_t baseRow;     // logo row when its Y wobble is 0
 };
 
-// A new, empty scene record (nothing made yet), or null when it cannot be allocated.
+// A new scene record with its font (an 8 × 8 cell, no image yet) and nothing else made. Null,
+// with nothing left allocated, after one report (IMGError, which gives no reason: the only one
+// is want of memory) when the record or the font cannot be allocated.
 SCENE* SCENENew();
 
 // Releases the layers with the sequences bound into them, the scroller with its text and font,
@@ -62,15 +70,20 @@ SCENE* SCENENew();
 // *scene is ignored.
 void SCENEFree(SCENE** scene);
 
-// Makes the font with an 8 × 8 cell and gives it the image read from path. A missing or
-// damaged file is reported once (IMGError: "IMG error" on standard output unless the program
-// chose another sink; IMGLastError gives the reason) and leaves the font without
-// image: every frame then stays black. Returns whether the image was read.
+// Gives the scene's font the image read from path, in place of any it had. A missing or
+// damaged file (or one that cannot be held in memory) is reported once by the reader
+// (IMGLastError gives the reason) and leaves the font without image: every frame then stays
+// black, which the demo accepts and moire-shot refuses. Returns whether the image was read;
+// false, silently, for a null scene or one without its font.
 bool SCENEMakeFont(SCENE* scene, const char* path);
 
 // Makes the text screen (640 ÷ 8 by 400 ÷ 8 cells, the current text screen from then on), the
 // scroller at row 37 over the scroll text and the three layers bound to their motion tables.
-void SCENEBuild(SCENE* scene);
+// True when all of it was made. False after one report (IMGError, no reason) at the first
+// object that cannot be made: want of memory, or the screen's 4000 cells beyond the pixel
+// budget (moire/util/budget.h), which a budget that let the 640 × 400 frame be made allows.
+// What was made before stays in the record for SCENEFree. False, silently, for a null scene.
+bool SCENEBuild(SCENE* scene);
 
 // Picks the palette from a generator value: value mod 3 selects codes 0, 1, 2 / 4, 5, 6 /
 // 8, 9, 10 for layers 1, 2, 3. A negative value counts from its floored remainder.
@@ -84,6 +97,12 @@ void SCENECompose(SCENE* scene);
 
 // Moves everything one frame on: the logo indices, the scroller, layers 1 to 3.
 void SCENEAdvance(SCENE* scene);
+
+// The scene as n SCENEAdvances would leave it, in constant time whatever n: the logo indices,
+// the scroller and every layer's sequences moved n frames on by their arithmetic (SCROLLSeek,
+// CHECKERSeek), so frame N of a run is at hand without the N frames before it. n of 0 or below
+// changes nothing; a null scene is ignored.
+void SCENESeek(SCENE* scene, std::int64_t n);
 
 // Clears frame to black and renders every text-screen cell into it through the font.
 void SCENERender(const SCENE* scene, IMG* frame);

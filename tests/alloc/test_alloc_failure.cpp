@@ -143,7 +143,9 @@ struct Inputs {
 
 // The reports a failed run owes: those of the step that failed. Through the C++ layer the step
 // is hidden; the layer passes on the image module's one report and adds none of its own.
-enum class Owed { None, One, AtMostOne };
+// AtMostTwo is the demo's: it goes on without its font image, and may then meet a second
+// failure that stops it.
+enum class Owed { None, One, AtMostOne, AtMostTwo };
 
 // What one run came to: whether the operation gave its whole result, what it owes when it did
 // not, and a fault that the run saw itself (null when none).
@@ -371,55 +373,54 @@ bool SceneWhole(const SCENE* scene) {
     return whole;
 }
 
-// The font record is silent; its image, when the record was made, is reported once. Nothing
-// else of the scene reports.
-Owed SceneOwes(const SCENE* scene) {
-    return scene != nullptr && scene->font != nullptr && scene->font->image == nullptr ? Owed::One
-                                                                                       : Owed::None;
-}
-
-// The scene's set-up: whatever cannot be made stays null and the scene goes on without it, so
-// a failed run is a scene with something missing. A frame is composed, advanced and rendered
-// with whatever was made, then the scene is released.
+// The scene's set-up as moire-shot makes it, stopping at the first step that fails: the record
+// with its font, the font image, then the rest. Each step fails with one report, and a step
+// that says it succeeded made everything. Whatever was made is then composed, sought, advanced
+// and rendered, skipping what is missing, and released.
 Outcome SceneSetUp(const Inputs& in) {
     SCENE* scene = SCENENew();
-    if (scene == nullptr) return {false, Owed::None};
-    SCENEMakeFont(scene, in.fontFile.c_str());
-    SCENEBuild(scene);
+    if (scene == nullptr) return {false, Owed::One};
+    const bool made = SCENEMakeFont(scene, in.fontFile.c_str()) && SCENEBuild(scene);
     SCENESetPalette(scene, 1);
     SCENEBeginPass(scene);
-    const Outcome outcome{SceneWhole(scene), SceneOwes(scene)};
+    const char* fault = made && !SceneWhole(scene) ? "a part missing from a scene made" : nullptr;
 
     // A frame never allocates: the seam sees nothing more, and a missing piece is skipped.
     const std::int64_t before = ALLOCCalls();
     SCENECompose(scene);
+    SCENESeek(scene, 2147483647);
     SCENEAdvance(scene);
     SCENERender(scene, in.frame);
-    const std::int64_t after = ALLOCCalls();
+    if (ALLOCCalls() != before) fault = "a frame allocated";
     SCENEFree(&scene);
-    return {outcome.whole, outcome.owed, after != before ? "a frame allocated" : nullptr};
+    return {made, Owed::One, fault};
 }
 
 #ifdef MOIRE_ALLOC_DEMO
 // The demo's whole set-up on SDL's dummy video driver, as the program makes it (the font from
-// the working directory), then one frame and the tear-down. A display, keyboard or frame image
-// that cannot be made stops set-up: the frame image's failure is reported once, the others'
-// (the platform's, whose traces are off) not at all. Anything else is a scene with something
-// missing, as above.
+// the working directory), then one frame and the tear-down. A display, keyboard, frame image or
+// scene object that cannot be made stops set-up: the frame image's and the scene's failures are
+// reported once, the platform's (whose traces are off) not at all. A font image that cannot be
+// read is reported once and leaves the demo running without it.
 Outcome DemoSetUp(const Inputs&) {
     if (SDL_Init(SDL_INIT_NOPARACHUTE) != 0) return {false, Owed::None, "SDL_Init failed"};
     DemoInit();
-    Outcome outcome{false, Owed::AtMostOne};
+    Outcome outcome{false, Owed::AtMostTwo};
     const char* fault = nullptr;
     if (DemoReady()) {
         const IMG* frame = DemoTestFrameImage();
-        outcome = {SceneWhole(DemoTestScene()), SceneOwes(DemoTestScene())};
+        const SCENE* scene = DemoTestScene();
+        outcome = {SceneWhole(scene), Owed::One};
         if (frame == nullptr || frame->pixels == nullptr) fault = "ready without a frame image";
+        if (!outcome.whole &&
+            (scene == nullptr || scene->font == nullptr || scene->font->image != nullptr)) {
+            fault = "ready with a part of the scene missing other than the font image";
+        }
         const std::int64_t before = ALLOCCalls();
         DemoLoopStep();
         if (ALLOCCalls() != before) fault = "a frame allocated";
     } else if (DemoTestDisplay() != nullptr || DemoTestKeyboard() != nullptr ||
-               DemoTestFrameImage() != nullptr) {
+               DemoTestFrameImage() != nullptr || DemoTestScene() != nullptr) {
         fault = "a set-up that stopped kept what it made";
     }
     DemoDone();
@@ -578,6 +579,9 @@ TEST_P(AllocationFailure, EveryFailureGivesTheNeutralResultItsReportsAndNoLeak) 
                 break;
             case Owed::AtMostOne:
                 EXPECT_LE(gReports, 1);
+                break;
+            case Owed::AtMostTwo:
+                EXPECT_LE(gReports, 2);
                 break;
         }
         if (heapBefore && heapAfter) {

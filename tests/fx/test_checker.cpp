@@ -246,6 +246,44 @@ TEST_F(Checker, DefaultMotionOverACycle) {
     }
 }
 
+// Seeking a layer n frames on leaves each sequence where n steps leave it, at the wraps of the
+// default tables (38 and 150) and of both together (2850), also with one sequence bound into two
+// slots (moved twice a step) and a slot left empty.
+TEST_F(Checker, SeekMovesEverySequenceAsTheStepsDo) {
+    static constexpr std::int32_t kFive[] = {1, 2, 3, 4, 5};
+    SeqPtr shared(SEQNew());
+    for (bool aliased : {false, true}) {
+        SCOPED_TRACE(aliased ? "one sequence in two slots, one slot empty" : "the defaults");
+        CheckerPtr stepped(CHECKERNew()), sought(CHECKERNew());
+        ASSERT_NE(stepped, nullptr);
+        ASSERT_NE(sought, nullptr);
+        SeqPtr soughtShared(SEQNew());
+        if (aliased) {
+            SEQSet(shared.get(), kFive, 4, 5, 2);
+            stepped->xSeq = stepped->ySeq = shared.get();
+            stepped->sizeSeq = nullptr;
+        }
+        std::int64_t done = 0;
+        for (std::int64_t n : {0, 1, 4, 5, 37, 38, 39, 149, 150, 151, 2849, 2850, 2851}) {
+            SCOPED_TRACE(n);
+            for (; done < n; ++done) CHECKERStep(stepped.get());
+            if (aliased) {
+                SEQSet(soughtShared.get(), kFive, 4, 5, 2);
+                sought->xSeq = sought->ySeq = soughtShared.get();
+                sought->sizeSeq = nullptr;
+                CHECKERSeek(sought.get(), n);
+                EXPECT_EQ(soughtShared->pos, shared->pos);
+            } else {
+                for (SEQ* seq : sought->ownSeqs) seq->pos = 0;
+                CHECKERSeek(sought.get(), n);
+                for (int i = 0; i < 3; ++i)
+                    EXPECT_EQ(sought->ownSeqs[i]->pos, stepped->ownSeqs[i]->pos) << "slot " << i;
+            }
+        }
+    }
+    CHECKERSeek(nullptr, 3);
+}
+
 TEST_F(Checker, MissingSequenceDrawsNothingAndStepsTheOthers) {
     TXTSCR* screen = TestScreen(8, 4);
     SEQ* x = layer_->xSeq;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -144,6 +145,54 @@ TEST_F(Scroll, StepAddsTheSpeed) {
         SCROLLStep(scroll_.get());
         EXPECT_EQ(scroll_->pos, c.to) << c.speed << " from " << c.from;
     }
+}
+
+// Seeking n steps lands where n steps do: near and past the 32-bit limit, backwards, standing
+// still, and far beyond where stepping could go (then against the exact sum taken modulo 2^32).
+TEST_F(Scroll, SeekLandsWhereTheStepsDo) {
+    struct Case {
+        std::int32_t speed, from;
+        std::int64_t n;
+    };
+    const Case cases[] = {
+        {1, 0, 0},
+        {1, 0, 1},
+        {1, 0, 7002},
+        {1, 0, INT32_MAX},
+        {1, 0, std::int64_t{INT32_MAX} + 1},
+        {1, 0, std::int64_t{1} << 32},
+        {5, INT32_MAX - 1, 3},
+        {-2, INT32_MIN, 1},
+        {-1, 0, INT64_MAX},
+        {0, 17, INT64_MAX},
+        {INT32_MIN, INT32_MIN, 3},
+        {INT32_MAX, INT32_MAX, INT64_MAX - 2},
+        {7, -9, 5928815100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "speed " << c.speed << " from " << c.from << " n " << c.n);
+        scroll_->speed = c.speed;
+        scroll_->pos = c.from;
+        SCROLLSeek(scroll_.get(), c.n);
+        const __int128 modulus = __int128{1} << 32;
+        __int128 low = (__int128{c.from} + __int128{c.n} * c.speed) % modulus;
+        if (low < 0) low += modulus;
+        const auto want = static_cast<std::int64_t>(low >= modulus / 2 ? low - modulus : low);
+        EXPECT_EQ(scroll_->pos, want);
+
+        const std::int64_t last = std::min<std::int64_t>(c.n, 5);
+        scroll_->pos = c.from;
+        SCROLLSeek(scroll_.get(), c.n - last);
+        for (std::int64_t i = 0; i < last; ++i) SCROLLStep(scroll_.get());
+        EXPECT_EQ(scroll_->pos, want) << "the last " << last << " taken as steps";
+    }
+    // No steps change nothing, and a null scroller is ignored.
+    scroll_->pos = 41;
+    SCROLLSeek(scroll_.get(), 0);
+    SCROLLSeek(scroll_.get(), INT64_MIN);
+    EXPECT_EQ(scroll_->pos, 41);
+    SCROLLSeek(nullptr, 3);
 }
 
 TEST_F(Scroll, SpeedTwoMovesTwoColumnsAFrame) {

@@ -108,6 +108,85 @@ TEST(Seq, StepAgreesWithRepeatedWrapping) {
     }
 }
 
+// Seeking n steps at once lands where n steps do, from every position, for every step and for
+// counts that wrap at each of them.
+TEST(Seq, SeekAgreesWithSteppingOneAtATime) {
+    SeqPtr stepped(SEQNew()), sought(SEQNew());
+    for (std::int32_t count = 1; count <= 7; ++count) {
+        for (std::int32_t pos = -9; pos <= 9; ++pos) {
+            for (std::int32_t step = -17; step <= 17; ++step) {
+                SEQSet(stepped.get(), nullptr, 1, count, step);
+                stepped->pos = pos;
+                for (std::int64_t n = 0; n <= 3 * count + 2; ++n) {
+                    SEQSet(sought.get(), nullptr, 1, count, step);
+                    sought->pos = pos;
+                    SEQSeek(sought.get(), n);
+                    ASSERT_EQ(sought->pos, stepped->pos)
+                        << "count " << count << " pos " << pos << " step " << step << " n " << n;
+                    SEQStep(stepped.get());
+                }
+            }
+        }
+    }
+}
+
+// Far seeks, where n × step leaves 64 bits: the exact sum in 128 bits, reduced toward minus
+// infinity, is where the steps end; the last steps taken one by one end there too.
+TEST(Seq, FarSeeksLandOnTheExactSumReduced) {
+    struct Case {
+        std::int32_t count, pos, step;
+        std::int64_t n;
+    };
+    const Case cases[] = {
+        {58, 0, 1, INT32_MAX},
+        {1167, 0, 1, std::int64_t{INT32_MAX} + 1},
+        {178, 177, -1, INT64_MAX},
+        {INT32_MAX, INT32_MAX - 1, INT32_MAX, INT64_MAX},
+        {INT32_MAX, 0, INT32_MIN, INT64_MAX - 1},
+        {INT32_MAX - 1, INT32_MIN, INT32_MIN, INT64_MAX},
+        {38, INT32_MIN, INT32_MAX, 5928815100},
+        {1, 0, INT32_MIN, INT64_MAX},
+        {150, 149, 7, 9223372036854775783},
+    };
+    SeqPtr seq(SEQNew()), near(SEQNew());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "count " << c.count << " pos " << c.pos << " step "
+                                        << c.step << " n " << c.n);
+        SEQSet(seq.get(), nullptr, 1, c.count, c.step);
+        seq->pos = c.pos;
+        SEQSeek(seq.get(), c.n);
+        const __int128 sum = __int128{c.pos} + __int128{c.n} * c.step;
+        __int128 want = sum % c.count;
+        if (want < 0) want += c.count;
+        EXPECT_EQ(seq->pos, static_cast<std::int64_t>(want));
+
+        SEQSet(near.get(), nullptr, 1, c.count, c.step);
+        near->pos = c.pos;
+        SEQSeek(near.get(), c.n - 5);
+        for (int i = 0; i < 5; ++i) SEQStep(near.get());
+        EXPECT_EQ(near->pos, seq->pos);
+    }
+}
+
+// No steps leave the sequence as it was, wherever its pos is; a count of 0 or below sends pos to
+// 0 as a step does; a null sequence is ignored.
+TEST(Seq, SeekOfNoStepsChangesNothing) {
+    SeqPtr seq(SEQNew());
+    SEQSet(seq.get(), nullptr, 1, 5, 3);
+    for (std::int64_t n : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{INT64_MIN}}) {
+        seq->pos = 12;
+        SEQSeek(seq.get(), n);
+        EXPECT_EQ(seq->pos, 12) << n;
+    }
+    for (std::int32_t count : {0, -1, INT32_MIN}) {
+        SEQSet(seq.get(), nullptr, 1, count, 5);
+        seq->pos = 3;
+        SEQSeek(seq.get(), 7);
+        EXPECT_EQ(seq->pos, 0) << count;
+    }
+    SEQSeek(nullptr, 3);
+}
+
 TEST(Seq, CountOfZeroOrBelowKeepsPosAtZero) {
     static constexpr std::int32_t kTable[] = {7};
     for (std::int32_t count : {0, -1, -38, INT32_MIN}) {

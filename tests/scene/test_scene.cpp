@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "moire/scene/motion_internal.h"
 #include "moire/scene/render.h"
 #include "moire/text/txtscr.h"
+#include "moire/util/budget.h"
 #include "tests/support/capture.h"
 #include "tests/support/owners.h"
 #include "tests/support/picture.h"
@@ -30,9 +33,10 @@ using ScenePtr = std::unique_ptr<SCENE, moire::FreeAt<SCENEFree>>;
 
 ScenePtr MakeScene(std::int32_t paletteValue = 0) {
     ScenePtr scene(SCENENew());
-    if (!scene) return scene;
-    SCENEMakeFont(scene.get(), MOIRE_SOURCE_DIR "/data/font8x8.ppm");
-    SCENEBuild(scene.get());
+    if (!scene || !SCENEMakeFont(scene.get(), MOIRE_SOURCE_DIR "/data/font8x8.ppm") ||
+        !SCENEBuild(scene.get())) {
+        return nullptr;
+    }
     SCENESetPalette(scene.get(), paletteValue);
     SCENEBeginPass(scene.get());
     return scene;
@@ -284,6 +288,152 @@ TEST(Scene, TheScrollerCoversTheLogoOnlyWithItsInk) {
     EXPECT_TRUE(found);
 }
 
+// Where everything that moves stands: the logo's two indices, the scroller's position and each
+// layer's three sequences.
+struct Motion {
+    std::int32_t logoX, logoY, scroll;
+    std::int32_t layers[3][3];
+    bool operator==(const Motion&) const = default;
+};
+
+void PrintTo(const Motion& m, std::ostream* os) {
+    *os << "logo " << m.logoX << "," << m.logoY << " scroll " << m.scroll << " layers";
+    for (const auto& layer : m.layers) *os << " " << layer[0] << "," << layer[1] << "," << layer[2];
+}
+
+Motion MotionOf(const SCENE* scene) {
+    Motion m{scene->logoXIndex, scene->logoYIndex, scene->scroller->pos, {}};
+    for (int i = 0; i < 3; ++i)
+        for (int which = 0; which < 3; ++which)
+            m.layers[i][which] = scene->layerSeqs[i][which]->pos;
+    return m;
+}
+
+void SetMotion(SCENE* scene, const Motion& m) {
+    scene->logoXIndex = m.logoX;
+    scene->logoYIndex = m.logoY;
+    scene->scroller->pos = m.scroll;
+    for (int i = 0; i < 3; ++i)
+        for (int which = 0; which < 3; ++which)
+            scene->layerSeqs[i][which]->pos = m.layers[i][which];
+}
+
+// Frame n by the tables alone: every table at element n mod its count, the scroller n columns on
+// as its 32-bit position wraps.
+Motion ModelMotion(std::int64_t n) {
+    Motion m{static_cast<std::int32_t>(n % kLogoX.count),
+             static_cast<std::int32_t>(n % kLogoY.count),
+             static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(n))),
+             {}};
+    for (int i = 0; i < 3; ++i)
+        for (int which = 0; which < 3; ++which)
+            m.layers[i][which] = static_cast<std::int32_t>(n % kLayerPaths[i][which].count);
+    return m;
+}
+
+// The frames worth seeking to: each table's wrap (one before, at and after its count), the
+// scroll text's (1167 glyphs of 6 columns), where pairs and all of the tables come round
+// together, the scroller's position passing the 32-bit limit, the last frame moire-shot takes,
+// the far end of the range, and some drawn at random (a fixed seed, so a failure repeats).
+std::vector<std::int64_t> FramesToSeek() {
+    std::vector<std::int64_t> frames;
+    auto around = [&](std::int64_t n) {
+        for (std::int64_t f : {n - 1, n, n + 1}) frames.push_back(f);
+    };
+    for (std::int64_t count : {12, 58, 76, 78, 124, 150, 178, 7002}) around(count);
+    // 78 × 76 and 150 × 124 over their common factors; 178 × 78 likewise; every table at once.
+    const std::int64_t together[] = {2964, 9300, 6942, 5928815100, 5928815100 * 2};
+    for (std::int64_t n : together) around(n);
+    around(std::int64_t{INT32_MAX});
+    around(std::int64_t{1} << 32);
+    frames.push_back(INT64_MAX - 1);
+    std::mt19937_64 random(30);
+    for (int i = 0; i < 12; ++i) frames.push_back(static_cast<std::int64_t>(random() >> 1));
+    for (int i = 0; i < 12; ++i) frames.push_back(static_cast<std::int64_t>(random() % 400000));
+    std::sort(frames.begin(), frames.end());
+    return frames;
+}
+
+// Seeking frame n lands where n advances do: every frame up to well past the longest wrap
+// stepped and sought, the table's frames up to 400000 against one run of advances, and every
+// frame against the tables' own arithmetic; past any run's reach, advances after a seek end
+// where a seek to the later frame ends, and so does a seek split in two.
+TEST(SceneSeek, LandsWhereTheAdvancesDo) {
+    ScenePtr stepped = MakeScene(), sought = MakeScene();
+    ASSERT_TRUE(stepped);
+    ASSERT_TRUE(sought);
+    const Motion start = MotionOf(stepped.get());
+    ASSERT_EQ(start, ModelMotion(0));
+
+    constexpr std::int64_t kDense = 12000;
+    for (std::int64_t n = 0; n <= kDense; ++n, SCENEAdvance(stepped.get())) {
+        SetMotion(sought.get(), start);
+        SCENESeek(sought.get(), n);
+        ASSERT_EQ(MotionOf(sought.get()), MotionOf(stepped.get())) << "frame " << n;
+    }
+
+    constexpr std::int64_t kStepped = 400000;
+    std::int64_t done = kDense + 1;
+    for (std::int64_t frame : FramesToSeek()) {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        SetMotion(sought.get(), start);
+        SCENESeek(sought.get(), frame);
+        const Motion at = MotionOf(sought.get());
+        EXPECT_EQ(at, ModelMotion(frame));
+        if (frame >= done && frame <= kStepped) {
+            for (; done < frame; ++done) SCENEAdvance(stepped.get());
+            EXPECT_EQ(at, MotionOf(stepped.get()));
+            // The same picture too, composed from either.
+            SCENECompose(stepped.get());
+            const std::vector<std::int32_t> steppedCells = Cells(stepped->screen);
+            SCENECompose(sought.get());
+            EXPECT_EQ(Cells(sought->screen), steppedCells);
+        }
+        if (frame > INT64_MAX - 200) continue;
+        for (std::int64_t k = 1; k <= 200; ++k) {
+            SCENEAdvance(sought.get());
+            const Motion advanced = MotionOf(sought.get());
+            SetMotion(sought.get(), start);
+            SCENESeek(sought.get(), frame + k);
+            ASSERT_EQ(advanced, MotionOf(sought.get())) << k << " advances after the seek";
+        }
+        for (std::int64_t first : {frame / 3, frame / 2, frame - 1}) {
+            SetMotion(sought.get(), start);
+            SCENESeek(sought.get(), first);
+            SCENESeek(sought.get(), frame - first);
+            EXPECT_EQ(MotionOf(sought.get()), at) << "sought as " << first << " then the rest";
+        }
+    }
+}
+
+// The logo's indices move as the advances move them also from where no advance leaves them:
+// the last element, beyond the table, below 0.
+TEST(SceneSeek, LogoIndicesFromAnyStart) {
+    ScenePtr stepped = MakeScene(), sought = MakeScene();
+    ASSERT_TRUE(stepped);
+    ASSERT_TRUE(sought);
+    for (std::int32_t from : {-130, -3, -1, 56, 57, 58, 1000}) {
+        stepped->logoXIndex = from;
+        for (std::int64_t n = 0; n <= 200; ++n, SCENEAdvance(stepped.get())) {
+            sought->logoXIndex = from;
+            SCENESeek(sought.get(), n);
+            ASSERT_EQ(sought->logoXIndex, stepped->logoXIndex) << "from " << from << ", " << n;
+        }
+    }
+}
+
+TEST(SceneSeek, NoFramesOrNoSceneChangeNothing) {
+    ScenePtr scene = MakeScene();
+    ASSERT_TRUE(scene);
+    SCENESeek(scene.get(), 777);
+    const Motion at = MotionOf(scene.get());
+    for (std::int64_t n : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{INT64_MIN}}) {
+        SCENESeek(scene.get(), n);
+        EXPECT_EQ(MotionOf(scene.get()), at) << n;
+    }
+    SCENESeek(nullptr, 5);
+}
+
 TEST(Scene, FreeingAPartialOrEmptySceneIsSafe) {
     SCENE* scene = SCENENew();
     ASSERT_NE(scene, nullptr);
@@ -364,6 +514,21 @@ TEST(Scene, AMissingFontImageIsReportedOnceAndLeavesTheFrameBlack) {
     IMGFree(&frame);
 }
 
+// A text screen the pixel budget refuses fails the build, with one report and no reason; what
+// was made is released with the scene.
+TEST(Scene, AScreenBeyondThePixelBudgetFailsTheBuildWithOneReport) {
+    const std::int64_t budget = BUDGETPixels();
+    ScenePtr scene(SCENENew());
+    ASSERT_TRUE(scene);
+    BUDGETSetPixels(80 * 50 - 1);
+    EXPECT_EQ(StdoutOf([&] { EXPECT_FALSE(SCENEBuild(scene.get())); }), "IMG error\n");
+    BUDGETSetPixels(budget);
+    EXPECT_STREQ(IMGLastError(), "");
+    ASSERT_NE(scene->screen, nullptr);
+    EXPECT_EQ(scene->screen->cells, nullptr);
+    EXPECT_EQ(scene->scroller, nullptr);
+}
+
 // Whole composed screens against text files in tests/scene/golden/, 50 lines of 80 characters:
 // a blank cell is a space, a checker tile its code as a digit (0-9, and ':' for 10), any other
 // cell its character. After a deliberate change to the picture, rewrite them with
@@ -374,18 +539,21 @@ TEST(SceneGolden, ComposedScreensMatchTheirTextFiles) {
         std::int32_t frame, palette;
         const char* file;
     };
+    // Each frame is sought, not stepped to; the files were written by stepping frame by frame.
     // clang-format off
     const Case cases[] = {
-        {0,    0, "frame-0000-palette-0.txt"},  // every motion at its first element
-        {593,  1, "frame-0593-palette-1.txt"},  // logo at its lowest, its last row in the scroller's
-        {5000, 2, "frame-5000-palette-2.txt"},  // the scroller far into its text
+        {0,          0, "frame-0000-palette-0.txt"},        // every motion at its first element
+        {593,        1, "frame-0593-palette-1.txt"},        // logo at its lowest, its last row in the scroller's
+        {5000,       2, "frame-5000-palette-2.txt"},        // the scroller far into its text
+        {2147483647, 1, "frame-2147483647-palette-1.txt"},  // the last frame moire-shot takes
     };
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         ScenePtr scene = MakeScene(c.palette);
         ASSERT_TRUE(scene);
-        ComposeFrame(scene.get(), c.frame);
+        SCENESeek(scene.get(), c.frame);
+        SCENECompose(scene.get());
         EXPECT_TRUE(MatchesGolden(Picture(scene->screen, ' '),
                                   MOIRE_SOURCE_DIR "/tests/scene/golden/" + std::string(c.file)));
     }

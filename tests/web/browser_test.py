@@ -49,8 +49,9 @@ WIDTH, HEIGHT = 640, 400
 # A window whose picture is scaled by a factor that is not a whole number, so that smoothing
 # would show as colours the font does not have.
 WINDOW = (1000, 700)
-# Frames compared with moire-shot: (palette, frame), the last far into the scroll text.
-FORCED = [(0, 0), (1, 123), (2, 4321)]
+# Frames compared with moire-shot: (palette, frame), far into the scroll text and the last frame
+# both take, which the page seeks as moire-shot does.
+FORCED = [(0, 0), (1, 123), (2, 4321), (1, 2147483647)]
 
 CHROMIUM_FLAGS = [
     "--headless=new",
