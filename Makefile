@@ -60,13 +60,13 @@ web-test: web build
 	/usr/bin/python3 tests/web/browser_test.py --web $(WEB_BUILD) --shot $(BUILD)/moire-shot
 
 windows:
-	scripts/windows.sh $(WINDOWS_BUILD)
+	packaging/windows.sh $(WINDOWS_BUILD)
 
 # The Windows programs' frames are compared with the Linux moire-shot's, so both builds come first.
 # A test that fails under Wine is run once more: now and then Wine's server drops a program as it
 # starts ("wine client error: recvmsg: Connection reset by peer"), which is Wine's fault, not the
 # test's; a test that fails twice fails the run.
 windows-test: build
-	scripts/windows.sh --tests $(WINDOWS_BUILD)
+	packaging/windows.sh --tests $(WINDOWS_BUILD)
 	ctest --test-dir $(WINDOWS_BUILD)/cmake --output-on-failure -j $(JOBS) --repeat until-pass:2
 	tests/e2e/windows.sh $(WINDOWS_BUILD) $(BUILD)

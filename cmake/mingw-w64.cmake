@@ -2,7 +2,7 @@
 #
 #   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DSDL_PREFIX=DIR
 #
-# SDL_PREFIX is the prefix of an SDL 1.2 built for x86-64 Windows (scripts/windows-sdl.sh makes
+# SDL_PREFIX is the prefix of an SDL 1.2 built for x86-64 Windows (packaging/windows-sdl.sh makes
 # one; a user's own kit with include/SDL, lib and, for a DLL build, bin/SDL.dll does as well).
 # The programs link the compiler's runtime statically, so they need no DLL of the compiler.
 set(CMAKE_SYSTEM_NAME Windows)

@@ -7,7 +7,7 @@
 # BUILD may be a sanitizer build: the X11 client libraries' own leaks are then suppressed
 # (lsan.supp beside this script), everything else still counts. The demo runs against the
 # SDL 1.2 that the dynamic linker finds: to test it on sdl12-compat, run
-#   LD_LIBRARY_PATH=$(scripts/sdl12-compat.sh build/sdl12-compat) tests/e2e/e2e.sh
+#   LD_LIBRARY_PATH=$(tests/support/sdl12-compat.sh build/sdl12-compat) tests/e2e/e2e.sh
 #
 # Needs Xvfb, xdotool, xwd and ImageMagick (scripts/install-deps.sh installs them), and runs
 # matchbox-window-manager when it is there, so that full-screen windows fill the screen as
@@ -60,9 +60,9 @@ fail() {
 
 # ---- the X server ----
 
-# An X server for the demo's 640 x 400 mode (scripts/xvfb.sh): sets xvfb and xdisplay.
-# shellcheck source=scripts/xvfb.sh
-. "$root/scripts/xvfb.sh"
+# An X server for the demo's 640 x 400 mode (tests/support/harness.sh): sets xvfb and xdisplay.
+# shellcheck source=tests/support/harness.sh
+. "$root/tests/support/harness.sh"
 
 start_xvfb "$work" xvfb || { note "Xvfb did not start; log in $work/xvfb.log"; exit 1; }
 xvfb_pid=$xvfb

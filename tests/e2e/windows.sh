@@ -5,7 +5,7 @@
 #   tests/e2e/windows.sh [WINDOWS_BUILD] [LINUX_BUILD]
 #
 # WINDOWS_BUILD (default build-windows) is what make windows made: the programs in its cmake/
-# folder, its Wine prefix in wine/ (scripts/wine.sh). LINUX_BUILD (default build) holds the
+# folder, its Wine prefix in wine/ (tests/support/wine.sh). LINUX_BUILD (default build) holds the
 # Linux moire-shot whose frames the Windows one must equal byte for byte. Each demo run gets a
 # folder of its own holding moire.exe (and the font, unless the case is about its absence), as
 # an unzipped download would: SDL's entry wrapper writes stdout.txt and stderr.txt beside the
@@ -20,7 +20,7 @@ case "$winbuild" in /*) ;; *) winbuild="$root/$winbuild" ;; esac
 case "$linbuild" in /*) ;; *) linbuild="$root/$linbuild" ;; esac
 bin="$winbuild/cmake"
 font="$root/data/font8x8.ppm"
-wine=("$root/scripts/wine.sh" "$winbuild/wine")
+wine=("$root/tests/support/wine.sh" "$winbuild/wine")
 for tool in Xvfb xdotool xwd convert compare wine; do
     command -v "$tool" > /dev/null || { echo "windows-e2e: $tool is missing" >&2; exit 2; }
 done
@@ -57,8 +57,8 @@ fail() {
     case_ok=0
 }
 
-# shellcheck source=scripts/xvfb.sh
-. "$root/scripts/xvfb.sh"
+# shellcheck source=tests/support/harness.sh
+. "$root/tests/support/harness.sh"
 # shellcheck source=tests/e2e/scene.sh
 . "$root/tests/e2e/scene.sh"
 read_scene_colours "$font" || exit 1

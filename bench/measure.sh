@@ -2,11 +2,11 @@
 # Runs the measurements of docs/performance.md that take minutes rather than hours, one after
 # another, and keeps each one's output, to refresh the figures there:
 #
-#   scripts/measure.sh [BUILD]
+#   bench/measure.sh [BUILD]
 #
 # BUILD is the build folder (default build), built with the benchmarks; what is missing in it
 # is built first. In order: the benchmarks (5 interleaved repetitions), the frame rates under
-# Xvfb (scripts/fps.sh --rounds 5 --seconds 3), the soak (scripts/soak.sh) and the hostile
+# Xvfb (bench/fps.sh --rounds 5 --seconds 3), the soak (scripts/soak.sh) and the hostile
 # inputs (scripts/hostile.sh). Each one's output goes to a file of its own in a new folder,
 # named at the end with each run's exit status. Run it on an idle machine: the figures are only
 # as steady as the machine. The fuzzing and the web page take their own commands (see
@@ -36,7 +36,7 @@ run() {
 
 run bench "$build/moire-bench" --benchmark_repetitions=5 \
     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
-run fps scripts/fps.sh --build "$build" --rounds 5 --seconds 3
+run fps bench/fps.sh --build "$build" --rounds 5 --seconds 3
 run soak env SOAK_BUILD="$build" scripts/soak.sh
 run hostile scripts/hostile.sh "$build"
 echo "measure.sh: outputs in $out"

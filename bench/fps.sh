@@ -2,7 +2,7 @@
 # Frame rate of the real demo as a user sees it, against a bare SDL 1.2 presentation loop
 # measured in the same run, on classic SDL 1.2 and on sdl12-compat.
 #
-#   scripts/fps.sh [--build DIR] [--demo PROGRAM] [--before PROGRAM] [--seconds S]
+#   bench/fps.sh [--build DIR] [--demo PROGRAM] [--before PROGRAM] [--seconds S]
 #                  [--rounds N] [--depth D] [--no-compat] [--demo-args "ARGS"]
 #
 # Starts its own Xvfb (640x400, D bits deep, default 24; a free display picked with
@@ -10,7 +10,7 @@
 # full-screen window fills the screen as on a desktop), then runs, N rounds (default 3),
 # interleaved: the bare loop (DIR/moire-present-loop) and the demo (PROGRAM, default
 # DIR/moire, run from data/) for S seconds each (default 4), on classic SDL and on
-# sdl12-compat (unpacked by scripts/sdl12-compat.sh into DIR/sdl12-compat; --no-compat skips
+# sdl12-compat (unpacked by tests/support/sdl12-compat.sh into DIR/sdl12-compat; --no-compat skips
 # it). --before adds a third program in each round, another build of the demo, to compare.
 # The demo runs unpaced, as it does by default; --demo-args gives it options, e.g. "--fps 60"
 # to measure the pace it keeps. Frames are counted by DIR/libmoire-frame-counter.so in front
@@ -63,7 +63,7 @@ done
 impls=(classic)
 declare -A libpath=([classic]="")
 if [ "$compat" -eq 1 ]; then
-    libpath[compat]=$("$root/scripts/sdl12-compat.sh" "$build/sdl12-compat") || exit 1
+    libpath[compat]=$("$root/tests/support/sdl12-compat.sh" "$build/sdl12-compat") || exit 1
     impls+=(compat)
 fi
 
@@ -80,8 +80,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# shellcheck source=scripts/xvfb.sh
-. "$root/scripts/xvfb.sh"
+# shellcheck source=tests/support/harness.sh
+. "$root/tests/support/harness.sh"
 start_xvfb "$work" xvfb "$depth"
 xvfb_pid=$xvfb
 [ -n "${xdisplay:-}" ] || { echo "fps.sh: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }

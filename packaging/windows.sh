@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # make windows: the demo and the tools cross-built for 64-bit Windows, packed as a zip.
 #
-#   scripts/windows.sh [--tests] [OUT]     OUT defaults to build-windows
+#   packaging/windows.sh [--tests] [OUT]     OUT defaults to build-windows
 #
 # Installs what is missing (the mingw-w64 posix compilers, Wine, zip, dpkg-dev), builds SDL
-# 1.2.15 from Debian's source package into OUT/sdl once (scripts/windows-sdl.sh), configures
+# 1.2.15 from Debian's source package into OUT/sdl once (packaging/windows-sdl.sh), configures
 # OUT/cmake with cmake/mingw-w64.cmake, builds, and writes OUT/moire-VERSION-win64.zip: moire.exe,
 # moire-img.exe, moire-shot.exe, font8x8.ppm, README.txt and the licences, in a folder
 # moire-VERSION-win64. With SDL_PREFIX set to a Windows SDL 1.2 kit of your own (include/SDL,
@@ -27,7 +27,7 @@ mkdir -p "$out"
 
 sdl=${SDL_PREFIX:-}
 if [ -z "$sdl" ]; then
-    sdl=$("$root/scripts/windows-sdl.sh" "$out/sdl")
+    sdl=$("$root/packaging/windows-sdl.sh" "$out/sdl")
 fi
 [ -d "$sdl/include/SDL" ] || { echo "windows: no SDL 1.2 headers in $sdl/include/SDL" >&2; exit 1; }
 
@@ -45,7 +45,7 @@ if [ "$tests" = ON ]; then
     fi
     # ctest, and GoogleTest's listing of the tests at build time, run the programs under Wine.
     gtest=(-DGTest_DIR="$out/gtest/prefix/lib/cmake/GTest"
-        "-DCMAKE_CROSSCOMPILING_EMULATOR=$root/scripts/wine.sh;$out/wine")
+        "-DCMAKE_CROSSCOMPILING_EMULATOR=$root/tests/support/wine.sh;$out/wine")
 fi
 
 launcher=()

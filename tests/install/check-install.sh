@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks moire as it is installed and as another project uses it:
 #
-#   scripts/check-install.sh [BUILD]      BUILD is a configured and built folder (default build)
+#   tests/install/check-install.sh [BUILD]      BUILD is a configured and built folder (default build)
 #
 #   1. cmake --install BUILD into a fresh prefix; the files that must be there are there, no
 #      installed header is internal, and the libraries define nothing outside namespace
@@ -23,10 +23,10 @@
 #
 # Every process it starts it ends itself, by its own id. Exit status 0 when all passed.
 set -uo pipefail
-cd "$(dirname "$0")/.." || exit 1
+cd "$(dirname "$0")/../.." || exit 1
 root=$PWD
-# shellcheck source=scripts/xvfb.sh
-. "$root/scripts/xvfb.sh"
+# shellcheck source=tests/support/harness.sh
+. "$root/tests/support/harness.sh"
 
 display=1
 args=()
