@@ -3,7 +3,7 @@
 # measured in the same run, on classic SDL 1.2 and on sdl12-compat.
 #
 #   bench/fps.sh [--build DIR] [--demo PROGRAM] [--before PROGRAM] [--seconds S]
-#                  [--rounds N] [--depth D] [--no-compat] [--demo-args "ARGS"]
+#                [--rounds N] [--depth D] [--no-compat] [--demo-args "ARGS"]
 #
 # Starts its own Xvfb (640x400, D bits deep, default 24; a free display picked with
 # -displayfd) with matchbox-window-manager when it is installed (so that sdl12-compat's
@@ -67,32 +67,15 @@ if [ "$compat" -eq 1 ]; then
     impls+=(compat)
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/moire-fps.XXXXXX")
-xvfb_pid=""
-wm_pid=""
-run_pid=""
-cleanup() {
-    for pid in "$run_pid" "$wm_pid" "$xvfb_pid"; do
-        [ -n "$pid" ] || continue
-        kill "$pid" 2> /dev/null && wait "$pid" 2> /dev/null
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
+harness_name=fps.sh
 # shellcheck source=tests/support/harness.sh
 . "$root/tests/support/harness.sh"
-start_xvfb "$work" xvfb "$depth"
-xvfb_pid=$xvfb
-[ -n "${xdisplay:-}" ] || { echo "fps.sh: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-DISPLAY=$xdisplay
-export DISPLAY
-if command -v matchbox-window-manager > /dev/null; then
-    matchbox-window-manager -use_titlebar no > /dev/null 2>&1 &
-    wm_pid=$!
-    sleep 0.5
-fi
-echo "fps.sh: Xvfb $DISPLAY at depth $depth${wm_pid:+, matchbox-window-manager}; $rounds rounds of $seconds s"
+work=$(mktemp -d "${TMPDIR:-/tmp}/moire-fps.XXXXXX")
+at_end() { rm -rf "$work"; }
+start_display "$depth" || { cat "$work/xvfb.log" >&2; exit 1; }
+# The window manager settles before the first run.
+[ -z "$window_manager" ] || sleep 0.5
+echo "fps.sh: Xvfb $DISPLAY at depth $depth${window_manager:+, $window_manager}; $rounds rounds of $seconds s"
 
 # measure IMPL WHAT: one run; prints its frame rate and its page faults a frame.
 measure() {
@@ -106,13 +89,13 @@ measure() {
     esac
     (cd "$dir" && exec env LD_LIBRARY_PATH="${libpath[$impl]}" LD_PRELOAD="$counter" \
         MOIRE_FRAME_COUNT="$work/count" "$program" "${args[@]}" > "$work/out" 2>&1 < /dev/null) &
-    run_pid=$!
+    demo_pid=$!
     sleep "$seconds"
-    kill -TERM "$run_pid" 2> /dev/null
-    for _ in $(seq 20); do kill -0 "$run_pid" 2> /dev/null || break; sleep 0.05; done
-    kill -KILL "$run_pid" 2> /dev/null
-    wait "$run_pid" 2> /dev/null
-    run_pid=""
+    kill -TERM "$demo_pid" 2> /dev/null
+    for _ in $(seq 20); do running || break; sleep 0.05; done
+    kill -KILL "$demo_pid" 2> /dev/null
+    wait "$demo_pid" 2> /dev/null
+    demo_pid=""
     read -r frames secs faults < "$work/count" 2> /dev/null || { echo "0 0"; return; }
     awk -v f="$frames" -v s="$secs" -v p="$faults" \
         'BEGIN { printf "%.0f %.2f\n", (s > 0 ? (f - 1) / s : 0), (f > 1 ? p / (f - 1) : 0) }'
