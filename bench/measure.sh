@@ -7,7 +7,7 @@
 # BUILD is the build folder (default build), built with the benchmarks; what is missing in it
 # is built first. In order: the benchmarks (5 interleaved repetitions), the frame rates under
 # Xvfb (bench/fps.sh --rounds 5 --seconds 3), the soak (scripts/soak.sh) and the hostile
-# inputs (scripts/hostile.sh). Each one's output goes to a file of its own in a new folder,
+# inputs (each run's time and peak, as the test of tests/tools/hostile.txt prints them). Each one's output goes to a file of its own in a new folder,
 # named at the end with each run's exit status. Run it on an idle machine: the figures are only
 # as steady as the machine. The fuzzing and the web page take their own commands (see
 # docs/performance.md). Exits 1 when any run failed.
@@ -20,7 +20,7 @@ out=$(mktemp -d "${TMPDIR:-/tmp}/moire-measure.XXXXXX")
 
 [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build "$build" -j2 --target moire-bench moire moire-present-loop moire-frame-counter \
-    moire-soak moire-img || exit 1
+    moire-soak moire-img tools_tests || exit 1
 
 failed=0
 # run NAME COMMAND...: the command's output into NAME.txt, and its status on the summary.
@@ -38,6 +38,6 @@ run bench "$build/moire-bench" --benchmark_repetitions=5 \
     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 run fps bench/fps.sh --build "$build" --rounds 5 --seconds 3
 run soak env SOAK_BUILD="$build" scripts/soak.sh
-run hostile scripts/hostile.sh "$build"
+run hostile "$build/tests/tools_tests" --gtest_filter='Hostile.EveryInput*'
 echo "measure.sh: outputs in $out"
 exit "$failed"
