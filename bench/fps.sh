@@ -75,7 +75,8 @@ at_end() { rm -rf "$work"; }
 start_display "$depth" || { cat "$work/xvfb.log" >&2; exit 1; }
 # The window manager settles before the first run.
 [ -z "$window_manager" ] || sleep 0.5
-echo "fps.sh: Xvfb $DISPLAY at depth $depth${window_manager:+, $window_manager}; $rounds rounds of $seconds s"
+echo "fps.sh: Xvfb $DISPLAY at depth $depth${window_manager:+, $window_manager};" \
+    "$rounds rounds of $seconds s"
 
 # measure IMPL WHAT: one run; prints its frame rate and its page faults a frame.
 measure() {

@@ -8,7 +8,8 @@
 # the X11 client libraries' own leaks are then suppressed (lsan.supp beside this script),
 # everything else still counts. The demo runs against the SDL 1.2 that the dynamic linker
 # finds: to test it on sdl12-compat, run
-#   LD_LIBRARY_PATH=$(tests/support/sdl12-compat.sh build/sdl12-compat) ctest --preset default -L e2e
+#   LD_LIBRARY_PATH=$(tests/support/sdl12-compat.sh build/sdl12-compat) \
+#       ctest --preset default -L e2e
 #
 # Needs Xvfb, xdotool, xwd and ImageMagick (scripts/install-deps.sh installs them; without one
 # it is skipped, status 77), and runs matchbox-window-manager when it is there (the harness,

@@ -1,4 +1,4 @@
-# shellcheck shell=bash disable=SC2034  # the variables it sets are its callers'
+# shellcheck shell=bash disable=SC2034,SC2154  # sets variables for its callers, reads their work
 # Sourced by the scripts that run the demo under an X server of their own: the end-to-end tests
 # (tests/e2e/), the install check (tests/install/) and the frame-rate measurement
 # (bench/fps.sh). It starts the X server and the window manager, waits for the demo's window,
@@ -87,8 +87,12 @@ start_xvfb() {
 # on a desktop (sdl12-compat's keeps its first size without one, and Wine takes seconds to
 # close one). Sets window_manager to the manager's name, or empty. Returns 1 with a note when
 # the server does not start.
+# shellcheck disable=SC2120  # DEPTH is optional
 start_display() {
-    start_xvfb "$work" xvfb "${1:-24}" || { note "Xvfb did not start; log in $work/xvfb.log"; return 1; }
+    if ! start_xvfb "$work" xvfb "${1:-24}"; then
+        note "Xvfb did not start; log in $work/xvfb.log"
+        return 1
+    fi
     DISPLAY=$xdisplay
     export DISPLAY
     window_manager=""
