@@ -1,7 +1,8 @@
 # The two commands of the README:
 #   make demo   installs what is missing, builds, and runs the demo from data/ at 60 frames a
 #               second (DEMO_OPTIONS=... for others; empty: unpaced)
-#   make test   installs what is missing, builds, and runs every test
+#   make test   installs what is missing, builds, and runs every test (CTEST_FLAGS=-L suite:
+#               the quick ones alone; -L e2e, -L soak, -L install: the programs whole)
 # and the web page:
 #   make web        installs Emscripten when missing and builds the page into build-web/
 #   make web-serve  serves it on http://127.0.0.1:8000/ (WEB_PORT=...)
@@ -11,16 +12,16 @@
 #                      (SDL_PREFIX=DIR uses your own Windows SDL 1.2 kit)
 #   make windows-test  the GoogleTest suite built for Windows run under Wine, then the programs
 #                      under Wine, Xvfb and a window manager (tests/e2e/windows.sh)
-BUILD ?= build
-# Extra cmake arguments, e.g. make test CMAKE_FLAGS=-DMOIRE_WERROR=ON
+# Each is the presets of CMakePresets.json (default, web, windows) with what they need installed
+# first: after scripts/install-deps.sh, `cmake --preset default && cmake --build --preset default
+# && ctest --preset default` is make test.
+# Extra cmake arguments, e.g. make test CMAKE_FLAGS=-DMOIRE_WERROR=ON, and ctest arguments.
 CMAKE_FLAGS ?=
+CTEST_FLAGS ?=
 JOBS ?= $(shell nproc)
 # The demo's options for make demo: paced at 60 frames a second, the rate of most screens, so
 # that the logo circles about once a second. make demo DEMO_OPTIONS= runs it unpaced.
 DEMO_OPTIONS ?= --fps 60
-
-WINDOWS_BUILD ?= build-windows
-WEB_BUILD ?= build-web
 WEB_PORT ?= 8000
 
 .PHONY: demo test build deps clean web web-serve web-test windows windows-test
@@ -29,44 +30,44 @@ deps:
 	@scripts/install-deps.sh
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --preset default $(CMAKE_FLAGS)
+	cmake --build --preset default -j $(JOBS)
 
 demo: build
-	cd data && ../$(BUILD)/moire $(DEMO_OPTIONS)
+	cd data && ../build/moire $(DEMO_OPTIONS)
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --preset default -j $(JOBS) $(CTEST_FLAGS)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf build
 
 # Emscripten runs node; Debian's acorn, which its optimiser needs, is found through NODE_PATH
 # also when the node first on the PATH is not Debian's.
 web: export NODE_PATH := /usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
 web:
 	@scripts/install-deps.sh emscripten
-	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(WEB_BUILD) -j $(JOBS)
+	emcmake cmake --preset web
+	cmake --build --preset web -j $(JOBS)
 
 web-serve: web
 	@scripts/install-deps.sh python3
-	@echo "moire: serving $(WEB_BUILD)/ on http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C ends it)"
-	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)
+	@echo "moire: serving build-web/ on http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C ends it)"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory build-web
 
 # The page's frames are compared with the desktop moire-shot's, so both builds come first.
 web-test: web build
 	@scripts/install-deps.sh chromium chromium-driver python3-selenium
-	/usr/bin/python3 tests/web/browser_test.py --web $(WEB_BUILD) --shot $(BUILD)/moire-shot
+	ctest --preset web -V
 
 windows:
-	scripts/windows.sh $(WINDOWS_BUILD)
+	packaging/windows.sh
 
 # The Windows programs' frames are compared with the Linux moire-shot's, so both builds come first.
-# A test that fails under Wine is run once more: now and then Wine's server drops a program as it
-# starts ("wine client error: recvmsg: Connection reset by peer"), which is Wine's fault, not the
-# test's; a test that fails twice fails the run.
+# A test that fails under Wine is run once more (the windows test preset): now and then Wine's
+# server drops a program as it starts ("wine client error: recvmsg: Connection reset by peer"),
+# which is Wine's fault, not the test's; a test that fails twice fails the run.
 windows-test: build
-	scripts/windows.sh --tests $(WINDOWS_BUILD)
-	ctest --test-dir $(WINDOWS_BUILD)/cmake --output-on-failure -j $(JOBS) --repeat until-pass:2
-	tests/e2e/windows.sh $(WINDOWS_BUILD) $(BUILD)
+	packaging/windows.sh --tests
+	ctest --preset windows -j $(JOBS) -L suite
+	ctest --preset windows -L e2e -V

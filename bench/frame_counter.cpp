@@ -1,4 +1,4 @@
-// A preload library that counts the frames a SDL 1.2 program presents, for scripts/fps.sh:
+// A preload library that counts the frames a SDL 1.2 program presents, for bench/fps.sh:
 // it stands in front of SDL_UpdateRect and SDL_Flip, passes every call on, and keeps the
 // number of the program's calls (an SDL_UpdateRect that SDL_Flip makes itself is not another
 // frame), the time since the first one and the page faults since the first one in

@@ -6,7 +6,7 @@
 //   moire-present-loop [--seconds N]
 //
 // Runs N seconds (default: until SIGINT or SIGTERM), then ends with status 0 and prints the
-// frames shown and their rate. scripts/fps.sh runs it beside the demo.
+// frames shown and their rate. bench/fps.sh runs it beside the demo.
 #include <SDL.h>
 
 #include <chrono>

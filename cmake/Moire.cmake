@@ -28,8 +28,9 @@ endfunction()
 # Every test_*.cpp in the calling folder goes into one GoogleTest program for the folder,
 # build/tests/<folder>_tests, so that GoogleTest is linked once per folder rather than once
 # per file; a new test_*.cpp is picked up when the build next runs. ctest still runs each
-# test in a process of its own. On Windows a file with a stand-in of the same name in the
-# folder's windows/ (a test that cannot apply there and says why) is replaced by it.
+# test in a process of its own, under the label suite (the quick tests: ctest -L suite). On
+# Windows a file with a stand-in of the same name in the folder's windows/ (a test that cannot
+# apply there and says why) is replaced by it.
 function(moire_tests)
     find_package(GTest REQUIRED)
     include(GoogleTest)
@@ -50,5 +51,6 @@ function(moire_tests)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} PRIVATE ${ARGN} moire_test_support)
     target_precompile_headers(${target} REUSE_FROM moire_test_support)
-    gtest_discover_tests(${target} WORKING_DIRECTORY ${PROJECT_BINARY_DIR} DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${target} WORKING_DIRECTORY ${PROJECT_BINARY_DIR} DISCOVERY_TIMEOUT 60
+                         PROPERTIES LABELS suite)
 endfunction()

@@ -6,7 +6,7 @@
 # split in two targets here:
 #   PkgConfig::SDL   headers and the library, as on other systems
 #   moire_sdl_entry  the entry wrapper, linked by the demo alone
-# An SDL with a static library (scripts/windows-sdl.sh makes one) gives programs that need
+# An SDL with a static library (packaging/windows-sdl.sh makes one) gives programs that need
 # only system DLLs; a kit with SDL.dll gives programs that need SDL.dll (and the compiler's
 # thread DLL) beside them, which MOIRE_WINDOWS_DLLS lists for packing.
 find_package(PkgConfig REQUIRED)
@@ -39,5 +39,5 @@ else()
     # Everything static: one file a program, needing only the system's DLLs.
     add_link_options(-static)
 endif()
-# For scripts/windows.sh, which packs them beside the programs.
+# For packaging/windows.sh, which packs them beside the programs.
 file(WRITE ${PROJECT_BINARY_DIR}/windows-dlls.txt "${MOIRE_WINDOWS_DLLS}")

@@ -1,9 +1,10 @@
 # Toolchain file: 64-bit Windows programs from Debian's mingw-w64 posix compilers.
 #
-#   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DSDL_PREFIX=DIR
+#   cmake --preset windows [-DSDL_PREFIX=DIR]        (packaging/windows.sh, make windows)
 #
-# SDL_PREFIX is the prefix of an SDL 1.2 built for x86-64 Windows (scripts/windows-sdl.sh makes
-# one; a user's own kit with include/SDL, lib and, for a DLL build, bin/SDL.dll does as well).
+# SDL_PREFIX is the prefix of an SDL 1.2 built for x86-64 Windows (packaging/windows-sdl.sh
+# makes one, where the preset looks; a user's own kit with include/SDL, lib and, for a DLL
+# build, bin/SDL.dll does as well).
 # The programs link the compiler's runtime statically, so they need no DLL of the compiler.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)

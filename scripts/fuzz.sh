@@ -6,8 +6,8 @@
 # SECONDS (default 60) is the time each harness runs. --seeds-only runs every harness once
 # over its seed corpus and stops: a quick regression check. The seeds are in fuzz/corpus/pnm/
 # for the PNM harnesses (load, parse), in fuzz/corpus/<harness>/ for the others.
-# HARNESS names pick harnesses (load, parse, text); the default is all of them.
-# FUZZ_BUILD chooses the build folder (default build-fuzz). New inputs go to
+# HARNESS names pick harnesses (load, parse, text); the default is all of them. The build is
+# the fuzz preset's, build-fuzz/ (ctest --preset fuzz is --seeds-only). New inputs go to
 # fuzz/corpus-work/<harness>/, crashes and each run's log to fuzz/artifacts/; neither is
 # committed. Each run ends with a line of its executions, coverage, corpus size and findings.
 # A finding makes the script exit 1. The harnesses run with a pixel budget of 2^12, so any
@@ -34,7 +34,7 @@ if [ ${#harnesses[@]} -eq 0 ]; then
     done
 fi
 
-build=${FUZZ_BUILD:-build-fuzz}
+build="build-fuzz"
 malloc_limit=${MALLOC_LIMIT_MB:-8}
 targets=()
 for h in "${harnesses[@]}"; do
@@ -42,9 +42,12 @@ for h in "${harnesses[@]}"; do
     targets+=("fuzz-$h")
 done
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DMOIRE_FUZZ=ON -DMOIRE_BUILD_BENCH=OFF > /dev/null
-cmake --build "$build" -j2 --target "${targets[@]}"
+cmake --preset fuzz > /dev/null
+cmake --build --preset fuzz -j "${JOBS:-2}" --target "${targets[@]}"
+if [ "$seeds_only" -eq 1 ]; then
+    # The seed runs are the fuzz build's tests.
+    exec ctest --preset fuzz -j "${JOBS:-2}" -R "^fuzz\.($(IFS='|'; echo "${harnesses[*]}"))\$"
+fi
 
 status=0
 for h in "${harnesses[@]}"; do
@@ -53,11 +56,6 @@ for h in "${harnesses[@]}"; do
         load | parse) seeds=fuzz/corpus/pnm ;;
         *) seeds="fuzz/corpus/$h" ;;
     esac
-    if [ "$seeds_only" -eq 1 ]; then
-        echo "== $h: seed corpus"
-        "$program" -malloc_limit_mb="$malloc_limit" "$seeds"/* || status=1
-        continue
-    fi
     work="fuzz/corpus-work/$h"
     log="fuzz/artifacts/$h.log"
     mkdir -p "$work" fuzz/artifacts

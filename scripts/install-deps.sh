@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake pkg-config
+    build-essential cmake ninja-build pkg-config
     libsdl1.2-dev
     libgtest-dev libbenchmark-dev libstb-dev
     clang libclang-rt-14-dev

@@ -21,7 +21,7 @@ cd "$(dirname "$0")/.."
 case "${1:-}" in -h | --help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 build=${PICTURES_BUILD:-build}
 if [ ! -x "$build/moire-shot" ]; then
-    [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+    [ -f "$build/CMakeCache.txt" ] || cmake --preset default -B "$build" > /dev/null
     cmake --build "$build" -j2 --target moire-shot
 fi
 shot="$build/moire-shot"

@@ -4,84 +4,41 @@
 #
 #   tests/e2e/e2e.sh [BUILD]        BUILD holds the moire program (default: build)
 #
-# BUILD may be a sanitizer build: the X11 client libraries' own leaks are then suppressed
-# (lsan.supp beside this script), everything else still counts. The demo runs against the
-# SDL 1.2 that the dynamic linker finds: to test it on sdl12-compat, run
-#   LD_LIBRARY_PATH=$(scripts/sdl12-compat.sh build/sdl12-compat) tests/e2e/e2e.sh
+# ctest --preset NAME -L e2e runs it on that preset's build. BUILD may be a sanitizer build:
+# the X11 client libraries' own leaks are then suppressed (lsan.supp beside this script),
+# everything else still counts. The demo runs against the SDL 1.2 that the dynamic linker
+# finds: to test it on sdl12-compat, run
+#   LD_LIBRARY_PATH=$(tests/support/sdl12-compat.sh build/sdl12-compat) \
+#       ctest --preset default -L e2e
 #
-# Needs Xvfb, xdotool, xwd and ImageMagick (scripts/install-deps.sh installs them), and runs
-# matchbox-window-manager when it is there, so that full-screen windows fill the screen as
-# on a desktop (sdl12-compat's keeps its first size without a window manager). Every process
-# it starts it ends itself, by its own id. Screenshots and the programs' output go to a
-# fresh folder; a failing run keeps it and prints its path. Ends with "N passed, M failed" and
-# status 0 only when nothing failed.
+# Needs Xvfb, xdotool, xwd and ImageMagick (scripts/install-deps.sh installs them; without one
+# it is skipped, status 77), and runs matchbox-window-manager when it is there (the harness,
+# tests/support/harness.sh). Every process it starts it ends itself, by its own id.
+# Screenshots and the programs' output go to a fresh folder; a failing run keeps it and prints
+# its path. Ends with "N passed, M failed" and status 0 only when nothing failed.
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
+harness_name=e2e
+# shellcheck source=tests/support/harness.sh
+. "$root/tests/support/harness.sh"
+
 build=${1:-build}
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
 program="$build/moire"
 font="$root/data/font8x8.ppm"
-for tool in Xvfb xdotool xwd convert compare; do
-    command -v "$tool" > /dev/null || { echo "e2e: $tool is missing" >&2; exit 2; }
-done
-[ -x "$program" ] || { echo "e2e: no program at $program (build the moire target)" >&2; exit 2; }
+needs Xvfb xdotool xwd convert compare
+[ -x "$program" ] || { note "no program at $program (build the moire target)"; exit 2; }
 
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$root/tests/e2e/lsan.supp:print_suppressions=0"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/moire-e2e.XXXXXX")
-passed=0
-failed=0
-xvfb_pid=""
-wm_pid=""
-demo_pid=""
-lost_xvfb_pid=""
-
-cleanup() {
-    # A demo still running here has failed a case; it gets no chance to do more.
-    if [ -n "$demo_pid" ] && kill -0 "$demo_pid" 2> /dev/null; then
-        kill -KILL "$demo_pid" 2> /dev/null
-        wait "$demo_pid" 2> /dev/null
-    fi
-    local pid
-    for pid in "$wm_pid" "$xvfb_pid" "$lost_xvfb_pid"; do
-        [ -n "$pid" ] || continue
-        kill "$pid" 2> /dev/null
-        wait "$pid" 2> /dev/null
-    done
-}
-trap cleanup EXIT
-
-note() { echo "e2e: $*"; }
-fail() {
-    note "FAIL: $*"
-    case_ok=0
-}
-
-# ---- the X server ----
-
-# An X server for the demo's 640 x 400 mode (scripts/xvfb.sh): sets xvfb and xdisplay.
-# shellcheck source=scripts/xvfb.sh
-. "$root/scripts/xvfb.sh"
-
-start_xvfb "$work" xvfb || { note "Xvfb did not start; log in $work/xvfb.log"; exit 1; }
-xvfb_pid=$xvfb
-DISPLAY=$xdisplay
-export DISPLAY
-if command -v matchbox-window-manager > /dev/null; then
-    matchbox-window-manager -use_titlebar no > "$work/wm.log" 2>&1 &
-    wm_pid=$!
-fi
+start_display || exit 1
 sdl=$(ldd "$program" | awk '/libSDL-1.2/ { print $3 }')
-note "X server $DISPLAY (pid $xvfb_pid)${wm_pid:+, window manager pid $wm_pid}; SDL 1.2 from $sdl; files in $work"
-
-# ---- what the picture should hold, and screenshots (scene.sh) ----
-
-# shellcheck source=tests/e2e/scene.sh
-. "$root/tests/e2e/scene.sh"
+note "X server $DISPLAY${window_manager:+, $window_manager}; SDL 1.2 from $sdl; files in $work"
 read_scene_colours "$font" || exit 1
 
-# ---- helpers around one run of the demo ----
+# ---- one run of the demo ----
 
 # start NAME DIR [VAR=VALUE...]: the demo in DIR, with the options in demo_args, output to
 # NAME.out and NAME.err. SIGINT and SIGTERM reach it as they would from a terminal (a
@@ -95,52 +52,8 @@ start() {
     demo_pid=$!
 }
 
-# Waits until the demo shows its 640 x 400 window (set-up makes a 256 x 256 one first).
-ready() {
-    local id geometry
-    for _ in $(seq 100); do
-        kill -0 "$demo_pid" 2> /dev/null || { fail "the demo ended during set-up"; return 1; }
-        for id in $(xdotool search --name '^ORVA4018$' 2> /dev/null); do
-            geometry=$(xdotool getwindowgeometry "$id" 2> /dev/null | grep -o '[0-9]*x[0-9]*$')
-            if [ "$geometry" = 640x400 ]; then
-                # A few frames, so that the first one is on the screen.
-                sleep 0.3
-                return 0
-            fi
-        done
-        sleep 0.1
-    done
-    fail "no 640x400 window named ORVA4018 within 10 s"
-    return 1
-}
-
-# press KEY: holds the key for a moment. A press and its release inside one poll of the
-# keyboard leave no key at all, as with a real keyboard tapped faster than a frame.
-press() {
-    xdotool keydown "$1" && sleep 0.15 && xdotool keyup "$1"
-}
-
-running() { kill -0 "$demo_pid" 2> /dev/null; }
-
-# ends_within_a_second KEY: presses KEY and expects the process to be gone within a second of
-# the press, with status 0.
-ends_within_a_second() {
-    local key=$1 status
-    xdotool keydown "$key"
-    for _ in $(seq 50); do
-        running || break
-        sleep 0.02
-    done
-    xdotool keyup "$key"
-    if running; then
-        fail "still running one second after $key"
-        return 1
-    fi
-    wait "$demo_pid"
-    status=$?
-    demo_pid=""
-    [ "$status" -eq 0 ] || fail "$key ended it with status $status, not 0"
-}
+# Waits for the 640 x 400 window, and a few frames, so that the first one is on the screen.
+ready() { wait_window 10 0.3; }
 
 # ---- the cases ----
 
@@ -162,7 +75,7 @@ case_moving_scene() {
         differ "scene-$((n - 1))" "scene-$n"
         scene_palette "scene-$n" && [ "$palette" = "$p1" ] || fail "after $key: not the same scene"
     done
-    ends_within_a_second Escape
+    ends_with Escape 1
     [ ! -s "$work/scene.out" ] || fail "it wrote on standard output: $(head -c 200 "$work/scene.out")"
     [ ! -s "$work/scene.err" ] || fail "it wrote on standard error: $(head -c 200 "$work/scene.err")"
 }
@@ -180,7 +93,7 @@ case_paced_window() {
     press space
     sleep 0.2
     running || { fail "space ended the paced demo"; return; }
-    ends_within_a_second q
+    ends_with q 1
     [ ! -s "$work/paced.err" ] || fail "it wrote on standard error: $(head -c 200 "$work/paced.err")"
 }
 
@@ -189,7 +102,7 @@ case_paced_window() {
 quit_with() {
     start "quit-$1" "$root/data"
     ready || return
-    ends_within_a_second "$1"
+    ends_with "$1" 1
 }
 case_quit_q() { quit_with q; }
 case_quit_shift_q() { quit_with shift+q; }
@@ -202,7 +115,7 @@ case_no_font() {
     shot nofont
     [ "$(colours nofont)" = "#000000" ] || fail "frames without a font are not black"
     running || { fail "the demo ended without a key"; return; }
-    ends_within_a_second Escape
+    ends_with Escape 1
     cmp -s "$work/nofont.out" <(printf 'IMG error\n') ||
         fail "standard output is not exactly 'IMG error': $(od -c "$work/nofont.out" | head -3)"
     [ ! -s "$work/nofont.err" ] || fail "it wrote on standard error: $(head -c 200 "$work/nofont.err")"
@@ -257,13 +170,13 @@ case_sigterm() {
 case_x_server_lost() {
     local status
     start_xvfb "$work" lost || { fail "no second X server"; return; }
-    lost_xvfb_pid=$xvfb
+    local lost_xvfb=$xvfb
     start lost "$root/data" DISPLAY="$xdisplay"
     sleep 1.5
     running || { fail "the demo ended before its X server went away"; return; }
-    kill "$lost_xvfb_pid"
-    wait "$lost_xvfb_pid" 2> /dev/null
-    lost_xvfb_pid=""
+    kill "$lost_xvfb"
+    wait "$lost_xvfb" 2> /dev/null
+    release "$lost_xvfb"
     for _ in $(seq 250); do
         running || break
         sleep 0.02
@@ -317,10 +230,4 @@ run_case "its X server going away ends it with status 1 and one line" case_x_ser
 run_case "no DISPLAY: status 1 and one line naming SDL_VIDEODRIVER" case_no_display
 run_case "SDL_VIDEODRIVER=dummy is honoured" case_named_dummy_driver
 
-if [ "$failed" -eq 0 ]; then
-    rm -rf "$work"
-else
-    note "screenshots and output of this run kept in $work"
-fi
-echo "e2e: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+cases_end

@@ -5,7 +5,7 @@
 #   tests/e2e/windows.sh [WINDOWS_BUILD] [LINUX_BUILD]
 #
 # WINDOWS_BUILD (default build-windows) is what make windows made: the programs in its cmake/
-# folder, its Wine prefix in wine/ (scripts/wine.sh). LINUX_BUILD (default build) holds the
+# folder, its Wine prefix in wine/ (tests/support/wine.sh). LINUX_BUILD (default build) holds the
 # Linux moire-shot whose frames the Windows one must equal byte for byte. Each demo run gets a
 # folder of its own holding moire.exe (and the font, unless the case is about its absence), as
 # an unzipped download would: SDL's entry wrapper writes stdout.txt and stderr.txt beside the
@@ -14,68 +14,34 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
+harness_name=windows-e2e
+# shellcheck source=tests/support/harness.sh
+. "$root/tests/support/harness.sh"
+
 winbuild=${1:-build-windows}
 linbuild=${2:-build}
 case "$winbuild" in /*) ;; *) winbuild="$root/$winbuild" ;; esac
 case "$linbuild" in /*) ;; *) linbuild="$root/$linbuild" ;; esac
 bin="$winbuild/cmake"
 font="$root/data/font8x8.ppm"
-wine=("$root/scripts/wine.sh" "$winbuild/wine")
-for tool in Xvfb xdotool xwd convert compare wine; do
-    command -v "$tool" > /dev/null || { echo "windows-e2e: $tool is missing" >&2; exit 2; }
-done
+wine=("$root/tests/support/wine.sh" "$winbuild/wine")
+needs Xvfb xdotool xwd convert compare wine
 for f in "$bin/moire.exe" "$bin/moire-shot.exe" "$bin/moire-img.exe" "$linbuild/moire-shot"; do
-    [ -e "$f" ] || { echo "windows-e2e: $f is missing (make windows, make build)" >&2; exit 2; }
+    [ -e "$f" ] || { note "$f is missing (make windows, make build)"; exit 2; }
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/moire-windows-e2e.XXXXXX")
-passed=0
-failed=0
-xvfb_pid=""
-wm_pid=""
-demo_pid=""
+# The Windows processes of this prefix, should one outlive the loader that was killed.
+at_end() { WINEPREFIX="$winbuild/wine" wineserver -k 2> /dev/null; }
+# A demo killed under Wine leaves its wineserver to end as well.
+after_kill() { at_end; }
 
-cleanup() {
-    if [ -n "$demo_pid" ] && kill -0 "$demo_pid" 2> /dev/null; then
-        kill -KILL "$demo_pid" 2> /dev/null
-        wait "$demo_pid" 2> /dev/null
-    fi
-    # The Windows processes of this prefix, should one outlive the loader that was killed.
-    WINEPREFIX="$winbuild/wine" wineserver -k 2> /dev/null
-    local pid
-    for pid in "$wm_pid" "$xvfb_pid"; do
-        [ -n "$pid" ] || continue
-        kill "$pid" 2> /dev/null
-        wait "$pid" 2> /dev/null
-    done
-}
-trap cleanup EXIT
-
-note() { echo "windows-e2e: $*"; }
-fail() {
-    note "FAIL: $*"
-    case_ok=0
-}
-
-# shellcheck source=scripts/xvfb.sh
-. "$root/scripts/xvfb.sh"
-# shellcheck source=tests/e2e/scene.sh
-. "$root/tests/e2e/scene.sh"
 read_scene_colours "$font" || exit 1
-
-start_xvfb "$work" xvfb || { note "Xvfb did not start; log in $work/xvfb.log"; exit 1; }
-xvfb_pid=$xvfb
-DISPLAY=$xdisplay
-export DISPLAY
-# Without a window manager Wine takes seconds to close a full-screen window.
-if command -v matchbox-window-manager > /dev/null; then
-    matchbox-window-manager -use_titlebar no > "$work/wm.log" 2>&1 &
-    wm_pid=$!
-fi
+start_display || exit 1
 # The prefix is made before the first timed case (about 10 s the first time).
 "${wine[@]}" "$bin/moire-img.exe" --version > "$work/version.txt" 2>&1 ||
     { note "moire-img.exe --version did not run under Wine: $(head -c 300 "$work/version.txt")"; exit 1; }
-note "X server $DISPLAY${wm_pid:+, window manager}; $(wine --version); files in $work"
+note "X server $DISPLAY${window_manager:+, $window_manager}; $(wine --version); files in $work"
 
 # ---- one run of the demo ----
 
@@ -99,48 +65,8 @@ start() {
     demo_pid=$!
 }
 
-running() { kill -0 "$demo_pid" 2> /dev/null; }
-
-# Waits until the demo shows its 640 x 400 window.
-ready() {
-    local id geometry
-    for _ in $(seq 200); do
-        running || { fail "the demo ended during set-up"; return 1; }
-        for id in $(xdotool search --name '^ORVA4018$' 2> /dev/null); do
-            geometry=$(xdotool getwindowgeometry "$id" 2> /dev/null | grep -o '[0-9]*x[0-9]*$')
-            if [ "$geometry" = 640x400 ]; then
-                sleep 0.5
-                return 0
-            fi
-        done
-        sleep 0.1
-    done
-    fail "no 640x400 window named ORVA4018 within 20 s"
-    return 1
-}
-
-press() {
-    xdotool keydown "$1" && sleep 0.15 && xdotool keyup "$1"
-}
-
-# ends_with KEY: presses KEY and expects the program gone within three seconds, status 0.
-ends_with() {
-    local key=$1 status
-    xdotool keydown "$key"
-    for _ in $(seq 150); do
-        running || break
-        sleep 0.02
-    done
-    xdotool keyup "$key"
-    if running; then
-        fail "still running three seconds after $key"
-        return 1
-    fi
-    wait "$demo_pid"
-    status=$?
-    demo_pid=""
-    [ "$status" -eq 0 ] || fail "$key ended it with status $status, not 0"
-}
+# Waits for the 640 x 400 window: Wine is slower to show it.
+ready() { wait_window 20 0.5; }
 
 # no_files NAME: a normal end deleted the two files, which stayed empty.
 no_files() {
@@ -149,9 +75,6 @@ no_files() {
         [ ! -e "$work/$1/$f" ] || fail "$f left beside the program: $(head -c 200 "$work/$1/$f")"
     done
 }
-
-# A demo killed under Wine leaves its wineserver to end as well.
-after_kill() { WINEPREFIX="$winbuild/wine" wineserver -k 2> /dev/null; }
 
 # ---- the cases ----
 
@@ -165,14 +88,14 @@ case_moving_scene() {
     running || { fail "space ended the demo"; return; }
     shot scene-3
     differ scene-2 scene-3
-    ends_with Escape
+    ends_with Escape 3
     no_files scene
 }
 
 quit_with() {
     start "quit-$1"
     ready || return
-    ends_with "$1"
+    ends_with "$1" 3
     no_files "quit-$1"
 }
 case_quit_q() { quit_with q; }
@@ -185,7 +108,7 @@ case_paced_window() {
     sleep 0.3
     shot paced-2
     scene_palette paced-1 && scene_palette paced-2 && differ paced-1 paced-2
-    ends_with Escape
+    ends_with Escape 3
     no_files paced
 }
 
@@ -194,7 +117,7 @@ case_no_font() {
     ready || return
     shot nofont
     [ "$(colours nofont)" = "#000000" ] || fail "frames without a font are not black"
-    ends_with Escape
+    ends_with Escape 3
     # Windows line ends: the C runtime writes "\n" as "\r\n" into the text-mode file.
     [ "$(cat "$work/nofont/stdout.txt" 2> /dev/null)" = $'IMG error\r' ] ||
         fail "stdout.txt does not hold 'IMG error' once: $(od -c "$work/nofont/stdout.txt" 2>&1 | head -3)"
@@ -286,10 +209,4 @@ run_case "moire-shot.exe frames equal Linux's byte for byte, to a file and throu
 run_case "moire-img.exe pipes keep the bytes; a missing file gives status 1 and the reason" \
     case_img_pipes
 
-if [ "$failed" -eq 0 ]; then
-    rm -rf "$work"
-else
-    note "screenshots and output of this run kept in $work"
-fi
-echo "windows-e2e: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+cases_end

@@ -1,6 +1,6 @@
 // The table of hostile inputs, tests/tools/hostile.txt (its header says what each field
 // means), as the tests read it: test_hostile.cpp runs each line through moire-img, and
-// test_hostile_library.cpp through the library's readers. scripts/hostile.sh reads it too.
+// test_hostile_library.cpp through the library's readers; it has no other reader.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,8 +15,8 @@
 
 namespace hostile {
 
-// A run that takes this long has hung; the bounds that matter (a second, 64 MB) are measured
-// by scripts/hostile.sh, not here, as the test machine may be busy.
+// A run that takes this long has hung. How long a run takes is a figure the test prints beside
+// a tiny good file's (bench/measure.sh keeps it), not a bound, as the test machine may be busy.
 constexpr unsigned kHangSeconds = 30;
 // Memory a run may take beyond the same reading of a tiny good file.
 constexpr long kExtraPeakKb = 64 * 1024;

@@ -1,13 +1,16 @@
-// Hostile inputs through moire-img, from the table in tests/tools/hostile.txt that
-// scripts/hostile.sh measures too: tiny files that declare huge images, a raster the file holds
-// an eighth of, an endless comment, /dev/zero, /dev/urandom, a FIFO whose writer never stops nor
-// closes, and standard input that never ends. Each run must end, with a one-line message naming
-// the file and the reason, and with a memory peak close to that of reading a tiny good file; a
-// run that hangs is ended and counted as a failure rather than stalling the suite. On Windows the
-// rows of files and standard input run; it has no such devices, nor FIFOs among its files. The
-// library's own readings of the table are in test_hostile_library.cpp.
+// Hostile inputs through moire-img, from the table in tests/tools/hostile.txt: tiny files that
+// declare huge images, a raster the file holds an eighth of, an endless comment, /dev/zero,
+// /dev/urandom, a FIFO whose writer never stops nor closes, and standard input that never ends.
+// Each run must end, with a one-line message naming the file and the reason, and with a memory
+// peak close to that of reading a tiny good file; a run that hangs is ended and counted as a
+// failure rather than stalling the suite. Each run's time and peak are printed beside the good
+// file's, the figures bench/measure.sh keeps. On Windows the rows of files and standard input
+// run; it has no such devices, nor FIFOs among its files. The library's own readings of the
+// table are in test_hostile_library.cpp.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -65,8 +68,21 @@ class Hostile : public ScratchTest {
         return end;
     }
 
+    // One line of figures for a run: its wall time, its peak, its status and its first line on
+    // standard error.
+    static void print(const std::string& what, double seconds, const Ending& end,
+                      const std::string& err) {
+        std::printf("%6.2f s %8ld kB  exit %2d  %-38.38s %s\n", seconds, end.peakKb, end.status,
+                    what.c_str(), err.substr(0, err.find('\n')).c_str());
+    }
+
     std::string good_;
 };
+
+using Clock = std::chrono::steady_clock;
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 // Every run of the table through the program: each ends within a bounded memory peak beside the
 // same reading of a tiny good file, with its status and reason. The message is one line naming
@@ -79,7 +95,9 @@ TEST_F(Hostile, EveryInputEndsWithItsReasonAndBoundedMemory) {
         SCOPED_TRACE(row.fault + " (" + row.command.back() + ")");
         // The baseline, taken again for each row: a program's peak counts the memory of the test
         // process it was forked from, which grows with every row under ASan.
+        Clock::time_point start = Clock::now();
         const Ending base = program({"load", good_, path("base.ppm")}, path("out"), path("err"));
+        print("(a tiny good file)", secondsSince(start), base, "");
         ASSERT_EQ(base.status, 0);
         const std::string block = endlessBlock(row);
         std::string input = row.head;  // a device's path
@@ -101,10 +119,13 @@ TEST_F(Hostile, EveryInputEndsWithItsReasonAndBoundedMemory) {
         args.push_back(path("o.ppm"));
         fs::remove(path("o.ppm"));
         const Endless endless{row.head, block};
+        start = Clock::now();
         const Ending run =
             program(args, path("out"), path("err"), row.input == "stdin" ? &endless : nullptr);
+        const double seconds = secondsSince(start);
         fifo.reset();
         const std::string err = TextFrom(path("err"));
+        print(row.fault + " (" + row.command.back() + ")", seconds, run, err);
         EXPECT_FALSE(run.timedOut) << "moire-img did not end within " << kHangSeconds << " s";
         EXPECT_LE(run.peakKb, base.peakKb + kExtraPeakKb);
         EXPECT_EQ(bytesOf(path("out")), "");

@@ -2,7 +2,7 @@
 # SDL 1.2.15 for 64-bit Windows, cross-built from Debian's own source package libsdl1.2, as a
 # static library with its entry wrapper (SDLmain).
 #
-#   scripts/windows-sdl.sh DIR      installs into DIR/prefix and prints that path
+#   packaging/windows-sdl.sh DIR      installs into DIR/prefix and prints that path
 #
 # A second run finds DIR/prefix/lib/libSDL.a and reuses it. The source package is fetched
 # once into DIR/source: Debian 12 machines have no source entries in their apt configuration,
@@ -10,7 +10,7 @@
 # this one download and removed again, with apt's lists brought back as they were. Needs root
 # or sudo for that, and the mingw-w64 posix compilers, dpkg-dev and patch.
 set -euo pipefail
-dir=${1:?usage: scripts/windows-sdl.sh DIR}
+dir=${1:?usage: packaging/windows-sdl.sh DIR}
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 prefix="$dir/prefix"

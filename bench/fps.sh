@@ -2,15 +2,15 @@
 # Frame rate of the real demo as a user sees it, against a bare SDL 1.2 presentation loop
 # measured in the same run, on classic SDL 1.2 and on sdl12-compat.
 #
-#   scripts/fps.sh [--build DIR] [--demo PROGRAM] [--before PROGRAM] [--seconds S]
-#                  [--rounds N] [--depth D] [--no-compat] [--demo-args "ARGS"]
+#   bench/fps.sh [--build DIR] [--demo PROGRAM] [--before PROGRAM] [--seconds S]
+#                [--rounds N] [--depth D] [--no-compat] [--demo-args "ARGS"]
 #
 # Starts its own Xvfb (640x400, D bits deep, default 24; a free display picked with
 # -displayfd) with matchbox-window-manager when it is installed (so that sdl12-compat's
 # full-screen window fills the screen as on a desktop), then runs, N rounds (default 3),
 # interleaved: the bare loop (DIR/moire-present-loop) and the demo (PROGRAM, default
 # DIR/moire, run from data/) for S seconds each (default 4), on classic SDL and on
-# sdl12-compat (unpacked by scripts/sdl12-compat.sh into DIR/sdl12-compat; --no-compat skips
+# sdl12-compat (unpacked by tests/support/sdl12-compat.sh into DIR/sdl12-compat; --no-compat skips
 # it). --before adds a third program in each round, another build of the demo, to compare.
 # The demo runs unpaced, as it does by default; --demo-args gives it options, e.g. "--fps 60"
 # to measure the pace it keeps. Frames are counted by DIR/libmoire-frame-counter.so in front
@@ -63,36 +63,20 @@ done
 impls=(classic)
 declare -A libpath=([classic]="")
 if [ "$compat" -eq 1 ]; then
-    libpath[compat]=$("$root/scripts/sdl12-compat.sh" "$build/sdl12-compat") || exit 1
+    libpath[compat]=$("$root/tests/support/sdl12-compat.sh" "$build/sdl12-compat") || exit 1
     impls+=(compat)
 fi
 
+harness_name=fps.sh
+# shellcheck source=tests/support/harness.sh
+. "$root/tests/support/harness.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/moire-fps.XXXXXX")
-xvfb_pid=""
-wm_pid=""
-run_pid=""
-cleanup() {
-    for pid in "$run_pid" "$wm_pid" "$xvfb_pid"; do
-        [ -n "$pid" ] || continue
-        kill "$pid" 2> /dev/null && wait "$pid" 2> /dev/null
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# shellcheck source=scripts/xvfb.sh
-. "$root/scripts/xvfb.sh"
-start_xvfb "$work" xvfb "$depth"
-xvfb_pid=$xvfb
-[ -n "${xdisplay:-}" ] || { echo "fps.sh: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-DISPLAY=$xdisplay
-export DISPLAY
-if command -v matchbox-window-manager > /dev/null; then
-    matchbox-window-manager -use_titlebar no > /dev/null 2>&1 &
-    wm_pid=$!
-    sleep 0.5
-fi
-echo "fps.sh: Xvfb $DISPLAY at depth $depth${wm_pid:+, matchbox-window-manager}; $rounds rounds of $seconds s"
+at_end() { rm -rf "$work"; }
+start_display "$depth" || { cat "$work/xvfb.log" >&2; exit 1; }
+# The window manager settles before the first run.
+[ -z "$window_manager" ] || sleep 0.5
+echo "fps.sh: Xvfb $DISPLAY at depth $depth${window_manager:+, $window_manager};" \
+    "$rounds rounds of $seconds s"
 
 # measure IMPL WHAT: one run; prints its frame rate and its page faults a frame.
 measure() {
@@ -106,13 +90,13 @@ measure() {
     esac
     (cd "$dir" && exec env LD_LIBRARY_PATH="${libpath[$impl]}" LD_PRELOAD="$counter" \
         MOIRE_FRAME_COUNT="$work/count" "$program" "${args[@]}" > "$work/out" 2>&1 < /dev/null) &
-    run_pid=$!
+    demo_pid=$!
     sleep "$seconds"
-    kill -TERM "$run_pid" 2> /dev/null
-    for _ in $(seq 20); do kill -0 "$run_pid" 2> /dev/null || break; sleep 0.05; done
-    kill -KILL "$run_pid" 2> /dev/null
-    wait "$run_pid" 2> /dev/null
-    run_pid=""
+    kill -TERM "$demo_pid" 2> /dev/null
+    for _ in $(seq 20); do running || break; sleep 0.05; done
+    kill -KILL "$demo_pid" 2> /dev/null
+    wait "$demo_pid" 2> /dev/null
+    demo_pid=""
     read -r frames secs faults < "$work/count" 2> /dev/null || { echo "0 0"; return; }
     awk -v f="$frames" -v s="$secs" -v p="$faults" \
         'BEGIN { printf "%.0f %.2f\n", (s > 0 ? (f - 1) / s : 0), (f > 1 ? p / (f - 1) : 0) }'

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # make windows: the demo and the tools cross-built for 64-bit Windows, packed as a zip.
 #
-#   scripts/windows.sh [--tests] [OUT]     OUT defaults to build-windows
+#   packaging/windows.sh [--tests]
 #
 # Installs what is missing (the mingw-w64 posix compilers, Wine, zip, dpkg-dev), builds SDL
-# 1.2.15 from Debian's source package into OUT/sdl once (scripts/windows-sdl.sh), configures
-# OUT/cmake with cmake/mingw-w64.cmake, builds, and writes OUT/moire-VERSION-win64.zip: moire.exe,
-# moire-img.exe, moire-shot.exe, font8x8.ppm, README.txt and the licences, in a folder
-# moire-VERSION-win64. With SDL_PREFIX set to a Windows SDL 1.2 kit of your own (include/SDL,
-# lib, and bin/SDL.dll for a DLL kit), that kit is used instead and nothing is fetched; SDL.dll
-# then goes into the zip beside the programs. --tests builds the GoogleTest suites as well
-# (make windows-test runs them), with warnings as errors as the other test builds have.
+# 1.2.15 from Debian's source package into build-windows/sdl once (packaging/windows-sdl.sh),
+# configures and builds build-windows/cmake with the windows preset (cmake/mingw-w64.cmake),
+# and writes build-windows/moire-VERSION-win64.zip: moire.exe, moire-img.exe, moire-shot.exe,
+# font8x8.ppm, README.txt and the licences, in a folder moire-VERSION-win64. With SDL_PREFIX
+# set to a Windows SDL 1.2 kit of your own (include/SDL, lib, and bin/SDL.dll for a DLL kit),
+# that kit is used instead and nothing is fetched; SDL.dll then goes into the zip beside the
+# programs. --tests builds the GoogleTest suites as well, with GoogleTest built for Windows
+# into build-windows/gtest and warnings as errors as the other test builds have; then
+# `ctest --preset windows` runs them under Wine (tests/support/wine.sh, its prefix in
+# build-windows/wine) and `ctest --preset windows -L e2e` the programs (make windows-test).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 tests=OFF
@@ -18,8 +21,8 @@ if [ "${1:-}" = --tests ]; then
     tests=ON
     shift
 fi
-out=${1:-build-windows}
-case "$out" in /*) ;; *) out="$root/$out" ;; esac
+# The windows preset's folders.
+out="$root/build-windows"
 mkdir -p "$out"
 
 "$root/scripts/install-deps.sh" g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
@@ -27,7 +30,7 @@ mkdir -p "$out"
 
 sdl=${SDL_PREFIX:-}
 if [ -z "$sdl" ]; then
-    sdl=$("$root/scripts/windows-sdl.sh" "$out/sdl")
+    sdl=$("$root/packaging/windows-sdl.sh" "$out/sdl")
 fi
 [ -d "$sdl/include/SDL" ] || { echo "windows: no SDL 1.2 headers in $sdl/include/SDL" >&2; exit 1; }
 
@@ -43,18 +46,16 @@ if [ "$tests" = ON ]; then
         cmake --build "$out/gtest/build" -j "$(nproc)" > /dev/null
         cmake --install "$out/gtest/build" > /dev/null
     fi
-    # ctest, and GoogleTest's listing of the tests at build time, run the programs under Wine.
-    gtest=(-DGTest_DIR="$out/gtest/prefix/lib/cmake/GTest"
-        "-DCMAKE_CROSSCOMPILING_EMULATOR=$root/scripts/wine.sh;$out/wine")
+    # ctest, and GoogleTest's listing of the tests at build time, run the programs under Wine:
+    # the preset names tests/support/wine.sh as the build's emulator.
+    gtest=(-DGTest_DIR="$out/gtest/prefix/lib/cmake/GTest")
 fi
 
 launcher=()
 command -v ccache > /dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S "$root" -B "$out/cmake" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-    -DSDL_PREFIX="$sdl" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "${gtest[@]}" \
-    -DMOIRE_BUILD_TESTS="$tests" -DMOIRE_WERROR="$tests" -DMOIRE_BUILD_BENCH=OFF -DMOIRE_BUILD_FUZZ=OFF -DMOIRE_INSTALL=OFF \
-    > /dev/null
-cmake --build "$out/cmake" -j "$(nproc)"
+(cd "$root" && cmake --preset windows -DSDL_PREFIX="$sdl" "${launcher[@]}" "${gtest[@]}" \
+    -DMOIRE_BUILD_TESTS="$tests" -DMOIRE_WERROR="$tests" > /dev/null)
+(cd "$root" && cmake --build --preset windows -j "${JOBS:-$(nproc)}")
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/cmake/CMakeCache.txt")
 name="moire-$version-win64"

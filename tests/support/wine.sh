@@ -2,12 +2,12 @@
 # Runs a Windows program under Wine in a Wine prefix of the build's own, quietly: the emulator
 # of the Windows build (CMAKE_CROSSCOMPILING_EMULATOR), used by ctest and the scripts.
 #
-#   scripts/wine.sh PREFIX PROGRAM.exe [ARGUMENT]...
+#   tests/support/wine.sh PREFIX PROGRAM.exe [ARGUMENT]...
 #
 # The prefix is made on first use (about 10 s). Wine's own messages and its offers to install
 # Mono and Gecko are turned off; the program's exit status is passed through.
 set -uo pipefail
-prefix=${1:?usage: scripts/wine.sh PREFIX PROGRAM [ARGUMENT]...}
+prefix=${1:?usage: tests/support/wine.sh PREFIX PROGRAM [ARGUMENT]...}
 shift
 mkdir -p "$prefix"
 export WINEPREFIX

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks moire as it is installed and as another project uses it:
 #
-#   scripts/check-install.sh [BUILD]      BUILD is a configured and built folder (default build)
+#   tests/install/check-install.sh [BUILD]      BUILD is a configured and built folder (default build)
 #
 #   1. cmake --install BUILD into a fresh prefix; the files that must be there are there, the
 #      installed headers are exactly the public headers the libraries name and include no
@@ -24,10 +24,11 @@
 #
 # Every process it starts it ends itself, by its own id. Exit status 0 when all passed.
 set -uo pipefail
-cd "$(dirname "$0")/.." || exit 1
+cd "$(dirname "$0")/../.." || exit 1
 root=$PWD
-# shellcheck source=scripts/xvfb.sh
-. "$root/scripts/xvfb.sh"
+harness_name=check-install
+# shellcheck source=tests/support/harness.sh
+. "$root/tests/support/harness.sh"
 
 display=1
 args=()
@@ -41,24 +42,13 @@ done
 build=${args[0]:-build}
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
 [ -f "$build/CMakeCache.txt" ] || { echo "check-install: $build is not a build folder" >&2; exit 2; }
+needs pkg-config nm cpack dpkg-deb
+[ "$display" -eq 0 ] || needs Xvfb xdotool xwd convert
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/moire-install.XXXXXX")
 prefix="$work/prefix"
 failed=0
-xvfb_pid=""
-demo_pid=""
-cleanup() {
-    if [ -n "$demo_pid" ] && kill -0 "$demo_pid" 2> /dev/null; then
-        kill -KILL "$demo_pid" 2> /dev/null
-        wait "$demo_pid" 2> /dev/null
-    fi
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2> /dev/null
-        wait "$xvfb_pid" 2> /dev/null
-    fi
-    [ "$failed" -eq 0 ] && rm -rf "$work"
-}
-trap cleanup EXIT
+at_end() { [ "$failed" -eq 0 ] && rm -rf "$work"; }
 
 note() { echo "check-install: $*"; }
 fail() {
@@ -326,47 +316,17 @@ fi
 # ---- 5. the installed demo under Xvfb ----
 if [ "$display" -eq 1 ]; then
     note "installed demo from another folder under Xvfb"
-    start_xvfb "$work" xvfb
-    started=$?
-    xvfb_pid=$xvfb
-    if [ "$started" -ne 0 ]; then
-        fail "Xvfb did not start"
-    else
-        export DISPLAY=$xdisplay
+    if start_display; then
         (cd "$work/elsewhere" && exec "$prefix/bin/moire" > "$work/demo.out" 2> "$work/demo.err" < /dev/null) &
         demo_pid=$!
-        shown=0
-        for _ in $(seq 100); do
-            kill -0 "$demo_pid" 2> /dev/null || break
-            for id in $(xdotool search --name '^ORVA4018$' 2> /dev/null); do
-                [ "$(xdotool getwindowgeometry "$id" 2> /dev/null | grep -o '[0-9]*x[0-9]*$')" = 640x400 ] && shown=1
-            done
-            [ "$shown" -eq 1 ] && break
-            sleep 0.1
-        done
-        if [ "$shown" -eq 0 ]; then
-            fail "the installed demo shows no 640x400 window"
-        else
-            sleep 1
-            colours=$(xwd -root -silent | convert xwd:- -unique-colors -depth 8 txt:- | grep -c '#')
-            [ "$colours" -gt 2 ] || fail "the installed demo's frames are black: no font"
-            xdotool keydown Escape
-            sleep 0.3
-            xdotool keyup Escape
-            for _ in $(seq 50); do
-                kill -0 "$demo_pid" 2> /dev/null || break
-                sleep 0.1
-            done
-            if kill -0 "$demo_pid" 2> /dev/null; then
-                fail "the installed demo does not end on Escape"
-            else
-                wait "$demo_pid"
-                status=$?
-                demo_pid=""
-                [ "$status" -eq 0 ] || fail "the installed demo ended with status $status"
-            fi
+        if wait_window 10 1; then
+            shot installed
+            [ "$(colours installed | wc -l)" -gt 2 ] || fail "the installed demo's frames are black: no font"
+            ends_with Escape 5
         fi
         [ ! -s "$work/demo.out" ] || fail "the installed demo printed: $(cat "$work/demo.out")"
+    else
+        fail "Xvfb did not start"
     fi
 fi
 

@@ -2,7 +2,7 @@
 # Unpacks sdl12-compat (SDL 1.2's API over SDL2) and the SDL2 it needs into a private folder,
 # without installing anything system-wide, so that the same binaries can run against it:
 #
-#   scripts/sdl12-compat.sh DIR      prints the LD_LIBRARY_PATH that selects it
+#   tests/support/sdl12-compat.sh DIR      prints the LD_LIBRARY_PATH that selects it
 #
 # The Debian packages come from the package registry with `apt-get download` and are unpacked
 # with `dpkg -x`: libsdl1.2-compat, libsdl2-2.0-0, and those of their dependencies (and theirs)

@@ -13,7 +13,7 @@
 # through scripts/install-deps.sh. With strace present it also counts the bytes moire-img
 # reads and writes against the input's and output's sizes.
 #
-#   scripts/peers.sh [BUILD [ROUNDS]]
+#   bench/peers.sh [BUILD [ROUNDS]]
 #
 # BUILD is the build folder holding moire-img (default build); ROUNDS the number of rounds
 # (default 5). Prints a Markdown table. Exits 2 when something it needs is missing.
