@@ -73,5 +73,11 @@ crlf "$root/data/FONT-LICENSE.txt" > "$stage/FONT-LICENSE.txt"
 while IFS= read -r dll; do
     [ -n "$dll" ] && cp "$dll" "$stage/"
 done < <(tr ';' '\n' < "$out/cmake/windows-dlls.txt" 2> /dev/null || true)
-(cd "$out" && zip -qr "$name.zip" "$name")
+# The same commit gives the same zip, whichever build made it: every file dated to the commit
+# (SOURCE_DATE_EPOCH when set), the same modes, the entries sorted, no extra attributes; the
+# programs themselves are linked without a time stamp (cmake/MoireDesktop.cmake).
+epoch=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2> /dev/null || date -d 2026-01-01 +%s)}
+find "$stage" -type d -exec chmod 755 {} + -o -type f -exec chmod 644 {} +
+find "$stage" -exec touch -d "@$epoch" {} +
+(cd "$out" && find "$name" | LC_ALL=C sort | TZ=UTC zip -qX -@ "$name.zip")
 echo "windows: $out/$name.zip"
