@@ -32,29 +32,23 @@ namespace {
 constexpr int kStandardOutput = 1;
 constexpr int kStandardError = 2;
 
+// The demo's --help around the lines that differ between systems (platform_internal.h).
 constexpr const char kAbout[] =
     "Usage: moire [--fps N] [--window]\n"
     "Full-screen moire demo: three sliding checkerboards, a circling logo and a scroller.\n"
-    "It runs as fast as the machine allows unless --fps paces it.\n"
-    "It reads font8x8.ppm from the working directory: in the source tree run it from data/\n"
-    "(make demo does); the installed moire starts it in its data folder, share/moire.\n"
-    "SDL_VIDEODRIVER chooses SDL's video driver (x11, wayland, ...); by default SDL picks one.\n"
+    "It runs as fast as the machine allows unless --fps paces it.\n";
+
+constexpr const char kKeys[] =
     "\n"
     "Keys:\n"
     "  Escape, q, Q      quit\n"
     "  space             end the pass of the frame loop; a new one starts at once\n";
 
-constexpr const char kExitStatus[] =
-    "Exit status:\n"
-    "  0 after a quit key; 1 when there is no display to show the demo on, the 640x400\n"
-    "  video mode cannot be set or the display goes away; 2 for a bad option; 130 and 143\n"
-    "  after SIGINT and SIGTERM.\n";
-
 void printHelp() {
     std::printf(
-        "%s\nOptions:\n%s\n%s", kAbout,
+        "%s%s%s\nOptions:\n%s\nExit status:\n%s", kAbout, kPlatformHelpFiles, kKeys,
         cli::OptionHelp(std::span<const cli::Option<DemoOptions>>(kDemoOptionTable)).c_str(),
-        kExitStatus);
+        kPlatformHelpStatus);
 }
 
 volatile std::sig_atomic_t gSignal = 0;
@@ -109,9 +103,8 @@ bool haveDisplay() {
                  driver);
     return false;
 }
-}  // namespace
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     // Options are read, and help or the version answered, before anything of SDL starts.
     DemoOptions options;
     if (const auto answer = DemoReadCommandLine(
@@ -136,5 +129,14 @@ int main(int argc, char** argv) {
         PlatformEndBySignal(gSignal);
         return 128 + gSignal;
     }
+    return status;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int status = run(argc, argv);
+    // A demo that could not start has said why on standard error; where nobody sees that
+    // stream, the system's way to tell the user comes on top.
+    if (status == cli::kExitFailed || status == cli::kExitUsage) PlatformTellFailure();
     return status;
 }

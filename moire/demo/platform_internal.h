@@ -1,5 +1,6 @@
 // What the demo's entry needs from the operating system beyond SDL: stop signals, quieting a
-// standard stream for a moment, whether standard output is a terminal, and ending at once.
+// standard stream for a moment, whether standard output is a terminal, ending at once, telling
+// the user why it could not start, and the lines of its help that differ between systems.
 // One implementation per system (posix/platform.cpp, windows/platform.cpp), chosen by the build;
 // only the demo program uses it, so it is not installed.
 #pragma once
@@ -25,3 +26,15 @@ bool PlatformOutputIsTerminal();
 // PlatformRestore (-1 when it could not be saved; PlatformRestore then does nothing).
 int PlatformSilence(int fd);
 void PlatformRestore(int fd, int saved);
+
+// Called when the demo ends with a failure before it has shown anything (a bad option, no
+// video mode), after the reason went to standard error. Where nobody sees that stream (a
+// window program's standard error is a file), the reason is shown to the user as well, and
+// this returns once the user has seen it; elsewhere it does nothing.
+void PlatformTellFailure();
+
+// The demo's --help in the system's words: kPlatformHelpFiles, after the first lines, says where
+// the demo finds its font and what chooses its video driver; kPlatformHelpStatus, under "Exit
+// status:", what each status means there. Both end with a line end.
+extern const char kPlatformHelpFiles[];
+extern const char kPlatformHelpStatus[];

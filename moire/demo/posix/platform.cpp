@@ -53,3 +53,17 @@ void PlatformRestore(int fd, int saved) {
     dup2(saved, fd);
     close(saved);
 }
+
+void PlatformTellFailure() {
+    // Standard error is the terminal, a pipe or a file the user chose: the reason is there.
+}
+
+const char kPlatformHelpFiles[] =
+    "It reads font8x8.ppm from the working directory: in the source tree run it from data/\n"
+    "(make demo does); the installed moire starts it in its data folder, share/moire.\n"
+    "SDL_VIDEODRIVER chooses SDL's video driver (x11, wayland, ...); by default SDL picks one.\n";
+
+const char kPlatformHelpStatus[] =
+    "  0 after a quit key; 1 when there is no display to show the demo on, the 640x400\n"
+    "  video mode cannot be set or the display goes away; 2 for a bad option; 130 and 143\n"
+    "  after SIGINT and SIGTERM.\n";

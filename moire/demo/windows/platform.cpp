@@ -2,6 +2,7 @@
 // wrapper has sent standard output and standard error to stdout.txt and stderr.txt.
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <csignal>
 #include <cstdio>
@@ -47,3 +48,33 @@ void PlatformRestore(int fd, int saved) {
     _dup2(saved, fd);
     _close(saved);
 }
+
+void PlatformTellFailure() {
+    std::fflush(stderr);
+    // Only a file needs telling about: a console or a pipe shows the lines itself. The file is
+    // read through a second handle of its own, so that it need not be found by its name.
+    const auto written = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stderr)));
+    if (written == INVALID_HANDLE_VALUE || GetFileType(written) != FILE_TYPE_DISK) return;
+    const HANDLE file = ReOpenFile(written, GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+    if (file == INVALID_HANDLE_VALUE) return;
+    // What a failed start writes is a line or two; a longer text is cut.
+    char text[2048];
+    DWORD size = 0;
+    const BOOL read = ReadFile(file, text, sizeof text - 1, &size, nullptr);
+    CloseHandle(file);
+    if (!read) return;
+    while (size > 0 && (text[size - 1] == '\n' || text[size - 1] == '\r')) --size;
+    if (size == 0) return;
+    text[size] = '\0';
+    MessageBoxA(nullptr, text, "moire", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
+
+const char kPlatformHelpFiles[] =
+    "It reads font8x8.ppm from the folder it is started in: keep the two files together and\n"
+    "start moire.exe in their folder, as double-clicking it does. What it writes goes into\n"
+    "stdout.txt and stderr.txt beside moire.exe; when it cannot start, a message box says why.\n"
+    "SDL_VIDEODRIVER chooses SDL's video driver: windib, the default, or directx.\n";
+
+const char kPlatformHelpStatus[] =
+    "  0 after a quit key; 1 when the 640x400 video mode cannot be set; 2 for a bad option.\n";
