@@ -124,14 +124,36 @@ case_no_font() {
     [ ! -e "$work/nofont/stderr.txt" ] || fail "stderr.txt was left: $(head -c 200 "$work/nofont/stderr.txt")"
 }
 
-# ends_alone NAME STATUS FILE PATTERN [START-ARGUMENT...]: runs the demo in work/NAME (started
-# as start is) until it ends by itself, and expects STATUS, a line matching PATTERN in FILE
-# (stdout.txt or stderr.txt) and the other file gone, as it stayed empty.
+# ends_alone NAME STATUS FILE PATTERN [VAR=VALUE...] [-- ARGUMENT...]: runs the demo in
+# work/NAME (started as start is) until it ends by itself, and expects STATUS, a line matching
+# PATTERN in FILE (stdout.txt or stderr.txt) and the other file gone, as it stayed empty. A run
+# that fails must say why in a message box as well: a window named moire comes up, Wine's trace
+# of it (WINEDEBUG=+msgbox) holds the text of stderr.txt, and Return closes it. A run that
+# succeeds shows none.
 ends_alone() {
-    local name=$1 expected=$2 file=$3 pattern=$4 status other=stdout.txt
+    local name=$1 expected=$2 file=$3 pattern=$4 status other=stdout.txt box="" said written
     shift 4
     [ "$file" = stdout.txt ] && other=stderr.txt
-    start "$name" "$@"
+    start "$name" WINEDEBUG=-all,+msgbox "$@"
+    for _ in $(seq 300); do
+        running || break
+        box=$(xdotool search --name '^moire$' 2> /dev/null | head -n 1)
+        [ -n "$box" ] && break
+        sleep 0.1
+    done
+    if [ -n "$box" ]; then
+        # The box takes the focus once it is mapped; Return is its OK button.
+        for _ in $(seq 10); do
+            sleep 0.3
+            xdotool key Return
+            for _ in $(seq 20); do
+                running || break
+                sleep 0.05
+            done
+            running || break
+        done
+        running && { fail "the message box does not close on Return"; return; }
+    fi
     wait "$demo_pid"
     status=$?
     demo_pid=""
@@ -139,6 +161,16 @@ ends_alone() {
     grep -q "$pattern" "$work/$name/$file" 2> /dev/null ||
         fail "$file does not hold '$pattern': $(head -c 200 "$work/$name/$file" 2>&1)"
     [ ! -e "$work/$name/$other" ] || fail "$other was left: $(head -c 200 "$work/$name/$other")"
+    if [ "$expected" -eq 0 ]; then
+        [ -z "$box" ] || fail "a message box came up"
+    elif [ -z "$box" ]; then
+        fail "no message box said why"
+    else
+        said=$(sed -n 's/.*trace:msgbox:MSGBOX_OnInit L"\(.*\)"\r\{0,1\}$/\1/p' "$work/$name.wine.out")
+        written=$(tr -d '\r' < "$work/$name/stderr.txt" 2> /dev/null)
+        [ -n "$said" ] && [ "$said" = "$written" ] ||
+            fail "the message box says '$said', stderr.txt '$written'"
+    fi
 }
 
 case_no_video_driver() {
@@ -146,9 +178,17 @@ case_no_video_driver() {
         SDL_VIDEODRIVER=nonexistent
 }
 
-# The options answer before SDL starts, through the same two files.
+# The options answer before SDL starts, through the same two files, and in Windows' words:
+# the licence's file is the zip's, and the help names none of Linux's paths, tools or signals.
 case_options() {
+    local linux
     ends_alone version 0 stdout.txt '^moire (moire) [0-9]' -- --version
+    grep -q 'in the file LICENSE\.txt\.' "$work/version/stdout.txt" ||
+        fail "--version does not name LICENSE.txt: $(tr -d '\r' < "$work/version/stdout.txt")"
+    ends_alone help 0 stdout.txt '^Usage: moire ' -- --help
+    grep -q 'stderr\.txt' "$work/help/stdout.txt" || fail "--help does not name stderr.txt"
+    linux=$(grep -E 'data/|share/|make |SIG[A-Z]|x11|wayland' "$work/help/stdout.txt")
+    [ -z "$linux" ] || fail "--help speaks of Linux: $linux"
     ends_alone badoption 2 stderr.txt '^moire: --fps wants' -- --fps many
 }
 
@@ -202,8 +242,10 @@ run_case "q ends it with 0" case_quit_q
 run_case "Q (shift+q) ends it with 0" case_quit_shift_q
 run_case "--fps 60 --window: the scene moves in a window" case_paced_window
 run_case "no font: black frames, stdout.txt holds 'IMG error', no stderr.txt" case_no_font
-run_case "SDL_VIDEODRIVER=nonexistent: status 1, the reason in stderr.txt" case_no_video_driver
-run_case "--version in stdout.txt with 0, a bad option's reason in stderr.txt with 2" case_options
+run_case "SDL_VIDEODRIVER=nonexistent: status 1, the reason in stderr.txt and a message box" \
+    case_no_video_driver
+run_case "--version and --help in stdout.txt with 0 in Windows' words, a bad option's reason in stderr.txt and a message box with 2" \
+    case_options
 run_case "moire-shot.exe frames equal Linux's byte for byte, to a file and through '-'" \
     case_shot_equals_linux
 run_case "moire-img.exe pipes keep the bytes; a missing file gives status 1 and the reason" \
