@@ -1,8 +1,11 @@
 # The two commands of the README:
-#   make demo   installs what is missing, builds, and runs the demo from data/ at 60 frames a
-#               second (DEMO_OPTIONS=... for others; empty: unpaced)
-#   make test   installs what is missing, builds, and runs every test (CTEST_FLAGS=-L suite:
-#               the quick ones alone; -L e2e, -L soak, -L install: the programs whole)
+#   make demo   installs what the demo needs when missing, builds the demo alone and runs it
+#               from data/ at 60 frames a second (DEMO_OPTIONS=... for others; empty: unpaced)
+#   make test   installs what is missing, builds everything, and runs every test (CTEST_FLAGS=-L
+#               suite: the quick ones alone; -L e2e, -L soak, -L install: the programs whole)
+# and the installed form:
+#   make install  builds the programs, libraries and manual pages and installs them with CMake
+#                 below PREFIX (default /usr/local; DESTDIR=... stages them)
 # and the web page:
 #   make web        installs Emscripten when missing and builds the page into build-web/
 #   make web-serve  serves it on http://127.0.0.1:8000/ (WEB_PORT=...)
@@ -23,18 +26,32 @@ JOBS ?= $(shell nproc)
 # that the logo circles about once a second. make demo DEMO_OPTIONS= runs it unpaced.
 DEMO_OPTIONS ?= --fps 60
 WEB_PORT ?= 8000
+PREFIX ?= /usr/local
+# build/ configured for the first time by make demo or make install holds the programs and
+# libraries alone; make test adds the rest.
+PRODUCT_ONLY = $(if $(wildcard build/CMakeCache.txt),,-DMOIRE_BUILD_TESTS=OFF -DMOIRE_BUILD_BENCH=OFF -DMOIRE_BUILD_FUZZ=OFF)
+EVERYTHING = -DMOIRE_BUILD_TESTS=ON -DMOIRE_BUILD_BENCH=ON -DMOIRE_BUILD_FUZZ=ON
 
-.PHONY: demo test build deps clean web web-serve web-test windows windows-test
+.PHONY: demo test build deps clean install web web-serve web-test windows windows-test
 
 deps:
-	@scripts/install-deps.sh
+	@scripts/install-deps.sh test
 
 build: deps
-	cmake --preset default $(CMAKE_FLAGS)
+	cmake --preset default $(EVERYTHING) $(CMAKE_FLAGS)
 	cmake --build --preset default -j $(JOBS)
 
-demo: build
+demo:
+	@scripts/install-deps.sh demo
+	cmake --preset default $(PRODUCT_ONLY) $(CMAKE_FLAGS)
+	cmake --build --preset default -j $(JOBS) --target moire
 	cd data && ../build/moire $(DEMO_OPTIONS)
+
+install:
+	@scripts/install-deps.sh demo help2man
+	cmake --preset default -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(PRODUCT_ONLY) $(CMAKE_FLAGS)
+	cmake --build --preset default -j $(JOBS)
+	cmake --install build
 
 test: build
 	ctest --preset default -j $(JOBS) $(CTEST_FLAGS)
@@ -46,12 +63,12 @@ clean:
 # also when the node first on the PATH is not Debian's.
 web: export NODE_PATH := /usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
 web:
-	@scripts/install-deps.sh emscripten
+	@scripts/install-deps.sh demo emscripten
 	emcmake cmake --preset web
 	cmake --build --preset web -j $(JOBS)
 
 web-serve: web
-	@scripts/install-deps.sh python3
+	@scripts/install-deps.sh demo python3
 	@echo "moire: serving build-web/ on http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C ends it)"
 	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory build-web
 

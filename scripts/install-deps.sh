@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing moire need, when any is
-# missing. Uses sudo when not run as root. Pass extra package names to install them too.
+# Installs the Debian packages that moire needs, when any is missing. Uses sudo when not run as
+# root.
+#
+#   scripts/install-deps.sh [demo | test] [PACKAGE]...
+#
+# demo: what building and running the demo needs: the compiler, CMake and Ninja, pkg-config and
+# SDL 1.2's development package. test (the default): that and what the tests, the benchmarks and
+# the manual pages need. Further names are packages to install too.
 set -euo pipefail
 
-packages=(
-    build-essential cmake ninja-build pkg-config
-    libsdl1.2-dev
+demo=(build-essential cmake ninja-build pkg-config libsdl1.2-dev)
+test=(
     libgtest-dev libbenchmark-dev libstb-dev
     clang libclang-rt-14-dev
     xvfb xdotool x11-apps imagemagick netpbm valgrind matchbox-window-manager help2man
-    "$@"
 )
+case "${1:-}" in
+    demo) shift; packages=("${demo[@]}" "$@") ;;
+    test) shift; packages=("${demo[@]}" "${test[@]}" "$@") ;;
+    *) packages=("${demo[@]}" "${test[@]}" "$@") ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
