@@ -3,9 +3,10 @@
 #               from data/ at 60 frames a second (DEMO_OPTIONS=... for others; empty: unpaced)
 #   make test   installs what is missing, builds everything, and runs every test (CTEST_FLAGS=-L
 #               suite: the quick ones alone; -L e2e, -L soak, -L install: the programs whole)
-# and the installed form:
+# and the installed forms:
 #   make install  builds the programs, libraries and manual pages and installs them with CMake
 #                 below PREFIX (default /usr/local; DESTDIR=... stages them)
+#   make deb      the Debian packages moire and libmoire-dev in build-deb/ (packaging/deb.sh)
 # and the web page:
 #   make web        installs Emscripten when missing and builds the page into build-web/
 #   make web-serve  serves it on http://127.0.0.1:8000/ (WEB_PORT=...)
@@ -32,7 +33,7 @@ PREFIX ?= /usr/local
 PRODUCT_ONLY = $(if $(wildcard build/CMakeCache.txt),,-DMOIRE_BUILD_TESTS=OFF -DMOIRE_BUILD_BENCH=OFF -DMOIRE_BUILD_FUZZ=OFF)
 EVERYTHING = -DMOIRE_BUILD_TESTS=ON -DMOIRE_BUILD_BENCH=ON -DMOIRE_BUILD_FUZZ=ON
 
-.PHONY: demo test build deps clean install web web-serve web-test windows windows-test
+.PHONY: demo test build deps clean install deb web web-serve web-test windows windows-test
 
 deps:
 	@scripts/install-deps.sh test
@@ -52,6 +53,9 @@ install:
 	cmake --preset default -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(PRODUCT_ONLY) $(CMAKE_FLAGS)
 	cmake --build --preset default -j $(JOBS)
 	cmake --install build
+
+deb:
+	packaging/deb.sh build-deb
 
 test: build
 	ctest --preset default -j $(JOBS) $(CTEST_FLAGS)
