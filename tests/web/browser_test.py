@@ -3,7 +3,7 @@
 
     tests/web/browser_test.py [--web DIR] [--shot PROGRAM] [--screenshot FILE.png]
 
-DIR holds the built page (make web; default build-web), PROGRAM is the desktop moire-shot
+DIR holds the built page (make web; default build-web/site), PROGRAM is the desktop moire-shot
 (default build/moire-shot). The page is served from this process on 127.0.0.1 at a port the
 system picks. Checks, each reported on its own line:
 
@@ -13,7 +13,9 @@ system picks. Checks, each reported on its own line:
   - space starts a new pass and the frames go on; Escape ends the demo and the page says so;
     other keys act as on the desktop (the down arrow does nothing, F2 ends it);
   - for a forced palette and frame the canvas holds exactly moire-shot's picture;
-  - nothing is written to the browser console at error level, on any page loaded.
+  - nothing is written to the browser console at error level, on any page loaded;
+  - opened from the disk (file://), the page loads nothing and says that it must be served by
+    a web server, and how (make web-serve).
 
 It also measures the frames per second the page reaches and the browser's animation frames in
 the same time, and with --screenshot saves a picture of the page (a fixed palette and frame).
@@ -439,6 +441,24 @@ class BrowserTest:
         self.driver.save_screenshot(self.args.screenshot)
         return self.args.screenshot
 
+    def explains_itself_from_disk(self):
+        self.collect_console()
+        self.driver.get("file://" + os.path.join(os.path.abspath(self.args.web), "index.html"))
+        self.wait_for("the page's word", lambda: self.state() != "loading", timeout=5.0)
+        if self.state() != "unserved":
+            raise Failure("page state %r opened from the disk" % self.state())
+        said = self.line()
+        for words in ("web server", "make web-serve", "http://127.0.0.1:8000/"):
+            if words not in said:
+                raise Failure("the page does not say %r: %r" % (words, said))
+        time.sleep(0.5)
+        if self.driver.execute_script("return document.querySelector('script[src]') !== null;"):
+            raise Failure("the page loads its program from the disk")
+        errors = [e["message"] for e in self.driver.get_log("browser") if e.get("level") == "SEVERE"]
+        if errors:
+            raise Failure("%d console errors, first: %s" % (len(errors), errors[0]))
+        return "page says %r" % said
+
     def console_quiet(self):
         self.collect_console()
         errors = [e["message"] for e in self.console if e.get("level") == "SEVERE"]
@@ -464,11 +484,13 @@ class BrowserTest:
         if self.args.screenshot:
             self.check("screenshot of the page", self.save_screenshot)
         self.check("no errors in the browser console", self.console_quiet)
+        self.check("opened from the disk, the page says it must be served and how",
+                   self.explains_itself_from_disk)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--web", default=os.path.join(ROOT, "build-web"))
+    parser.add_argument("--web", default=os.path.join(ROOT, "build-web", "site"))
     parser.add_argument("--shot", default=os.path.join(ROOT, "build", "moire-shot"))
     parser.add_argument("--screenshot")
     parser.add_argument("--verbose", action="store_true", help="print every console message")
