@@ -8,8 +8,9 @@
 #                 below PREFIX (default /usr/local; DESTDIR=... stages them)
 #   make deb      the Debian packages moire and libmoire-dev in build-deb/ (packaging/deb.sh)
 # and the web page:
-#   make web        installs Emscripten when missing and builds the page into build-web/
-#   make web-serve  serves it on http://127.0.0.1:8000/ (WEB_PORT=...)
+#   make web        installs Emscripten when missing and builds the page into build-web/site/,
+#                   which holds the page's files alone
+#   make web-serve  serves build-web/site/ on http://127.0.0.1:8000/ (WEB_PORT=...)
 #   make web-test   the page in headless Chromium (tests/web/browser_test.py)
 # and Windows:
 #   make windows       cross-builds for 64-bit Windows: build-windows/moire-VERSION-win64.zip
@@ -73,8 +74,8 @@ web:
 
 web-serve: web
 	@scripts/install-deps.sh demo python3
-	@echo "moire: serving build-web/ on http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C ends it)"
-	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory build-web
+	@echo "moire: serving build-web/site/ on http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C ends it)"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory build-web/site
 
 # The page's frames are compared with the desktop moire-shot's, so both builds come first.
 web-test: web build
