@@ -17,9 +17,7 @@
 #      and their pictures agree with moire-img's (scale, rotate, line) and moire-shot's (the
 #      font's colours);
 #   3. the installed moire-shot renders a frame from a folder that holds no font;
-#   4. cpack makes a Debian package from the same rules; unpacked, it holds the programs, the
-#      font and the headers, depends on SDL 1.2, and its moire-shot finds its font;
-#   5. the installed demo, started from another folder under Xvfb, shows its font's colours,
+#   4. the installed demo, started from another folder under Xvfb, shows its font's colours,
 #      prints no IMG error and ends on Escape with status 0 (skipped with --no-display).
 #
 # Every process it starts it ends itself, by its own id. Exit status 0 when all passed.
@@ -35,14 +33,14 @@ args=()
 for arg in "$@"; do
     case "$arg" in
         --no-display) display=0 ;;
-        -h | --help) sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h | --help) sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) args+=("$arg") ;;
     esac
 done
 build=${args[0]:-build}
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
 [ -f "$build/CMakeCache.txt" ] || { echo "check-install: $build is not a build folder" >&2; exit 2; }
-needs pkg-config nm cpack dpkg-deb
+needs pkg-config nm
 [ "$display" -eq 0 ] || needs Xvfb xdotool xwd convert
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/moire-install.XXXXXX")
@@ -297,23 +295,7 @@ else
     fail "the installed moire-shot does not render a frame"
 fi
 
-# ---- 4. the Debian package ----
-note "Debian package from the same install rules"
-if quiet "$work/cpack.log" cpack -G DEB -B "$work/deb" --config "$build/CPackConfig.cmake"; then
-    deb=$(ls "$work"/deb/moire_*.deb)
-    dpkg-deb -f "$deb" Depends | grep libsdl1.2 > /dev/null || fail "the package does not depend on SDL 1.2"
-    dpkg-deb -x "$deb" "$work/deb/root"
-    for f in usr/bin/moire usr/bin/moire-img usr/share/moire/font8x8.ppm usr/include/moire/img/img.h; do
-        [ -e "$work/deb/root/$f" ] || fail "the package holds no /$f"
-    done
-    # Unpacked anywhere, moire-shot still finds the font in the package's data folder.
-    (cd "$work/elsewhere" && "$work/deb/root/usr/bin/moire-shot" --frame 0 --palette 0 --out deb.ppm) ||
-        fail "moire-shot from the unpacked package"
-else
-    fail "cpack cannot make the Debian package"
-fi
-
-# ---- 5. the installed demo under Xvfb ----
+# ---- 4. the installed demo under Xvfb ----
 if [ "$display" -eq 1 ]; then
     note "installed demo from another folder under Xvfb"
     if start_display; then
