@@ -14,7 +14,8 @@
 #            make windows-test), the zip is the same byte for byte
 #   web      build-web/site holds the page's own files and nothing else
 #
-# Each part is reported on its own line; the status is 0 only when every part passed.
+# Installs the validators it needs when missing. Each part is reported on its own line; the
+# status is 0 only when every part passed.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root" || exit 1
@@ -41,6 +42,8 @@ part() {
     fi
 }
 
+"$root/scripts/install-deps.sh" demo desktop-file-utils appstream unzip binutils-mingw-w64-x86-64 ||
+    exit 2
 work=$(mktemp -d "${TMPDIR:-/tmp}/moire-packaging.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 app=org.example.moire
