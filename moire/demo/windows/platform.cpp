@@ -71,8 +71,8 @@ void PlatformTellFailure() {
 }
 
 const char kPlatformHelpFiles[] =
-    "It reads font8x8.ppm from the folder it is started in: keep the two files together and\n"
-    "start moire.exe in their folder, as double-clicking it does. What it writes goes into\n"
+    "It reads font8x8.ppm from the folder it is started in: keep the font beside moire.exe\n"
+    "and start moire.exe in that folder, as double-clicking it does. What it writes goes into\n"
     "stdout.txt and stderr.txt beside moire.exe; when it cannot start, a message box says why.\n"
     "SDL_VIDEODRIVER chooses SDL's video driver: windib, the default, or directx.\n";
 
