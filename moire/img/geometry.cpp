@@ -417,37 +417,55 @@ IMG* IMGRotate(const IMG* source, std::int32_t angle) {
     return IMGRowsImage(IMGRotateRowsNew(source, angle));
 }
 
-std::int32_t* IMGLinePoints(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+bool IMGLineWalkBegin(IMGLINEWALK* walk, std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                      std::int32_t y1) {
     const std::int64_t dx = static_cast<std::int64_t>(x1) - x0;
     const std::int64_t dy = static_cast<std::int64_t>(y1) - y0;
-    const std::int64_t stepX = dx < 0 ? -1 : 1, stepY = dy < 0 ? -1 : 1;
     const std::int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
     const bool xMajor = adx > ady;
-    const std::int64_t major = xMajor ? adx : ady, minor = xMajor ? ady : adx;
-    // Element 0 holds 2 × major + 2 as a signed 32-bit value.
-    // The pixel budget counts the array's values, as it counts an image's pixels.
-    if (major > (INT32_MAX - 2) / 2) return nullptr;
-    auto* points = static_cast<std::int32_t*>(BUDGETAlloc(2 * major + 3, sizeof(std::int32_t)));
-    if (points == nullptr) return nullptr;
-    points[0] = static_cast<std::int32_t>(2 * major + 2);
-    // The walk steps once past the end point, which may lie outside 32 bits: keep 64.
-    std::int64_t x = x0, y = y0;
-    std::int64_t& along = xMajor ? x : y;
-    std::int64_t& across = xMajor ? y : x;
-    const std::int64_t alongStep = xMajor ? stepX : stepY;
-    const std::int64_t acrossStep = xMajor ? stepY : stepX;
-    std::int64_t e = major >> 1;
-    std::int32_t* out = points + 1;
-    for (std::int64_t i = 0; i <= major; ++i) {
-        *out++ = static_cast<std::int32_t>(x);
-        *out++ = static_cast<std::int32_t>(y);
-        along += alongStep;
-        e -= minor;
-        // The minor coordinate steps on e ≤ 0, not e < 0.
-        if (e <= 0 && minor != 0) {
-            e += major;
-            across += acrossStep;
-        }
+    const std::int64_t major = xMajor ? adx : ady;
+    // The array's element 0 holds 2 × major + 2 as a signed 32-bit value, and the pixel budget
+    // counts its values, as it counts an image's pixels.
+    if (major > (INT32_MAX - 2) / 2 || !BUDGETAllows(2 * major + 3)) {
+        walk->left = 0;
+        return false;
     }
+    walk->xMajor = xMajor;
+    walk->along = xMajor ? x0 : y0;
+    walk->across = xMajor ? y0 : x0;
+    walk->alongStep = (xMajor ? dx : dy) < 0 ? -1 : 1;
+    walk->acrossStep = (xMajor ? dy : dx) < 0 ? -1 : 1;
+    walk->major = major;
+    walk->minor = xMajor ? ady : adx;
+    walk->error = major >> 1;
+    walk->left = major + 1;
+    return true;
+}
+
+bool IMGLineWalkNext(IMGLINEWALK* walk, std::int32_t* x, std::int32_t* y) {
+    if (walk->left <= 0) return false;
+    --walk->left;
+    *x = static_cast<std::int32_t>(walk->xMajor ? walk->along : walk->across);
+    *y = static_cast<std::int32_t>(walk->xMajor ? walk->across : walk->along);
+    // The walk steps once past the end point, which may lie outside 32 bits: it keeps 64.
+    walk->along += walk->alongStep;
+    walk->error -= walk->minor;
+    // The minor coordinate steps on error ≤ 0, not error < 0.
+    if (walk->error <= 0 && walk->minor != 0) {
+        walk->error += walk->major;
+        walk->across += walk->acrossStep;
+    }
+    return true;
+}
+
+std::int32_t* IMGLinePoints(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+    IMGLINEWALK walk;
+    if (!IMGLineWalkBegin(&walk, x0, y0, x1, y1)) return nullptr;
+    const std::int64_t count = walk.left;
+    auto* points = static_cast<std::int32_t*>(BUDGETAlloc(2 * count + 1, sizeof(std::int32_t)));
+    if (points == nullptr) return nullptr;
+    points[0] = static_cast<std::int32_t>(2 * count);
+    std::int32_t* out = points + 1;
+    while (IMGLineWalkNext(&walk, out, out + 1)) out += 2;
     return points;
 }

@@ -110,6 +110,28 @@ IMG* IMGRotate(const IMG* source, std::int32_t angle);
 // array cannot be allocated.
 std::int32_t* IMGLinePoints(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
 
+// The points of IMGLinePoints one at a time, in the same order, for a caller that hands them
+// out as they come and holds none: IMGLineWalkBegin starts the walk, each IMGLineWalkNext gives
+// the next point. The record is the caller's, its fields the walk's own.
+struct IMGLINEWALK {
+    std::int64_t along, across;          // the next point, along the longer axis and across it
+    std::int64_t alongStep, acrossStep;  // -1 or 1
+    std::int64_t major, minor;           // the spans along and across
+    std::int64_t error;                  // when it falls to 0 or below, the walk steps across
+    std::int64_t left;                   // points still to give
+    bool xMajor;                         // along is x
+};
+
+// Starts a walk from (x0, y0) to (x1, y1), both included. False, with nothing to walk, for a
+// line whose array IMGLinePoints refuses by its size (too long for a signed 32-bit count, or
+// its values beyond the pixel budget), so that the walk and the array agree on every line.
+bool IMGLineWalkBegin(IMGLINEWALK* walk, std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                      std::int32_t y1);
+
+// The next point of the walk into *x and *y; false, with nothing written, once every point has
+// been given.
+bool IMGLineWalkNext(IMGLINEWALK* walk, std::int32_t* x, std::int32_t* y);
+
 // The Q15 sine table of IMGRotate: count (1024), then entries[i] ≈ 32767 × sin(2π·i / 1024)
 // rounded, except ±32766 at 256 and 768 and eight entries one step further from zero.
 struct IMGSINETABLE {

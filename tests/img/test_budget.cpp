@@ -156,6 +156,11 @@ TEST_F(Budget, EachOperationStopsAtTheBudget) {
              return moire::Malloced<std::int32_t[]>(IMGLinePoints(0, 0, beyond ? 499 : 498, 7)) !=
                     nullptr;
          }},
+        {"IMGLineWalkBegin (the values its line's array would have)",
+         [](bool beyond) {
+             IMGLINEWALK walk;
+             return IMGLineWalkBegin(&walk, 0, 0, beyond ? 499 : 498, 7);
+         }},
         {"IMGSpread (small + 1 counts)",
          [](bool beyond) {
              return moire::Malloced<std::int32_t[]>(IMGSpread(5000, beyond ? 1000 : 999)) !=

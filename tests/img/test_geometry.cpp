@@ -10,6 +10,7 @@
 #include "moire/util/owners.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -534,6 +535,34 @@ TEST(LinePoints, ExtremeEndsStayDefined) {
     for (const auto& t : tooLong)
         EXPECT_EQ(Array(IMGLinePoints(t[0], t[1], t[2], t[3])), nullptr)
             << t[0] << ',' << t[1] << " -> " << t[2] << ',' << t[3];
+}
+
+// The walk gives the array's points one at a time, and refuses the lines the array refuses by
+// their size: near and at the 32-bit ends and in every direction around a point (the pixel
+// budget's line is drawn in test_budget.cpp).
+TEST(LinePoints, TheWalkGivesTheArraysPoints) {
+    const auto walked = [](std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+        std::vector<std::int32_t> points;
+        IMGLINEWALK walk;
+        if (!IMGLineWalkBegin(&walk, x0, y0, x1, y1)) return points;
+        std::int32_t x = 0, y = 0;
+        while (IMGLineWalkNext(&walk, &x, &y)) {
+            points.push_back(x);
+            points.push_back(y);
+        }
+        EXPECT_FALSE(IMGLineWalkNext(&walk, &x, &y)) << "the walk went on past its end";
+        return points;
+    };
+    constexpr std::int32_t lo = INT32_MIN, hi = INT32_MAX;
+    std::vector<std::array<std::int32_t, 4>> lines = {
+        {hi - 2, lo, hi, lo + 1}, {lo + 1, hi, lo, hi}, {lo, 0, hi, 0}, {0, 0, 1073741823, 0},
+        {0, 0, 5, -1073741823},   {10, 5, 6, 7},        {3, 3, 3, 3},   {0, 0, 9, 4}};
+    for (std::int32_t x1 = -5; x1 <= 5; ++x1)
+        for (std::int32_t y1 = -5; y1 <= 5; ++y1) lines.push_back({1, -2, x1, y1});
+    for (const auto& l : lines) {
+        SCOPED_TRACE(testing::Message() << l[0] << ',' << l[1] << " -> " << l[2] << ',' << l[3]);
+        EXPECT_EQ(walked(l[0], l[1], l[2], l[3]), line(l[0], l[1], l[2], l[3]));
+    }
 }
 
 }  // namespace
