@@ -8,6 +8,7 @@
 // "IMG error" reports are kept off it.
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -340,18 +341,37 @@ int lineCommand(Args args) {
     const std::int32_t y0 = number(args[1]);
     const std::int32_t x1 = number(args[2]);
     const std::int32_t y1 = number(args[3]);
-    moire::Malloced<std::int32_t[]> points(IMGLinePoints(x0, y0, x1, y1));
-    if (!points) {
+    // The points are written as the walk gives them, a block of text at a time, so that a line
+    // of any length takes no more memory than a short one.
+    IMGLINEWALK walk;
+    if (!IMGLineWalkBegin(&walk, x0, y0, x1, y1)) {
         return cli::FailPlain("cannot list the points of the line " + std::to_string(x0) + " " +
                               std::to_string(y0) + " " + std::to_string(x1) + " " +
                               std::to_string(y1));
     }
-    std::string text;
-    const std::int32_t* values = points.get();
-    for (std::int64_t i = 1; i + 1 <= values[0]; i += 2) {
-        text += std::to_string(values[i]) + " " + std::to_string(values[i + 1]) + "\n";
+    cli::Output output;
+    if (!output.Open("-", cli::Output::Stdout::AsItComes)) return kExitFailed;
+    // The text of a point, "x y\n", is at most 24 characters: a signed 32-bit number takes 11.
+    char block[1 << 16];
+    std::size_t used = 0;
+    std::int32_t x = 0, y = 0;
+    bool written = true;
+    while (written && IMGLineWalkNext(&walk, &x, &y)) {
+        char point[24];
+        char* at = std::to_chars(point, point + 11, x).ptr;
+        *at++ = ' ';
+        at = std::to_chars(at, at + 11, y).ptr;
+        *at++ = '\n';
+        const auto size = static_cast<std::size_t>(at - point);
+        std::memcpy(block + used, point, size);
+        used += size;
+        if (used > sizeof block - sizeof point) {
+            written = output.Write(block, used);
+            used = 0;
+        }
     }
-    return cli::WriteStdout(text);
+    if (written) output.Write(block, used);
+    return output.Commit();
 }
 
 struct Command {
