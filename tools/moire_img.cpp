@@ -459,8 +459,7 @@ std::string commandUsage(const Command& command) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    cli::StartTool("moire-img");
+static int Run(int argc, char** argv) {
     cli::KeepLibraryReportsOffStdout();
     cli::NoSettings none;
     const cli::Parsed parsed =
@@ -485,4 +484,8 @@ int main(int argc, char** argv) {
         }
     }
     return cli::UsageError("unknown command '" + std::string(name) + "' (see --help)", kUsage);
+}
+
+int main(int argc, char** argv) {
+    return cli::RunTool("moire-img", argc, argv, Run);
 }

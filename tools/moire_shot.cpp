@@ -163,8 +163,7 @@ int Shoot(const Options& options) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    cli::StartTool("moire-shot");
+static int Run(int argc, char** argv) {
     cli::KeepLibraryReportsOffStdout();
     Options options;
     const cli::Parsed parsed =
@@ -187,4 +186,8 @@ int main(int argc, char** argv) {
                                kUsage);
     }
     return Shoot(options);
+}
+
+int main(int argc, char** argv) {
+    return cli::RunTool("moire-shot", argc, argv, Run);
 }

@@ -109,8 +109,7 @@ void printHelp() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    cli::StartTool("moire-soak");
+static int Run(int argc, char** argv) {
     Soak soak;
     const std::span<const cli::Option<Soak>> options(kOptions);
     const cli::Parsed parsed = cli::ParseArguments(
@@ -163,4 +162,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return cli::RunTool("moire-soak", argc, argv, Run);
 }

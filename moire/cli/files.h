@@ -21,6 +21,13 @@ namespace cli {
 // the program's temporary files before it ends (os::OnInterrupt).
 void StartTool(const char* name);
 
+// A tool's whole main: StartTool(name), then run(argc, argv), whose status it returns. What
+// run throws ends the program as a failure rather than an abort: the unwinding closes and
+// removes its unfinished files, and one line says why, "PROGRAM: out of memory" for
+// std::bad_alloc and std::length_error (a size beyond any allocation), else "PROGRAM: " and
+// the exception's own words; the status is then kExitFailed.
+int RunTool(const char* name, int argc, char** argv, int (*run)(int argc, char** argv));
+
 // Bytes a plain raster may take a sample before a tool refuses it unread: real plain files
 // write a sample in at most 4 (three digits and a separator); this leaves room for any layout.
 inline constexpr std::int64_t kPlainBytesPerSample = 16;
@@ -123,7 +130,9 @@ class Output {
     // has failed.
     bool Push();
 
-    // Finishes the output: kExitOk, or kExitFailed after "PROGRAM: FILE: reason".
+    // Finishes the output: kExitOk, or kExitFailed after "PROGRAM: FILE: reason" (or, when
+    // the system would give no thread to write a file with, "PROGRAM: cannot start the
+    // writing thread: reason").
     int Commit();
 
   private:
@@ -137,8 +146,9 @@ class Output {
     std::string temp_;    // the temporary file while it is not yet in place
     int fd_ = -1;         // where the blocks go; -1 for standard output
     bool toStdout_ = false;
-    bool gather_ = false;  // standard output written whole, at Commit
-    int error_ = 0;        // errno of the first failed write
+    bool gather_ = false;        // standard output written whole, at Commit
+    int error_ = 0;              // errno of the first failed write
+    bool threadFailed_ = false;  // error_ tells why the writing thread could not start
     std::vector<unsigned char> buffer_;
     std::unique_ptr<Writer> writer_;  // started on the first block for a file
 };

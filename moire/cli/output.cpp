@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "moire/cli/files.h"
@@ -120,8 +121,17 @@ bool Output::Open(const char* arg, Stdout stdoutMode) {
 bool Output::Flush() {
     if (error_ == 0 && !buffer_.empty()) {
         if (!toStdout_) {
-            if (!writer_) writer_ = std::make_unique<Writer>(fd_);
-            error_ = writer_->HandOver(buffer_);
+            if (!writer_) {
+                try {
+                    writer_ = std::make_unique<Writer>(fd_);
+                } catch (const std::system_error& failure) {
+                    // No thread to be had (a limit on processes): the output fails, with the
+                    // reason said by Commit, and the program stops making more of it.
+                    error_ = failure.code().value() != 0 ? failure.code().value() : EAGAIN;
+                    threadFailed_ = true;
+                }
+            }
+            if (writer_) error_ = writer_->HandOver(buffer_);
         } else {
             errno = 0;
             // Standard output may hold text of the program's own in its stdio buffer: that first.
@@ -182,6 +192,9 @@ int Output::Commit() {
     const int fd = fd_;
     fd_ = -1;
     if (!os::Close(fd) && error_ == 0) error_ = errno != 0 ? errno : EIO;
+    if (threadFailed_) {
+        return FailPlain(std::string("cannot start the writing thread: ") + std::strerror(error_));
+    }
     if (error_ != 0) return FailErrno(name_, error_);
     if (!temp_.empty()) {
         if (!os::Replace(temp_, target_)) {
