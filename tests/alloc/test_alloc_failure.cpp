@@ -4,9 +4,10 @@
 // such run must give the operation's neutral result with the reports its modules' contracts
 // promise, throw nothing, and leave the heap as it found it.
 //
-// The libraries take their blocks through moire/util/alloc_internal.h; this program replaces
-// the global operator new (every form) so that what is made with new, new (std::nothrow) and
-// the standard library's containers counts in the same sequence. Blocks that the C library
+// The libraries take their blocks through moire/util/alloc_internal.h; this program is linked
+// with tests/support/counted_new.cpp, which replaces the global operator new (every form) so
+// that what is made with new, new (std::nothrow) and the standard library's containers counts
+// in the same sequence. Blocks that the C library
 // takes for itself (a FILE from fopen) are outside the count: a failure there reads as a file
 // that cannot be opened, which the readers' own tests cover.
 //
@@ -69,53 +70,6 @@
 // From the sanitizer's allocator interface: the bytes of the blocks in use now.
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
-
-namespace {
-
-// Every form of operator new asks the seam first; the chosen allocation fails the way its form
-// fails: null for the non-throwing forms, std::bad_alloc for the others.
-void* NewBlock(std::size_t size) {
-    if (ALLOCTake()) return nullptr;
-    return std::malloc(size == 0 ? 1 : size);
-}
-
-void* NewOrThrow(std::size_t size) {
-    if (void* block = NewBlock(size)) return block;
-    throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    return NewOrThrow(size);
-}
-void* operator new[](std::size_t size) {
-    return NewOrThrow(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return NewBlock(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return NewBlock(size);
-}
-void operator delete(void* block) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block) noexcept {
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept {
-    std::free(block);
-}
-void operator delete(void* block, const std::nothrow_t&) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block, const std::nothrow_t&) noexcept {
-    std::free(block);
-}
 
 namespace {
 
