@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "moire/cli/cli.h"
+#include "moire/cli/os.h"
 #include "moire/img/img.h"
 #include "moire/img/pnm.h"
 
@@ -93,10 +94,13 @@ class Input {
     std::string name_;
 };
 
-// A program's output argument. A file is written to a new temporary file in its own folder,
-// which Commit puts in its place in one step (permissions as a new file would get), and which
-// is removed on every other way out, a signal included; so a failed or interrupted program
-// leaves the destination as it was and no file behind. A device or FIFO is written in place.
+// A program's output argument. A file is written to a new file in its own folder (for a
+// symbolic link, in the folder of the file it leads to), which Commit puts in its place in one
+// step, with the old file's permissions (and owner and group where they can be kept; a new
+// file's under the umask), and which is gone on every other way out: unnamed until then where
+// the system has such files, else removed, a signal included (os::CreateBeside). So a failed or
+// interrupted program leaves the destination as it was and no file behind. A file the program
+// may not write is refused, as cp refuses it. A device or FIFO is written in place.
 // Standard output ("-") is gathered in memory and written once, at Commit: a whole image or
 // nothing; unless opened AsItComes, for a stream of images that a reader takes as they come.
 // Writes reach a file in blocks of kWriteBlock bytes or more, by a thread of the output's own
@@ -142,9 +146,10 @@ class Output {
     bool Flush();
 
     std::string name_;
-    std::string target_;  // the file that the temporary file replaces
-    std::string temp_;    // the temporary file while it is not yet in place
-    int fd_ = -1;         // where the blocks go; -1 for standard output
+    std::string target_;  // the file that the new file replaces
+    os::NewFile file_;    // the new file while it is not yet in place
+    bool replacing_ = false;
+    int fd_ = -1;  // where the blocks go: file_'s, a device's; -1 for standard output
     bool toStdout_ = false;
     bool gather_ = false;        // standard output written whole, at Commit
     int error_ = 0;              // errno of the first failed write

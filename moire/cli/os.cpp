@@ -17,11 +17,12 @@ volatile std::sig_atomic_t gUsed[kSlots];
 
 }  // namespace
 
-bool RemoveOnSignal(const std::string& path, int fd) {
-    if (path.size() >= kPathRoom) return false;
+bool RemoveOnSignal(const char* path, int fd) {
+    const std::size_t size = std::strlen(path);
+    if (size >= kPathRoom) return false;
     for (int i = 0; i < kSlots; ++i) {
         if (gUsed[i]) continue;
-        std::memcpy(gPaths[i], path.c_str(), path.size() + 1);
+        std::memcpy(gPaths[i], path, size + 1);
         gFds[i] = fd;
         gUsed[i] = 1;
         return true;

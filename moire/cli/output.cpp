@@ -1,6 +1,7 @@
 // cli::Output (files.h), and the thread of its own that writes its blocks to a file.
 #include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <system_error>
@@ -80,8 +81,11 @@ Output::Output() = default;
 
 Output::~Output() {
     writer_.reset();  // before the file it writes is closed
-    if (fd_ >= 0) os::Close(fd_);
-    if (!temp_.empty()) os::Remove(temp_);
+    if (replacing_) {
+        os::Discard(&file_);
+    } else if (fd_ >= 0) {
+        os::Close(fd_);
+    }
 }
 
 bool Output::Open(const char* arg, Stdout stdoutMode) {
@@ -106,12 +110,12 @@ bool Output::Open(const char* arg, Stdout stdoutMode) {
             break;
         case os::Kind::Missing:
         case os::Kind::Regular:
-            target_ = os::ReplacementTarget(arg);
-            fd_ = os::CreateBeside(target_, &temp_);
-            if (fd_ < 0) {
+            if (!os::ReplacementTarget(arg, &target_) || !os::CreateBeside(target_, &file_)) {
                 FailErrno(name_, errno);
                 return false;
             }
+            replacing_ = true;
+            fd_ = file_.fd;
             break;
     }
     buffer_.reserve(kWriteBlock);
@@ -191,20 +195,20 @@ int Output::Commit() {
     }
     const int fd = fd_;
     fd_ = -1;
-    if (!os::Close(fd) && error_ == 0) error_ = errno != 0 ? errno : EIO;
+    if (replacing_) {
+        replacing_ = false;
+        if (error_ == 0 && !os::Install(&file_, target_)) error_ = errno != 0 ? errno : EIO;
+        os::Discard(&file_);  // when it was not put in place
+    } else if (!os::Close(fd) && error_ == 0) {
+        error_ = errno != 0 ? errno : EIO;
+    }
     if (threadFailed_) {
-        return FailPlain(std::string("cannot start the writing thread: ") + std::strerror(error_));
+        // In words that need no memory: there may be none left.
+        char reason[160];
+        std::snprintf(reason, sizeof reason, "cannot start the writing thread: %s",
+                      std::strerror(error_));
+        return FailPlain(reason);
     }
-    if (error_ != 0) return FailErrno(name_, error_);
-    if (!temp_.empty()) {
-        if (!os::Replace(temp_, target_)) {
-            const int error = errno;
-            os::Remove(temp_);
-            temp_.clear();
-            return FailErrno(name_, error);
-        }
-        temp_.clear();
-    }
-    return kExitOk;
+    return error_ != 0 ? FailErrno(name_, error_) : kExitOk;
 }
 }  // namespace cli

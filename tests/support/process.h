@@ -69,6 +69,9 @@ class Child {
     Child& operator=(const Child&) = delete;
 
     bool started() const;
+    // The program's process id (-1 when it did not start), for a look at it through the system
+    // (/proc/ID on Linux).
+    long id() const;
     // Writes bytes into the program's input pipe; false when it is closed or the program has
     // stopped reading.
     bool send(const std::string& bytes);

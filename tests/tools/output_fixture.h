@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -59,14 +61,36 @@ class Output : public ScratchTest {
         return Child(program_, launch(args)).wait().status;
     }
 
-    // Waits until out_ holds a temporary file beside the destination, the sign that the
-    // program has started its output; false after 20 s.
-    bool outputStarted() const {
+    // The size of the new file the program writes for a destination in out_, or -1 while it
+    // has none: a named one beside the destination, or on Linux one without a name that the
+    // program holds open (/proc shows its descriptor leading to "OUT/#INODE (deleted)").
+    std::intmax_t newFileSize(const Child& child) const {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(out_, error)) {
+            if (entry.path().filename().string().rfind(".moire-tmp.", 0) != 0) continue;
+            const std::uintmax_t size = fs::file_size(entry.path(), error);
+            if (!error) return static_cast<std::intmax_t>(size);
+        }
+        const fs::path folder = fs::canonical(out_, error);
+        const fs::path fds = fs::path("/proc") / std::to_string(child.id()) / "fd";
+        for (const auto& entry : fs::directory_iterator(fds, error)) {
+            const fs::path target = fs::read_symlink(entry.path(), error);
+            if (error || target.parent_path() != folder) continue;
+            const std::uintmax_t size = fs::file_size(entry.path(), error);  // the file's own
+            if (!error) return static_cast<std::intmax_t>(size);
+        }
+        return -1;
+    }
+
+    // Waits until the program's new file has reached at least `bytes` (0: until it is made),
+    // the sign that the program has started its output; false after 20 s.
+    bool outputStarted(const Child& child, std::intmax_t bytes = 0) const {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (namesIn(out_).size() < 2 && std::chrono::steady_clock::now() < until) {
+        while (newFileSize(child) < bytes) {
+            if (std::chrono::steady_clock::now() > until) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        return namesIn(out_).size() == 2;
+        return true;
     }
 
     const std::string program_ = BuiltProgram("moire-img");

@@ -22,7 +22,7 @@ TEST_F(Output, AnInterruptLeavesTheFolderAsItWas) {
     Child child(program_, l);
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(child.send(kHead + kHalf));
-    ASSERT_TRUE(outputStarted()) << "no temporary file appeared";
+    ASSERT_TRUE(outputStarted(child)) << "no new file was made";
     child.interrupt();
     const Ending end = child.wait();
     EXPECT_TRUE(EndedBy(end, SIGINT)) << end.status << " " << end.signal;

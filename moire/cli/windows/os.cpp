@@ -33,18 +33,17 @@ std::string FolderOf(const std::string& path) {
 }
 
 // A new file in folder named .moire-tmp.XXXXXX, opened with flags; its descriptor and name,
-// or -1 with errno.
+// or -1 with errno. Nothing allocates once the file is made, so nothing can fail before the
+// caller has it.
 int CreateIn(const std::string& folder, int flags, std::string* name) {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        std::string pattern = folder + "/.moire-tmp.XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (_mktemp_s(buffer.data(), buffer.size()) != 0) return -1;
+        std::string buffer = folder + "/.moire-tmp.XXXXXX";
+        if (_mktemp_s(buffer.data(), buffer.size() + 1) != 0) return -1;
         int fd = -1;
-        const errno_t error = _sopen_s(&fd, buffer.data(), flags | _O_CREAT | _O_EXCL | _O_BINARY,
+        const errno_t error = _sopen_s(&fd, buffer.c_str(), flags | _O_CREAT | _O_EXCL | _O_BINARY,
                                        _SH_DENYNO, _S_IREAD | _S_IWRITE);
         if (error == 0) {
-            *name = buffer.data();
+            *name = std::move(buffer);
             return fd;
         }
         if (error != EEXIST) {
@@ -64,23 +63,59 @@ Kind KindOf(const std::string& path) {
     return KindOfMode(info.st_mode);
 }
 
-std::string ReplacementTarget(const std::string& path) {
-    return path;
+bool ReplacementTarget(const std::string& path, std::string* target) {
+    *target = path;
+    return true;
 }
 
-int CreateBeside(const std::string& dest, std::string* temp) {
+bool CreateBeside(const std::string& dest, NewFile* file) {
+    // A read-only file is refused, as the system's own copy refuses it; the new file would
+    // take its place only to lose the attribute.
+    const DWORD attributes = GetFileAttributesA(dest.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        errno = EACCES;
+        return false;
+    }
     std::string name;
     const int fd = CreateIn(FolderOf(dest), _O_WRONLY, &name);
-    if (fd < 0) return -1;
-    if (!RemoveOnSignal(name, fd)) {
+    if (fd < 0) return false;
+    if (!RemoveOnSignal(name.c_str(), fd)) {
         _close(fd);
         _unlink(name.c_str());
         errno = ENAMETOOLONG;
-        return -1;
+        return false;
     }
-    *temp = name;
-    return fd;
+    file->fd = fd;
+    file->temp = std::move(name);
+    return true;
 }
+
+bool Install(NewFile* file, const std::string& dest) {
+    const int fd = file->fd;
+    const std::string temp = std::move(file->temp);
+    file->fd = -1;
+    file->temp.clear();
+    bool done = _close(fd) == 0;
+    if (done) {
+        done = MoveFileExA(temp.c_str(), dest.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+        if (!done) errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+    }
+    const int error = errno;
+    if (!done) _unlink(temp.c_str());
+    Forget(temp);
+    errno = error;
+    return done;
+}
+
+void Discard(NewFile* file) {
+    if (file->fd >= 0) _close(file->fd);
+    file->fd = -1;
+    if (!file->temp.empty()) Remove(file->temp);
+    file->temp.clear();
+}
+
+void UseNamedFilesOnly() {}
 
 int OpenForWriting(const std::string& path) {
     return _open(path.c_str(), _O_WRONLY | _O_BINARY);
@@ -103,16 +138,6 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
 
 bool Close(int fd) {
     return _close(fd) == 0;
-}
-
-bool Replace(const std::string& temp, const std::string& dest) {
-    const bool moved =
-        MoveFileExA(temp.c_str(), dest.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!moved) errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
-    const int error = errno;
-    Forget(temp);
-    errno = error;
-    return moved;
 }
 
 std::FILE* UnnamedTemporary() {

@@ -117,6 +117,10 @@ bool Child::started() const {
     return state_->pid > 0;
 }
 
+long Child::id() const {
+    return state_->pid > 0 ? static_cast<long>(state_->pid) : -1;
+}
+
 bool Child::send(const std::string& bytes) {
     const char* p = bytes.data();
     std::size_t left = bytes.size();

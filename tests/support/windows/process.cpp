@@ -140,6 +140,10 @@ bool Child::started() const {
     return state_->started;
 }
 
+long Child::id() const {
+    return state_->started ? static_cast<long>(state_->process.dwProcessId) : -1;
+}
+
 bool Child::send(const std::string& bytes) {
     const char* p = bytes.data();
     std::size_t left = bytes.size();
