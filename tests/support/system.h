@@ -18,3 +18,7 @@ bool HasPosixShell();
 
 // True where /dev/full exists, a device whose writes fail as on a full disk (not on Windows).
 bool HasFullDevice();
+
+// True where a program can make a new file without a name in a folder (Linux's O_TMPFILE), as
+// the tools make their outputs; elsewhere (Windows) every new file has a name from the start.
+bool HasUnnamedFiles();

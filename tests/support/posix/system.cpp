@@ -13,3 +13,7 @@ bool HasPosixShell() {
 bool HasFullDevice() {
     return true;
 }
+
+bool HasUnnamedFiles() {
+    return true;
+}

@@ -14,3 +14,7 @@ bool HasPosixShell() {
 bool HasFullDevice() {
     return false;
 }
+
+bool HasUnnamedFiles() {
+    return false;
+}
