@@ -402,8 +402,11 @@ constexpr const char kAbout[] =
     "The moire image toolkit on the command line: each command reads one image with the\n"
     "toolkit's readers and writes what it makes of it. IN or OUT '-' is standard input or\n"
     "standard output; standard input is read as a file would be, also from a pipe. OUT is\n"
-    "written to a new file beside it and put in its place only when whole, so a failed or\n"
-    "interrupted run leaves OUT as it was; standard output gets a whole image or nothing.\n";
+    "written to a new file beside it and put in its place only when whole, with OUT's\n"
+    "permissions (and owner and group where they can be kept), so a failed or interrupted\n"
+    "run leaves OUT as it was and no file behind; an OUT you may not write is refused, and a\n"
+    "symbolic link's file is replaced, the link kept. Standard output gets a whole image or\n"
+    "nothing; line writes its points as it goes.\n";
 
 constexpr const char kReaders[] =
     "Reading:\n"
@@ -438,8 +441,9 @@ constexpr const char kReaders[] =
     "  printf 'P1 2 1 1 0' | moire-img load - - | moire-img to-text - -\n"
     "\n"
     "Exit status:\n"
-    "  0 done; 1 failed, with a line \"moire-img: FILE: reason\" on standard error; 2 bad\n"
-    "  usage. Standard output carries only the data a command writes, never a message.\n";
+    "  0 done; 1 failed, with a line \"moire-img: FILE: reason\" (or \"moire-img: out of\n"
+    "  memory\") on standard error; 2 bad usage. Standard output carries only the data a\n"
+    "  command writes, never a message.\n";
 
 void printHelp() {
     std::printf("Usage: %s\n%s\nCommands:\n", kUsage, kAbout);

@@ -17,9 +17,9 @@
 
 namespace cli {
 
-// First thing in a tool's main: SetProgram(name), the standard streams in binary mode
-// (os::BinaryStandardStreams) for image data through "-", and Ctrl+C and SIGTERM made to remove
-// the program's temporary files before it ends (os::OnInterrupt).
+// First thing in a tool's main (RunTool does it): SetProgram(name), the standard streams in
+// binary mode (os::BinaryStandardStreams) for image data through "-", and every signal that
+// ends the program made to remove its named new files first (os::OnInterrupt).
 void StartTool(const char* name);
 
 // A tool's whole main: StartTool(name), then run(argc, argv), whose status it returns. What
