@@ -102,10 +102,17 @@ Child::Child(const std::string& program, const Launch& launch) : state_(new Stat
         startup.hStdOutput = out;
         startup.hStdError = err;
         const DWORD flags = launch.interruptible ? CREATE_NEW_CONSOLE : 0;
-        state_->started = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                         flags, environment.data(),
-                                         launch.folder.empty() ? nullptr : launch.folder.c_str(),
-                                         &startup, &state_->process) != 0;
+        // Wine, busy with many programs at once, now and then refuses a start with an internal
+        // error that the next attempt does not meet: a few more, then the failure stands.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            state_->started =
+                CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, flags,
+                               environment.data(),
+                               launch.folder.empty() ? nullptr : launch.folder.c_str(), &startup,
+                               &state_->process) != 0;
+            if (state_->started || GetLastError() != ERROR_INTERNAL_ERROR) break;
+            Sleep(100);
+        }
         if (!state_->started) {
             std::fprintf(stderr, "cannot start %s: error %lu\n", program.c_str(), GetLastError());
         }
