@@ -14,14 +14,12 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "moire/img/img.h"
 #include "moire/img/img_owner.h"
 #include "moire/img/writers.h"
-#include "moire/scene/scene.h"
 #include "moire/util/owners.h"
 #include "tests/support/process.h"
 #include "tests/support/scratch.h"
@@ -32,11 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using outputtest::namesIn;
-
-// Whether the scene's set-up tells moire-shot that an allocation failed (SCENEBuild giving a
-// truth value). While it does not, a frame composed without a layer is written with status 0,
-// which the test counts and then skips on, saying so, instead of failing.
-constexpr bool kSceneSetUpReports = !std::is_void_v<decltype(SCENEBuild(nullptr))>;
 
 struct ToolCase {
     const char* name;
@@ -145,7 +138,6 @@ class Allocation : public ScratchTest, public testing::WithParamInterface<ToolCa
 TEST_P(Allocation, EveryFailureEndsCleanly) {
     const ToolCase& c = GetParam();
     const std::string prefix = std::string(c.tool) + ": ";
-    int unreported = 0;  // wrong frames with status 0 while the scene cannot tell
     for (const char* named : {"0", "1"}) {
         // Elsewhere every new file has a name: the second way would be the first again.
         if (named == std::string("0") && !HasUnnamedFiles()) continue;
@@ -167,12 +159,7 @@ TEST_P(Allocation, EveryFailureEndsCleanly) {
                 ASSERT_EQ(r.ending.signal, 0) << "ended by a signal";
                 if (r.ending.status == 0) {
                     EXPECT_EQ(r.err, "");
-                    if (r.output != whole.output && c.tool == std::string("moire-shot") &&
-                        !kSceneSetUpReports) {
-                        ++unreported;
-                    } else {
-                        EXPECT_TRUE(r.output == whole.output) << "status 0 with another output";
-                    }
+                    EXPECT_TRUE(r.output == whole.output) << "status 0 with another output";
                 } else {
                     ++failed;
                     ASSERT_EQ(r.ending.status, 1) << r.err;
@@ -187,10 +174,6 @@ TEST_P(Allocation, EveryFailureEndsCleanly) {
         }
         // The failures reached the program.
         EXPECT_GT(failed, 0);
-    }
-    if (unreported > 0) {
-        GTEST_SKIP() << unreported << " runs wrote a wrong frame with status 0: the scene's "
-                     << "set-up does not report a failed allocation yet";
     }
 }
 
