@@ -8,14 +8,15 @@
 # is built first (a new one with the default preset). In order: the benchmarks (5 interleaved
 # repetitions), the frame rates under Xvfb (bench/fps.sh --rounds 5 --seconds 3), the soak
 # (200,000 frames of moire-soak, then ctest's valgrind run of it) and the hostile inputs (each
-# run's time and peak, as the test of tests/tools/hostile.txt prints them). Each one's output
+# run's time and peak, as the test of tests/tools/hostile.txt prints them), and moire-img line's
+# memory on a long line (bench/line-memory.sh). Each one's output
 # goes to a file of its own in a new folder, named at the end with each run's exit status. Run
 # it on an idle machine: the figures are only as steady as the machine. The fuzzing and the web
 # page take their own commands (see docs/performance.md). Exits 1 when any run failed.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 2
 
-case "${1:-}" in -h | --help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
+case "${1:-}" in -h | --help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 build=${1:-build}
 case "$build" in /*) ;; *) build="$PWD/$build" ;; esac
 out=$(mktemp -d "${TMPDIR:-/tmp}/moire-measure.XXXXXX")
@@ -43,6 +44,7 @@ run fps bench/fps.sh --build "$build" --rounds 5 --seconds 3
 run soak env -C data "$build/moire-soak" --frames 200000
 run soak-valgrind ctest --test-dir "$build" -R '^soak\.valgrind$' -V
 run hostile "$build/tests/tools_tests" --gtest_filter='Hostile.EveryInput*'
+run line-memory bench/line-memory.sh "$build"
 
 echo "measure.sh: outputs in $out"
 exit "$failed"
