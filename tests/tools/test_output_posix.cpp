@@ -12,8 +12,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/tools/output_fixture.h"
@@ -320,8 +322,10 @@ class AsAUser : public OutputOnPosix {
         fs::permissions(out_, fs::perms::all);
     }
 
-    // Runs command (a program and its arguments) as the user; its ending.
-    Ending runAsUser(std::vector<std::string> command) const {
+    // Runs command (a program and its arguments) as the user, with the variables set; its
+    // ending.
+    Ending runAsUser(std::vector<std::string> command,
+                     const std::vector<std::pair<std::string, std::string>>& set = {}) const {
         if (geteuid() == 0) {
             command.insert(command.begin(),
                            {"--reuid=" + std::to_string(user_), "--regid=" + std::to_string(group_),
@@ -330,7 +334,9 @@ class AsAUser : public OutputOnPosix {
         }
         const std::string program = command[0];
         command.erase(command.begin());
-        return Child(program, launch(command)).wait();
+        Launch l = launch(command);
+        l.environment.insert(l.environment.end(), set.begin(), set.end());
+        return Child(program, l).wait();
     }
 
     // A file of the user's in out_ with the mode.
@@ -411,8 +417,12 @@ TEST_F(AsAUser, NoThreadToWriteWithIsAFailure) {
     if (access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "needs /usr/bin/prlimit";
     const std::string input = write("in.pgm", "P5 2 1 255\n\x07\x08");
     const std::string dest = userFile("made.ppm", 0644);
+    // In a sanitizer build, LeakSanitizer's check at the end needs a thread of its own, which
+    // the limit refuses as well: it is left out there.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
     const Ending end = runAsUser(
-        {"/usr/bin/prlimit", "--nproc=1", BuiltProgram("moire-img"), "load", input, dest});
+        {"/usr/bin/prlimit", "--nproc=1", BuiltProgram("moire-img"), "load", input, dest},
+        {{"ASAN_OPTIONS", std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0"}});
     EXPECT_EQ(end.status, 1);
     EXPECT_EQ(bytesOf(path("err")), "moire-img: cannot start the writing thread: " +
                                         std::string(std::strerror(EAGAIN)) + "\n");
