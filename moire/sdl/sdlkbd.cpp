@@ -91,6 +91,9 @@ void SDLKBDGetKey(SDLKBD* keyboard) {
         trace(kVoidParameter);
         return;
     }
+    // A close request (the window's close button, Alt+F4, the window manager's close) ends the
+    // program as its quit key does: a program that a desktop cannot close counts as hung there.
+    bool closeRequested = false;
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         switch (event.type) {
@@ -106,11 +109,14 @@ void SDLKBDGetKey(SDLKBD* keyboard) {
             case SDL_KEYUP:
                 keyboard->keyBuffer[0] = 0;
                 break;
+            case SDL_QUIT:
+                closeRequested = true;
+                break;
             default:
                 break;
         }
     }
-    if (gQuitRequested != 0) keyboard->keyBuffer[0] = kEscapeCode;
+    if (closeRequested || gQuitRequested != 0) keyboard->keyBuffer[0] = kEscapeCode;
 }
 
 void SDLKBDRequestQuit() {

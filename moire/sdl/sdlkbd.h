@@ -27,9 +27,10 @@ SDLKBD* SDLKBDNew();
 void SDLKBDFree(SDLKBD** keyboard);
 
 // Takes every pending SDL event; key presses and releases set the key code, others are
-// dropped (the window being closed included). Then, once SDLKBDRequestQuit has been called,
-// leaves Escape's code 27, so that the program ends as its quit key ends it. Does nothing when
-// no display exists or the keyboard is null.
+// dropped. Then, when the poll took SDL's quit event (the window's close request: its close
+// button, Alt+F4, the window manager's close) or once SDLKBDRequestQuit has been called, leaves
+// Escape's code 27, so that the program ends as its quit key ends it. Does nothing when no
+// display exists or the keyboard is null.
 void SDLKBDGetKey(SDLKBD* keyboard);
 
 // Asks for the program to end: from now on every SDLKBDGetKey leaves Escape's code. Safe to

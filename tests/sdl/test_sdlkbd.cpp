@@ -85,11 +85,14 @@ TEST_F(KeyboardTest, OnePollLeavesTheLowByteOfTheLastPressOrZeroAfterARelease) {
         {"right Alt", {down(SDLK_RALT)}, 51},
         {"Shift does not change a letter", {down(SDLK_q, KMOD_LSHIFT)}, 113},
         {"a symbol above 127", {down(SDLK_WORLD_40)}, 200},
-        {"the quit event is dropped", {other(SDL_QUIT)}, 99},
+        // The window's close request reads as Escape, whatever comes after it in the poll.
+        {"the close request gives Escape's code", {other(SDL_QUIT)}, 27},
+        {"a release after the close request", {other(SDL_QUIT), up(SDLK_a)}, 27},
+        {"a press after the close request", {other(SDL_QUIT), down(SDLK_SPACE)}, 27},
         {"mouse and window events are dropped",
          {other(SDL_MOUSEMOTION), other(SDL_ACTIVEEVENT), other(SDL_VIDEOEXPOSE)},
          99},
-        {"a press before a dropped event", {down(SDLK_SPACE), other(SDL_QUIT)}, 32},
+        {"a press before a dropped event", {down(SDLK_SPACE), other(SDL_ACTIVEEVENT)}, 32},
     };
     for (const PollCase& c : cases) {
         SCOPED_TRACE(c.name);
