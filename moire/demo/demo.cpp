@@ -72,9 +72,10 @@ void DemoInit() {
     SDLDPYSetWindowed(options.window);
     demo.display = SDLDPYNew();
     demo.keyboard = SDLKBDNew();
-    SDLDPYSetMode(demo.display, kDisplayWidth, kDisplayHeight);
+    // The mode that shows the 640 × 400 picture on this screen at the scale asked for.
+    SDLDPYSetPictureMode(demo.display, kDisplayWidth, kDisplayHeight, options.scale);
     // Without a screen nothing is seen and no key arrives, so the loop could never be ended:
-    // stop here with SDL's reason instead.
+    // stop here with SDL's reason instead. The mode tried last was the picture's own.
     if (!SDLDPYHasScreen(demo.display)) {
         std::fprintf(stderr, "moire: cannot set the %dx%d video mode: %s\n", kDisplayWidth,
                      kDisplayHeight, SDLSYSReason());
@@ -86,12 +87,13 @@ void DemoInit() {
         abandonSetUp();
         return;
     }
-    // Without the frame image nothing can be shown either. IMGNewSized reports a failure once
-    // (IMGNew then IMGSetSize would report a failed record twice and a failed raster never).
-    demo.frame = IMGNewSized(demo.display->width, demo.display->height);
+    // The picture's size, whatever the mode's: the display scales it. Without the frame image
+    // nothing can be shown either. IMGNewSized reports a failure once (IMGNew then IMGSetSize
+    // would report a failed record twice and a failed raster never).
+    demo.frame = IMGNewSized(kDisplayWidth, kDisplayHeight);
     if (demo.frame == nullptr) {
-        std::fprintf(stderr, "moire: cannot make the %dx%d frame image: %s\n", demo.display->width,
-                     demo.display->height, IMGLastError());
+        std::fprintf(stderr, "moire: cannot make the %dx%d frame image: %s\n", kDisplayWidth,
+                     kDisplayHeight, IMGLastError());
         abandonSetUp();
         return;
     }
@@ -115,7 +117,7 @@ void DemoInit() {
         abandonSetUp();
         return;
     }
-    SCENESetPalette(demo.scene, std::rand());
+    SCENESetPalette(demo.scene, options.palette >= 0 ? options.palette : std::rand());
 
     demo.ready = true;
 }
@@ -177,8 +179,17 @@ bool DemoReady() {
 }
 
 void DemoShowFrame() {
-    SCENERender(demo.scene, demo.frame);
-    SDLDPYShowIMG(demo.display, demo.frame);
+    // Drawn straight into the screen's memory where the screen takes the frame as it is, which
+    // saves a copy of every frame; else into the frame image, which the display then shows.
+    IMG screen{};
+    if (demo.frame != nullptr &&
+        SDLDPYLendPicture(demo.display, demo.frame->width, demo.frame->height, &screen)) {
+        SCENERender(demo.scene, &screen);
+        SDLDPYPresentPicture(demo.display);
+    } else {
+        SCENERender(demo.scene, demo.frame);
+        SDLDPYShowIMG(demo.display, demo.frame);
+    }
     SDLKBDGetKey(demo.keyboard);
     if (demo.keyboard == nullptr) return;
     DemoHandleKey(static_cast<std::int8_t>(demo.keyboard->keyBuffer[0]));

@@ -1,9 +1,10 @@
 // The demo's spine: set-up, the frame loop with its quit and pass protocol, the per-frame
 // presentation and key dispatch, and tear-down.
 //
-// Quit flag: 0 keeps running; Escape, "Q" or "q" set it to 1 and the program ends after the
-// frame; space sets it to 2, which ends only the current pass of the frame loop: a new pass
-// starts at once with nothing reset. Every other key code does nothing.
+// Quit flag: 0 keeps running; Escape, "Q" or "q" (and the window's close request, which the
+// keyboard reads as Escape) set it to 1 and the program ends after the frame; space sets it to 2,
+// which ends only the current pass of the frame loop: a new pass starts at once with nothing reset.
+// Every other key code does nothing.
 //
 // All state (display, keyboard, frame image, quit flag, and the scene's objects) is private to
 // the module.
@@ -17,12 +18,13 @@
 // executable (moire/demo/entry.cpp) initialises SDL and calls it; tests call it directly.
 int DemoMain(int argc, char** argv);
 
-// Makes, in order (as DemoSetOptions last asked: full screen or a window, paced or not): the
-// display, the keyboard, the 640 × 400 mode, the frame image of the mode's size, and the scene.
-// When the mode cannot be set, the keyboard cannot be made, or the frame image or an object of
-// the scene cannot (those two reported once, IMGError), it writes one line on standard error naming
-// the reason, releases what it made and stops; DemoMain then returns 1. A font image that
-// cannot be read (reported once) leaves every frame black, and the demo runs.
+// Makes, in order (as DemoSetOptions last asked: full screen or a window, the scale, paced or
+// not, the palette): the display, the keyboard, the mode that shows the 640 × 400 picture at
+// that scale (SDLDPYSetPictureMode), the 640 × 400 frame image, and the scene. When the mode
+// cannot be set, the keyboard cannot be made, or the frame image or an object of the scene
+// cannot (those two reported once, IMGError), it writes one line on standard error naming the
+// reason, releases what it made and stops; DemoMain then returns 1. A font image that cannot
+// be read (reported once) leaves every frame black, and the demo runs.
 void DemoInit();
 
 // Runs passes of the frame loop until the quit flag's bit 0 is set, clearing the flag between
@@ -53,8 +55,10 @@ void DemoDone();
 // scene until DemoDone: the frame steps may run.
 bool DemoReady();
 
-// Clears the frame image, renders the text screen into it, presents it, polls the keyboard,
-// hands the key code to DemoHandleKey and sets the key code back to 0.
+// Renders the text screen onto black, straight into the screen's memory where the screen
+// takes the frame as it is (SDLDPYLendPicture), else into the frame image that it then shows;
+// presents it, polls the keyboard, hands the key code to DemoHandleKey and sets the key code
+// back to 0.
 void DemoShowFrame();
 
 // Sets the quit flag to 1 for 27, 81 and 113 and to 2 for 32; every other code does nothing.

@@ -15,7 +15,8 @@
 std::int8_t DemoTestQuitFlag();
 void DemoTestSetQuitFlag(std::int8_t flag);
 
-// The objects DemoInit made, or null before it and after DemoDone.
+// The objects DemoInit made, or null before it and after DemoDone. The frame image holds the
+// frame shown only where the screen cannot be drawn into directly (SDLDPYLendPicture).
 SDLDPY* DemoTestDisplay();
 SDLKBD* DemoTestKeyboard();
 IMG* DemoTestFrameImage();

@@ -34,14 +34,16 @@ constexpr int kStandardError = 2;
 
 // The demo's --help around the lines that differ between systems (platform_internal.h).
 constexpr const char kAbout[] =
-    "Usage: moire [--fps N] [--window]\n"
+    "Usage: moire [--fps N] [--window] [--scale N|fit] [--palette P]\n"
     "Full-screen moire demo: three sliding checkerboards, a circling logo and a scroller.\n"
-    "It runs as fast as the machine allows unless --fps paces it.\n";
+    "It runs as fast as the machine allows unless --fps paces it. The 640x400 picture is\n"
+    "shown at the largest whole factor that fits the screen, centred on black, unless\n"
+    "--scale says otherwise; its palette is drawn at random unless --palette picks it.\n";
 
 constexpr const char kKeys[] =
     "\n"
     "Keys:\n"
-    "  Escape, q, Q      quit\n"
+    "  Escape, q, Q      quit (closing the window does too)\n"
     "  space             end the pass of the frame loop; a new one starts at once\n";
 
 void printHelp() {

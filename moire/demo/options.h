@@ -1,13 +1,20 @@
-// The demo's options. With the defaults the demo runs as it always has: full screen and
-// unpaced. The program reads them from its command line (--fps N, --window); a program of its
-// own sets them with DemoSetOptions before DemoInit.
+// The demo's options. With the defaults the demo runs full screen, unpaced, with the picture
+// as large as the screen takes it and the palette drawn at random. The program reads them from
+// its command line (--fps N, --window, --scale N|fit, --palette P); a program of its own sets
+// them with DemoSetOptions before DemoInit.
 #pragma once
 
 #include <cstdint>
 
+#include "moire/sdl/sdldpy.h"
+
 struct DemoOptions {
     std::uint32_t fps = 0;  // frames a second, 0 for as fast as the machine allows
-    bool window = false;    // a window of the picture's size instead of full screen
+    bool window = false;    // a window instead of full screen
+    // The picture's scale (SDLDPYSetPictureMode): a whole factor, or the largest that fits, or
+    // filling the screen's height or width.
+    std::int32_t scale = SDLDPYScaleLargest;
+    std::int32_t palette = -1;  // 0, 1 or 2; -1: drawn at random
 };
 
 // The largest pace accepted: a millisecond a frame, the resolution of the clock that paces.

@@ -1,23 +1,43 @@
 // The demo program's command line, one row an option, read by the grammar every moire program
 // shares (moire/cli/cli.h): "--fps N" or "--fps=N" with N a decimal from 0 to DemoMaxFps,
-// "--window", and --help (-h) and --version. The program's entry reads it; a program built on
-// the library sets DemoOptions itself.
+// "--window", "--scale N" (1 to SDLDPYMaxScale) or "--scale fit", "--palette P" (0 to
+// 2), and --help (-h) and --version. The program's entry reads it; a program built on the
+// library sets DemoOptions itself.
 #pragma once
 
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "moire/cli/cli.h"
 #include "moire/demo/options.h"
+
+// --scale: a whole factor, or fit.
+inline bool DemoSetScale(DemoOptions& options, const char* value) {
+    if (std::string_view(value) == "fit") {
+        options.scale = SDLDPYScaleFit;
+        return true;
+    }
+    const auto n = cli::ParseInteger(value, 1, SDLDPYMaxScale);
+    if (n) options.scale = static_cast<std::int32_t>(*n);
+    return n.has_value();
+}
 
 inline constexpr cli::Option<DemoOptions> kDemoOptionTable[] = {
     cli::Number<&DemoOptions::fps, 0, DemoMaxFps>(
         "--fps", "N", "show N frames a second (0 to 1000; 0, the default: unpaced)",
         "a number of frames a second from 0 to 1000"),
-    cli::Switch<&DemoOptions::window>(
-        "--window", "show the 640x400 picture in a window instead of full screen"),
+    cli::Switch<&DemoOptions::window>("--window",
+                                      "show the picture in a window instead of full screen"),
+    {"--scale", "N|fit",
+     "show the 640x400 picture N times as large (1 to 16; 1: its own size), or\n"
+     "fit: as large as fills the screen's height or width; by default the largest\n"
+     "whole factor the screen or, in a window, the desktop takes",
+     &DemoSetScale, "a whole factor from 1 to 16 or fit"},
+    cli::Palette<&DemoOptions::palette>(),
 };
-static_assert(DemoMaxFps == 1000, "the help and the reasons above name the range");
+static_assert(DemoMaxFps == 1000 && SDLDPYMaxScale == 16,
+              "the help and the reasons above name the ranges");
 
 // Reads the program's arguments into *options. Empty when the demo is to run; otherwise the
 // exit status of what was answered instead: --help through help() and --version on standard

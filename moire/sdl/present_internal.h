@@ -16,6 +16,12 @@
 // measured against.
 void SDLDPYShowIMGConverted(SDLDPY* display, const IMG* image);
 
+// SDLDPYSetPictureMode's last step, open to the tests, which choose views that their screen
+// would not: sets the mode (SDLDPYSetModeDepth with the display's depth) and, once it is set,
+// the view. False, with the view unscaled, when the mode is refused.
+bool SDLDPYSetModeView(SDLDPY* display, std::int32_t width, std::int32_t height, std::int32_t depth,
+                       const SDLDPYVIEW& view);
+
 namespace moire::sdl_internal {
 
 // The IMG pixel layout 0x00RRGGBB. The top byte is declared unused, not alpha: shown opaque

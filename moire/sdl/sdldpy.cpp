@@ -5,12 +5,17 @@
 
 #include <SDL.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string_view>
 
 #include "moire/sdl/connection_internal.h"
+#include "moire/sdl/layout_internal.h"
+#include "moire/sdl/present_internal.h"
 #include "moire/sdl/sdl_internal.h"
 #include "moire/util/alloc_internal.h"
 
@@ -23,8 +28,10 @@ static_assert(sizeof(bool) == 1, "SDLDPYEqual's truth value is one byte");
 
 using moire::sdl_internal::driverName;
 using moire::sdl_internal::dropKeptScreenState;
+using moire::sdl_internal::dropScaledState;
 using moire::sdl_internal::isDisplay;
 using moire::sdl_internal::liveScreen;
+using moire::sdl_internal::Size;
 
 namespace {
 constexpr bool kTrace = MOIRE_SDLDPY_TRACE != 0;
@@ -39,13 +46,49 @@ std::uint32_t gVideoFlags = 0;
 bool gDoubleBuffer = false;
 bool gWindowed = false;
 SDLDPYLostHandler gLostHandler = nullptr;
+Size gDisplaySize;   // learned before the first mode
+SDLDPYVIEW gView{};  // how SDLDPYShowIMG shows an image on the mode set last
 
 // SDL ignores SDL_FreeSurface on its video surface, so this frees nothing while the surface is
 // SDL's; one that no longer is must not reach SDL_FreeSurface at all.
 void releaseScreen() {
     if (SDL_Surface* screen = liveScreen()) SDL_FreeSurface(screen);
     gScreen = nullptr;
+    gView = SDLDPYVIEW{};
     dropKeptScreenState();
+    dropScaledState();
+}
+
+// The display's size as SDL tells it while no mode is set: the desktop's mode. SDL starts its
+// video here as the first mode would; a video that cannot start is left to that mode to report.
+void learnDisplaySize() {
+    gDisplaySize = Size{};
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) return;
+    if (const SDL_VideoInfo* info = SDL_GetVideoInfo()) {
+        if (info->current_w > 0 && info->current_h > 0)
+            gDisplaySize = Size{info->current_w, info->current_h};
+    }
+}
+
+// The full-screen modes SDL lists, as many as fit into modes; sets *any when SDL takes every size.
+std::span<const Size> listModes(std::array<Size, 64>& modes, bool* any) {
+    *any = false;
+    // Without the video SDL has no list, and classic SDL fails asked for one.
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || SDL_GetVideoInfo() == nullptr) return {};
+    SDL_Rect** listed = SDL_ListModes(nullptr, SDL_FULLSCREEN | SDL_HWSURFACE);
+    if (listed == reinterpret_cast<SDL_Rect**>(-1)) {
+        *any = true;
+        return {};
+    }
+    std::size_t n = 0;
+    for (; listed != nullptr && listed[n] != nullptr && n < modes.size(); ++n)
+        modes[n] = Size{listed[n]->w, listed[n]->h};
+    return std::span<const Size>(modes.data(), n);
+}
+
+bool isScale(std::int32_t scale) {
+    return scale == SDLDPYScaleLargest || scale == SDLDPYScaleFit ||
+           (scale >= 1 && scale <= SDLDPYMaxScale);
 }
 
 // Xlib calls this when the connection to the X server is lost; it must not return, and
@@ -78,6 +121,10 @@ bool doubleBuffered() {
     return gDoubleBuffer;
 }
 
+const SDLDPYVIEW& view() {
+    return gView;
+}
+
 const char* driverName() {
     static char name[32];
     if (SDL_VideoDriverName(name, sizeof name) == nullptr) name[0] = '\0';
@@ -104,6 +151,8 @@ SDLDPY* SDLDPYNew() {
         SDLDPYError();
         return nullptr;
     }
+    // Before the first mode: once a mode is set, SDL tells that mode's size instead.
+    learnDisplaySize();
     // A refused first mode is reported by the mode change; the display exists all the same.
     SDLDPYSetMode(gDisplay, kFirstModeSize, kFirstModeSize);
     return gDisplay;
@@ -144,6 +193,51 @@ void SDLDPYSetModeDepth(SDLDPY* display, std::int32_t width, std::int32_t height
     gDisplay->height = height;
     gDoubleBuffer = (gScreen->flags & SDL_DOUBLEBUF) == SDL_DOUBLEBUF;
     watchDisplayConnection();
+}
+
+void SDLDPYSetPictureMode(SDLDPY* display, std::int32_t width, std::int32_t height,
+                          std::int32_t scale) {
+    if (display == nullptr || gDisplay == nullptr || width <= 0 || height <= 0 || !isScale(scale)) {
+        SDLDPYError();
+        return;
+    }
+    using namespace moire::sdl_internal;
+    std::array<Size, 64> modes;
+    ScreenFacts facts;
+    facts.display = gDisplaySize;
+    facts.workArea = gWindowed ? workArea() : Size{};
+    facts.modes = listModes(modes, &facts.anyMode);
+    facts.takesListed = takesListedModes();
+    facts.smallMode = smallModeShown();
+    facts.windowed = gWindowed;
+    const Size picture{width, height};
+    const Layout layout = LayOut(facts, picture, scale);
+    SDLDPYVIEW scaled{};
+    if (!(layout.picture == picture) || layout.x != 0 || layout.y != 0)
+        scaled = SDLDPYVIEW{true, layout.x, layout.y, layout.picture.w, layout.picture.h};
+    if (!SDLDPYSetModeView(display, layout.mode.w, layout.mode.h, 0, scaled) &&
+        !(layout.mode == picture))
+        SDLDPYSetMode(display, width, height);
+}
+
+bool SDLDPYSetModeView(SDLDPY* display, std::int32_t width, std::int32_t height, std::int32_t depth,
+                       const SDLDPYVIEW& view) {
+    // Arguments that the mode change refuses leave the screen there was.
+    const bool refused =
+        display == nullptr || gDisplay == nullptr || width < 0 || height < 0 || depth < 0;
+    SDLDPYSetModeDepth(display, width, height, depth);
+    if (refused || liveScreen() == nullptr) return false;
+    gView = view;
+    return true;
+}
+
+SDLDPYVIEW SDLDPYView() {
+    return gView;
+}
+
+void SDLDPYDisplaySize(std::int32_t* width, std::int32_t* height) {
+    *width = gDisplaySize.w;
+    *height = gDisplaySize.h;
 }
 
 void SDLDPYSetWindowed(bool windowed) {

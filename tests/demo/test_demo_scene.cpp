@@ -11,6 +11,7 @@
 
 #include "moire/demo/demo.h"
 #include "moire/demo/demo_internal.h"
+#include "moire/demo/options.h"
 #include "moire/scene/scene.h"
 #include "tests/sdl/sdl_session.h"
 #include "tests/support/capture.h"
@@ -113,6 +114,23 @@ TEST(DemoScene, SetUpDrawsThePaletteOnceAndSizesTheScene) {
     EXPECT_EQ(scene->layers[2]->code, first + 2);
     DemoDone();
     EXPECT_EQ(DemoTestScene(), nullptr);
+}
+
+// --palette takes the place of the random draw.
+TEST(DemoScene, APaletteAskedForIsThePaletteShown) {
+    for (const std::int32_t palette : {0, 1, 2}) {
+        SCOPED_TRACE(palette);
+        SdlSession session;
+        ASSERT_TRUE(session.ok());
+        DemoOptions options;
+        options.palette = palette;
+        DemoSetOptions(options);
+        DemoInit();
+        ASSERT_NE(DemoTestScene(), nullptr);
+        EXPECT_EQ(DemoTestScene()->layers[0]->code, 4 * palette);
+        DemoDone();
+    }
+    DemoSetOptions(DemoOptions{});
 }
 
 // Changes the working directory for one test and back.

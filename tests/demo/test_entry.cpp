@@ -40,7 +40,7 @@ TEST(Entry, HelpAndVersionAreAnsweredWithoutStartingTheDemo) {
         const char* option;
         const char* starts;
     } answers[] = {
-        {"--help", "Usage: moire [--fps N] [--window]\n"},
+        {"--help", "Usage: moire [--fps N] [--window] [--scale N|fit] [--palette P]\n"},
         {"--version", "moire (moire) "},
     };
     for (const auto& answer : answers) {

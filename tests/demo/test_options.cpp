@@ -89,4 +89,55 @@ TEST(DemoCommandLine, ReadsTheSharedOptionTable) {
     }
 }
 
+// --scale and --palette: what they store, and their one-line reasons.
+TEST(DemoCommandLine, ScaleAndPalette) {
+    const std::string scale = "--scale wants a whole factor from 1 to 16 or fit";
+    const struct {
+        std::vector<std::string> args;
+        std::optional<int> status;
+        std::int32_t scale, palette;
+        std::string err;
+    } rows[] = {
+        {{}, std::nullopt, SDLDPYScaleLargest, -1, ""},
+        {{"--scale", "1"}, std::nullopt, 1, -1, ""},
+        {{"--scale=16"}, std::nullopt, 16, -1, ""},
+        {{"--scale", "fit", "--window"}, std::nullopt, SDLDPYScaleFit, -1, ""},
+        {{"--palette", "0"}, std::nullopt, SDLDPYScaleLargest, 0, ""},
+        {{"--palette=2", "--scale", "3"}, std::nullopt, 3, 2, ""},
+        {{"--scale", "0"}, 2, 0, -1, reason(scale + ", not '0'")},
+        {{"--scale", "17"}, 2, 0, -1, reason(scale + ", not '17'")},
+        {{"--scale", "Fit"}, 2, 0, -1, reason(scale + ", not 'Fit'")},
+        {{"--scale", "2x"}, 2, 0, -1, reason(scale + ", not '2x'")},
+        {{"--scale"}, 2, 0, -1, reason(scale)},
+        {{"--palette", "3"}, 2, 0, -1, reason("invalid value '3' for --palette")},
+        {{"--palette", "-1"}, 2, 0, -1, reason("invalid value '-1' for --palette")},
+        {{"--palette", "1", "--palette", "1"},
+         2,
+         0,
+         -1,
+         reason("option '--palette' is given twice")},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> args = row.args;
+        args.insert(args.begin(), "moire");
+        std::string shown;
+        std::vector<char*> argv;
+        for (std::string& arg : args) {
+            shown += "[" + arg + "]";
+            argv.push_back(arg.data());
+        }
+        SCOPED_TRACE(shown);
+        DemoOptions options;
+        std::optional<int> status;
+        const std::string err =
+            StderrOf([&] { status = DemoReadCommandLine(argv, &options, fakeHelp); });
+        EXPECT_EQ(status, row.status);
+        EXPECT_EQ(err, row.err);
+        if (!row.status) {
+            EXPECT_EQ(options.scale, row.scale);
+            EXPECT_EQ(options.palette, row.palette);
+        }
+    }
+}
+
 }  // namespace

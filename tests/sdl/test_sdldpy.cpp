@@ -7,11 +7,14 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "moire/img/img.h"
 #include "moire/img/img_owner.h"
 #include "moire/sdl/present_internal.h"
+#include "moire/sdl/sdl_internal.h"
+#include "moire/util/alloc_internal.h"
 #include "tests/sdl/sdl_session.h"
 
 namespace {
@@ -294,6 +297,199 @@ TEST_P(ShowOnDepth, ShowsWhatTheConvertedReferenceShows) {
 
 INSTANTIATE_TEST_SUITE_P(Depths, ShowOnDepth, testing::Values(8, 16, 24, 32),
                          [](const auto& info) { return std::to_string(info.param) + "_bits"; });
+
+// A scaled view: the picture stretched by nearest neighbour into its place, black around it.
+// The fast presentation writes each distinct row once, copies its repeats, blackens around the
+// view only on the mode's first frame and presents only the view after it; the plain one scales
+// the whole image with IMGScale onto a black image of the screen's size each time. On every
+// depth both must leave the same screen, frame after frame.
+struct ScaledCase {
+    const char* name;
+    std::int32_t modeW, modeH;
+    SDLDPYVIEW view;
+    std::int32_t imageW, imageH;
+};
+
+class ScaledOnDepth : public Display,
+                      public testing::WithParamInterface<std::tuple<int, ScaledCase>> {};
+
+TEST_P(ScaledOnDepth, ShowsWhatThePlainScaleShows) {
+    const int depth = std::get<0>(GetParam());
+    const ScaledCase& c = std::get<1>(GetParam());
+    using moire::sdl_internal::dropScaledState;
+    // SDL converts a blit that the screen's edge clips into a palettised screen with other
+    // palette entries than the same rows unclipped; SDL's own choice, not the scaling's.
+    if (depth == 8 && (c.view.x + c.view.width > c.modeW || c.view.y + c.view.height > c.modeH))
+        GTEST_SKIP() << "a clipped view on a palettised screen";
+    Image first = patterned(c.imageW, c.imageH);
+    Image second = patterned(c.imageW, c.imageH);
+    for (std::int32_t i = 0; i < c.imageW * c.imageH; ++i) second->pixels[i] ^= 0x00A5A5A5u;
+    const auto setMode = [&] {
+        ASSERT_TRUE(SDLDPYSetModeView(display_, c.modeW, c.modeH, depth, c.view));
+        ASSERT_EQ(SDL_GetVideoSurface()->format->BitsPerPixel, depth);
+        fillScreen(SDL_GetVideoSurface(), kBackdrop);
+    };
+    setMode();
+    SDLDPYShowIMGConverted(display_, first.get());
+    const std::vector<std::uint32_t> reference1 = screenColours();
+    SDLDPYShowIMGConverted(display_, second.get());
+    const std::vector<std::uint32_t> reference2 = screenColours();
+    setMode();  // the fast form starts over with the new mode, backdrop and all
+    const auto expectSame = [&](const std::vector<std::uint32_t>& reference, const char* frame) {
+        const std::vector<std::uint32_t> shown = screenColours();
+        int wrong = 0;
+        for (std::size_t i = 0; i < shown.size() && wrong < 3; ++i) {
+            if (shown[i] == reference[i]) continue;
+            ++wrong;
+            ADD_FAILURE() << frame << ": " << at(i % c.modeW, i / c.modeW) << " shows " << std::hex
+                          << shown[i] << ", the plain scale " << reference[i];
+        }
+    };
+    SDLDPYShowIMG(display_, first.get());
+    expectSame(reference1, "first frame");
+    SDLDPYShowIMG(display_, second.get());
+    expectSame(reference2, "second frame");
+    EXPECT_EQ(SDL_GetVideoSurface()->locked, 0u);
+    dropScaledState();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, ScaledOnDepth,
+    testing::Combine(
+        testing::Values(8, 16, 24, 32),
+        testing::Values(
+            ScaledCase{"twice_centred", 1920, 1080, {true, 320, 140, 1280, 800}, 640, 400},
+            ScaledCase{"fit", 1920, 1080, {true, 96, 0, 1728, 1080}, 640, 400},
+            ScaledCase{"halved", 640, 400, {true, 160, 100, 320, 200}, 640, 400},
+            ScaledCase{"past_the_screen_edge", 400, 300, {true, 100, 60, 400, 300}, 160, 100},
+            ScaledCase{"odd_sizes", 333, 222, {true, 7, 5, 301, 207}, 37, 23})),
+    [](const auto& info) {
+        return std::to_string(std::get<0>(info.param)) + "_bits_" + std::get<1>(info.param).name;
+    });
+
+// At 2x every source pixel is a 2 × 2 block of its own colour, at the view's place.
+TEST_F(Display, TwiceScaledPixelsAreSharpBlocks) {
+    ASSERT_TRUE(SDLDPYSetModeView(display_, 1920, 1080, 32, {true, 320, 140, 1280, 800}));
+    Image image = patterned(640, 400);
+    SDLDPYShowIMG(display_, image.get());
+    SDL_Surface* screen = SDL_GetVideoSurface();
+    int wrong = 0;
+    for (int y = 0; y < 400 && wrong < 3; ++y) {
+        for (int x = 0; x < 640 && wrong < 3; ++x) {
+            for (int d = 0; d < 4; ++d) {
+                const int sx = 320 + 2 * x + d % 2, sy = 140 + 2 * y + d / 2;
+                if (rawPixel(screen, sx, sy) == pattern(x, y)) continue;
+                ++wrong;
+                ADD_FAILURE() << at(sx, sy) << " is not source pixel " << at(x, y);
+            }
+        }
+    }
+    EXPECT_EQ(rawPixel(screen, 319, 140), 0u);
+    EXPECT_EQ(rawPixel(screen, 1600, 939), 0u);
+    EXPECT_EQ(rawPixel(screen, 320, 139), 0u);
+    EXPECT_EQ(rawPixel(screen, 320, 940), 0u);
+}
+
+// Once a mode's first frame is shown, later frames allocate nothing, on every kind of screen.
+TEST_F(Display, ScaledFramesAfterTheFirstAllocateNothing) {
+    for (const int depth : {8, 16, 32}) {
+        SCOPED_TRACE(depth);
+        ASSERT_TRUE(SDLDPYSetModeView(display_, 1280, 800, depth, {true, 0, 0, 1280, 800}));
+        Image image = patterned(640, 400);
+        SDLDPYShowIMG(display_, image.get());
+        ALLOCFailAt(0);
+        for (int frame = 0; frame < 3; ++frame) SDLDPYShowIMG(display_, image.get());
+        EXPECT_EQ(ALLOCCalls(), 0);
+    }
+}
+
+// SDLDPYSetPictureMode with what the dummy driver tells (no display size, any mode): the
+// picture's own mode, unscaled, at every scale that a window or the screen would take.
+TEST_F(Display, PictureModeOnAnUnknownDisplayIsThePicturesOwn) {
+    std::int32_t w = -1, h = -1;
+    SDLDPYDisplaySize(&w, &h);
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(h, 0);
+    for (const std::int32_t scale : {SDLDPYScaleLargest, SDLDPYScaleFit, 1}) {
+        SDLDPYSetPictureMode(display_, 640, 400, scale);
+        EXPECT_EQ(display_->width, 640);
+        EXPECT_EQ(display_->height, 400);
+        EXPECT_FALSE(SDLDPYView().scaled);
+    }
+    SDLDPYSetPictureMode(display_, 640, 400, 2);
+    EXPECT_EQ(display_->width, 1280);
+    EXPECT_EQ(SDL_GetVideoSurface()->w, 1280);
+    EXPECT_TRUE(SDLDPYView().scaled);
+    EXPECT_EQ(SDLDPYView().width, 1280);
+    SDLDPYSetMode(display_, 640, 400);
+    EXPECT_FALSE(SDLDPYView().scaled) << "a plain mode is unscaled";
+}
+
+TEST_F(Display, PictureModeRefusesBadArguments) {
+    SDLDPYSetMode(display_, 320, 200);
+    const SDLDPY before = *display_;
+    const struct {
+        const char* name;
+        SDLDPY* display;
+        std::int32_t w, h, scale;
+    } cases[] = {
+        {"null display", nullptr, 640, 400, 0},
+        {"zero width", display_, 0, 400, 0},
+        {"negative height", display_, 640, -4, 0},
+        {"scale below fit", display_, 640, 400, -2},
+        {"scale above the largest", display_, 640, 400, SDLDPYMaxScale + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SDLDPYSetPictureMode(c.display, c.w, c.h, c.scale);
+        EXPECT_EQ(std::memcmp(display_, &before, sizeof before), 0);
+        EXPECT_EQ(SDL_GetVideoSurface()->w, 320);
+    }
+}
+
+// The screen lent for drawing shows what SDLDPYShowIMG shows of the same picture; it is lent
+// only where it holds the picture as it is, and once at a time.
+TEST_F(Display, ALentScreenShowsWhatShowIMGShows) {
+    trueColourMode();
+    Image image = patterned(640, 400);
+    SDLDPYShowIMG(display_, image.get());
+    const std::vector<std::uint8_t> shown = screenBytes();
+    fillScreen(SDL_GetVideoSurface(), kBackdrop);
+    IMG lent{};
+    ASSERT_TRUE(SDLDPYLendPicture(display_, 640, 400, &lent));
+    EXPECT_EQ(lent.width, 640);
+    EXPECT_EQ(lent.height, 400);
+    EXPECT_EQ(static_cast<void*>(lent.pixels), SDL_GetVideoSurface()->pixels);
+    IMG other{};
+    EXPECT_FALSE(SDLDPYLendPicture(display_, 640, 400, &other)) << "lent already";
+    std::memcpy(lent.pixels, image->pixels, 640 * 400 * 4);
+    SDLDPYPresentPicture(display_);
+    EXPECT_EQ(SDL_GetVideoSurface()->locked, 0u);
+    EXPECT_TRUE(screenBytes() == shown);
+    SDLDPYPresentPicture(display_);  // nothing lent: reported, nothing done
+    EXPECT_EQ(SDL_GetVideoSurface()->locked, 0u);
+
+    const struct {
+        const char* name;
+        std::int32_t w, h;
+        int depth;
+        SDLDPYVIEW view;
+    } refused[] = {
+        {"rows of another width", 320, 200, 32, {}},
+        {"larger than the screen", 640, 401, 32, {}},
+        {"a palettised screen", 640, 400, 8, {}},
+        {"a 16-bit screen", 640, 400, 16, {}},
+        {"a scaled view", 640, 400, 32, {true, 0, 0, 640, 400}},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(SDLDPYSetModeView(display_, 640, 400, c.depth, c.view));
+        IMG untouched{};
+        EXPECT_FALSE(SDLDPYLendPicture(display_, c.w, c.h, &untouched));
+        EXPECT_EQ(untouched.pixels, nullptr);
+        EXPECT_EQ(SDL_GetVideoSurface()->locked, 0u);
+    }
+}
 
 // The kept overlay follows the image: a new pixel array, a new size, or a new mode is shown
 // as such, never through what an earlier call kept.

@@ -64,6 +64,6 @@ const char kPlatformHelpFiles[] =
     "SDL_VIDEODRIVER chooses SDL's video driver (x11, wayland, ...); by default SDL picks one.\n";
 
 const char kPlatformHelpStatus[] =
-    "  0 after a quit key; 1 when there is no display to show the demo on, the 640x400\n"
-    "  video mode cannot be set or the display goes away; 2 for a bad option; 130 and 143\n"
-    "  after SIGINT and SIGTERM.\n";
+    "  0 after a quit key or the window's close request; 1 when there is no display to show\n"
+    "  the demo on, no video mode for the 640x400 picture can be set or the display goes\n"
+    "  away; 2 for a bad option; 130 and 143 after SIGINT and SIGTERM.\n";

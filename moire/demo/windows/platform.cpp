@@ -77,4 +77,5 @@ const char kPlatformHelpFiles[] =
     "SDL_VIDEODRIVER chooses SDL's video driver: windib, the default, or directx.\n";
 
 const char kPlatformHelpStatus[] =
-    "  0 after a quit key; 1 when the 640x400 video mode cannot be set; 2 for a bad option.\n";
+    "  0 after a quit key, Alt+F4 or the window's close button; 1 when no video mode for the\n"
+    "  640x400 picture can be set; 2 for a bad option.\n";

@@ -55,14 +55,16 @@ bool showOnScreen(SDL_Surface* screen, const IMG* image, std::int32_t w, std::in
     return true;
 }
 
-bool showConvertedOnScreen(SDL_Surface* screen, const IMG* image, std::int32_t w, std::int32_t h) {
+bool showConvertedOnScreen(SDL_Surface* screen, const IMG* image, std::int32_t w, std::int32_t h,
+                           std::int32_t x, std::int32_t y) {
     SDL_Surface* overlay = SDL_CreateRGBSurfaceFrom(image->pixels, w, h, 32, image->width * 4,
                                                     kRedMask, kGreenMask, kBlueMask, 0);
     if (overlay == nullptr) return false;
     SDL_Surface* converted = SDL_DisplayFormat(overlay);
     SDL_FreeSurface(overlay);
     if (converted == nullptr) return false;
-    SDL_UpperBlit(converted, nullptr, screen, nullptr);
+    SDL_Rect at{static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};
+    SDL_UpperBlit(converted, nullptr, screen, &at);
     SDL_FreeSurface(converted);
     return true;
 }
@@ -70,6 +72,12 @@ bool showConvertedOnScreen(SDL_Surface* screen, const IMG* image, std::int32_t w
 void dropKeptScreenState() {
     if (gOverlay.surface != nullptr) SDL_FreeSurface(gOverlay.surface);
     gOverlay = Overlay{};
+}
+
+// sdl12-compat shows a small full-screen mode stretched over the display by SDL2, smoothed;
+// classic SDL switches the display's mode or centres the small mode on black.
+SmallMode smallModeShown() {
+    return overSdl2() ? SmallMode::smooth : SmallMode::centred;
 }
 
 }  // namespace moire::sdl_internal

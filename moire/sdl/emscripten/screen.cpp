@@ -18,12 +18,18 @@ bool showOnScreen(SDL_Surface* screen, const IMG* image, std::int32_t w, std::in
 }
 
 // Without a conversion the plain way is the one above.
-bool showConvertedOnScreen(SDL_Surface* screen, const IMG* image, std::int32_t w, std::int32_t h) {
-    return showOnScreen(screen, image, w, h);
+bool showConvertedOnScreen(SDL_Surface* screen, const IMG* image, std::int32_t w, std::int32_t h,
+                           std::int32_t x, std::int32_t y) {
+    return x == 0 && y == 0 && showOnScreen(screen, image, w, h);
 }
 
 // Nothing is kept from one picture to the next.
 void dropKeptScreenState() {}
+
+// The canvas holds the mode's pixels; the page sizes it on the screen.
+SmallMode smallModeShown() {
+    return SmallMode::page;
+}
 
 }  // namespace moire::sdl_internal
 
