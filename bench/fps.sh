@@ -3,15 +3,18 @@
 # measured in the same run, on classic SDL 1.2 and on sdl12-compat.
 #
 #   bench/fps.sh [--build DIR] [--demo PROGRAM] [--before PROGRAM] [--seconds S]
-#                [--rounds N] [--depth D] [--no-compat] [--demo-args "ARGS"]
+#                [--rounds N] [--depth D] [--size WxH] [--cores P:X] [--no-compat]
+#                [--demo-args "ARGS"]
 #
-# Starts its own Xvfb (640x400, D bits deep, default 24; a free display picked with
-# -displayfd) with matchbox-window-manager when it is installed (so that sdl12-compat's
-# full-screen window fills the screen as on a desktop), then runs, N rounds (default 3),
-# interleaved: the bare loop (DIR/moire-present-loop) and the demo (PROGRAM, default
-# DIR/moire, run from data/) for S seconds each (default 4), on classic SDL and on
-# sdl12-compat (unpacked by tests/support/sdl12-compat.sh into DIR/sdl12-compat; --no-compat skips
-# it). --before adds a third program in each round, another build of the demo, to compare.
+# Starts its own Xvfb (a screen of WxH, default 640x400, D bits deep, default 24; a free
+# display picked with -displayfd) with matchbox-window-manager when it is installed (so that
+# sdl12-compat's full-screen window fills the screen as on a desktop), then runs, N rounds
+# (default 3), interleaved: the bare loop (DIR/moire-present-loop, presenting a ready frame of
+# the screen's size at that size) and the demo (PROGRAM, default DIR/moire, run from data/)
+# for S seconds each (default 4), on classic SDL and on sdl12-compat (unpacked by
+# tests/support/sdl12-compat.sh into DIR/sdl12-compat; --no-compat skips it). --cores P:X pins
+# the programs measured to cores P and the X server to cores X (taskset -c lists, e.g. 8:9),
+# so that the machine's other work disturbs them less. --before adds a third program in each round, another build of the demo, to compare.
 # The demo runs unpaced, as it does by default; --demo-args gives it options, e.g. "--fps 60"
 # to measure the pace it keeps. Frames are counted by DIR/libmoire-frame-counter.so in front
 # of SDL_UpdateRect and SDL_Flip, so the demo runs unchanged, together with the page faults
@@ -28,6 +31,8 @@ before=""
 seconds=4
 rounds=3
 depth=24
+size=640x400
+cores=""
 compat=1
 demo_args=()
 while [ $# -gt 0 ]; do
@@ -38,14 +43,23 @@ while [ $# -gt 0 ]; do
         --seconds) seconds=$2; shift ;;
         --rounds) rounds=$2; shift ;;
         --depth) depth=$2; shift ;;
+        --size) size=$2; shift ;;
+        --cores) cores=$2; shift ;;
         --no-compat) compat=0 ;;
         --demo-args) read -r -a demo_args <<< "$2"; shift ;;
-        -h | --help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h | --help) sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "fps.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
     esac
     shift
 done
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
+[[ "$size" =~ ^[0-9]+x[0-9]+$ ]] || { echo "fps.sh: --size wants WxH, not '$size'" >&2; exit 2; }
+pin=()
+if [ -n "$cores" ]; then
+    [[ "$cores" == *:* ]] || { echo "fps.sh: --cores wants P:X, not '$cores'" >&2; exit 2; }
+    pin=(taskset -c "${cores%%:*}")
+    export XVFB_CORES=${cores#*:}
+fi
 demo=${demo:-$build/moire}
 case "$demo" in /*) ;; *) demo="$PWD/$demo" ;; esac
 whats=(bare demo)
@@ -72,10 +86,10 @@ harness_name=fps.sh
 . "$root/tests/support/harness.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/moire-fps.XXXXXX")
 at_end() { rm -rf "$work"; }
-start_display "$depth" || { cat "$work/xvfb.log" >&2; exit 1; }
+start_display "$depth" "$size" || { cat "$work/xvfb.log" >&2; exit 1; }
 # The window manager settles before the first run.
 [ -z "$window_manager" ] || sleep 0.5
-echo "fps.sh: Xvfb $DISPLAY at depth $depth${window_manager:+, $window_manager};" \
+echo "fps.sh: Xvfb $DISPLAY $size at depth $depth${window_manager:+, $window_manager}${cores:+, cores $cores};" \
     "$rounds rounds of $seconds s"
 
 # measure IMPL WHAT: one run; prints its frame rate and its page faults a frame.
@@ -84,11 +98,11 @@ measure() {
     local args=()
     rm -f "$work/count"
     case "$what" in
-        bare) program=$bare; dir=$work ;;
+        bare) program=$bare; dir=$work; args=(--size "$size") ;;
         demo) program=$demo; dir="$root/data"; args=("${demo_args[@]}") ;;
         before) program=$before; dir="$root/data" ;;
     esac
-    (cd "$dir" && exec env LD_LIBRARY_PATH="${libpath[$impl]}" LD_PRELOAD="$counter" \
+    (cd "$dir" && exec "${pin[@]}" env LD_LIBRARY_PATH="${libpath[$impl]}" LD_PRELOAD="$counter" \
         MOIRE_FRAME_COUNT="$work/count" "$program" "${args[@]}" > "$work/out" 2>&1 < /dev/null) &
     demo_pid=$!
     sleep "$seconds"
@@ -129,7 +143,7 @@ for round in $(seq "$rounds"); do
     done
 done
 
-echo "fps.sh: medians (depth $depth)"
+echo "fps.sh: medians ($size, depth $depth)"
 for impl in "${impls[@]}"; do
     b=$(tr ' ' '\n' <<< "${results[$impl.bare]}" | grep . | median)
     d=$(tr ' ' '\n' <<< "${results[$impl.demo]}" | grep . | median)

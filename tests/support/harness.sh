@@ -63,13 +63,15 @@ trap harness_exit EXIT
 
 # ---- the X server ----
 
-# start_xvfb DIR NAME [DEPTH]: starts Xvfb with one 640 x 400 screen, DEPTH bits deep (default
-# 24), and owns it; -displayfd lets the server pick a free display and say which once it
-# accepts clients. Sets xvfb (its process id) and xdisplay (":N"). Returns 1 when the server
-# did not come up within 10 s; its log is DIR/NAME.log.
+# start_xvfb DIR NAME [DEPTH] [SIZE]: starts Xvfb with one screen of SIZE (default 640x400, the
+# demo's picture), DEPTH bits deep (default 24), and owns it; -displayfd lets the server pick a
+# free display and say which once it accepts clients. Sets xvfb (its process id) and xdisplay
+# (":N"). Returns 1 when the server did not come up within 10 s; its log is DIR/NAME.log.
+# XVFB_CORES, when set, pins the server to those cores (taskset -c).
 start_xvfb() {
-    local dir=$1 name=$2 depth=${3:-24}
-    Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "640x400x$depth" \
+    local dir=$1 name=$2 depth=${3:-24} size=${4:-640x400} pin=()
+    [ -n "${XVFB_CORES:-}" ] && pin=(taskset -c "$XVFB_CORES")
+    "${pin[@]}" Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "${size}x$depth" \
         3> "$dir/$name.display" 2> "$dir/$name.log" &
     xvfb=$!
     own "$xvfb"
@@ -82,14 +84,14 @@ start_xvfb() {
     xdisplay=":$(tr -d '[:space:]' < "$dir/$name.display")"
 }
 
-# start_display [DEPTH]: an X server as DISPLAY for the rest of the script, with
+# start_display [DEPTH] [SIZE]: an X server as DISPLAY for the rest of the script, with
 # matchbox-window-manager when it is installed, so that full-screen windows fill the screen as
 # on a desktop (sdl12-compat's keeps its first size without one, and Wine takes seconds to
 # close one). Sets window_manager to the manager's name, or empty. Returns 1 with a note when
 # the server does not start.
 # shellcheck disable=SC2120  # DEPTH is optional
 start_display() {
-    if ! start_xvfb "$work" xvfb "${1:-24}"; then
+    if ! start_xvfb "$work" xvfb "${1:-24}" "${2:-640x400}"; then
         note "Xvfb did not start; log in $work/xvfb.log"
         return 1
     fi
