@@ -13,7 +13,7 @@ demo=(build-essential cmake ninja-build pkg-config libsdl1.2-dev)
 test=(
     libgtest-dev libbenchmark-dev libstb-dev
     clang libclang-rt-14-dev
-    xvfb xdotool x11-apps imagemagick netpbm valgrind matchbox-window-manager help2man
+    xvfb xdotool x11-apps imagemagick netpbm valgrind matchbox-window-manager help2man python3
 )
 case "${1:-}" in
     demo) shift; packages=("${demo[@]}" "$@") ;;

@@ -11,9 +11,12 @@
 #   LD_LIBRARY_PATH=$(tests/support/sdl12-compat.sh build/sdl12-compat) \
 #       ctest --preset default -L e2e
 #
-# Needs Xvfb, xdotool, xwd and ImageMagick (scripts/install-deps.sh installs them; without one
-# it is skipped, status 77), and runs matchbox-window-manager when it is there (the harness,
-# tests/support/harness.sh). Every process it starts it ends itself, by its own id.
+# Needs Xvfb, xdotool, xwd, ImageMagick and python3 (which sends the window manager's close
+# request, close_window.py; scripts/install-deps.sh installs them; without one it is skipped,
+# status 77), and runs matchbox-window-manager when it is there (the harness,
+# tests/support/harness.sh). The picture on larger screens is looked at on X servers of
+# 1920x1080 and 3840x2160 of its own, with matchbox for full screen and without any window
+# manager for the windows' sizes (matchbox stretches every window to the screen). Every process it starts it ends itself, by its own id.
 # Screenshots and the programs' output go to a fresh folder; a failing run keeps it and prints
 # its path. Ends with "N passed, M failed" and status 0 only when nothing failed.
 set -uo pipefail
@@ -27,7 +30,7 @@ build=${1:-build}
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
 program="$build/moire"
 font="$root/data/font8x8.ppm"
-needs Xvfb xdotool xwd convert compare
+needs Xvfb xdotool xwd convert compare python3
 [ -x "$program" ] || { note "no program at $program (build the moire target)"; exit 2; }
 
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$root/tests/e2e/lsan.supp:print_suppressions=0"
@@ -215,6 +218,103 @@ case_named_dummy_driver() {
     ends_by_signal TERM 143 dummy
 }
 
+# ---- the picture on the screens people have ----
+
+# screen SIZE WM: the display of an X server of SIZE (started on first use, then kept) into
+# the variable screen_display; WM "wm" runs matchbox-window-manager on it, "bare" none (matchbox
+# stretches every window to the screen, so window sizes are measured without it).
+declare -A screens
+screen() {
+    local key="$1-$2"
+    if [ -z "${screens[$key]:-}" ]; then
+        start_xvfb "$work" "screen-$key" 24 "$1" || { fail "no $1 X server"; return 1; }
+        screens[$key]=$xdisplay
+        if [ "$2" = wm ]; then
+            command -v matchbox-window-manager > /dev/null || { fail "no window manager"; return 1; }
+            DISPLAY=$xdisplay matchbox-window-manager -use_titlebar no > "$work/wm-$key.log" 2>&1 &
+            own $!
+            sleep 0.5
+        fi
+    fi
+    screen_display=${screens[$key]}
+}
+
+# ask_to_close: sends every window of the demo the window manager's close request
+# (WM_DELETE_WINDOW), as its close button or Alt+F4 would.
+ask_to_close() {
+    local id ids
+    ids=$(xdotool search --name '^ORVA4018$' 2> /dev/null) || return 1
+    for id in $ids; do python3 "$root/tests/e2e/close_window.py" "$id" || return 1; done
+}
+
+# shows NAME SIZE WM PLACE FACTOR PALETTE [OPTION...]: the demo with the options on a SIZE
+# screen shows the picture at PLACE (WxH+X+Y) in FACTOR x FACTOR blocks and palette PALETTE (its
+# first code), then ends with status 0 when asked to close.
+shows() {
+    local name=$1 size=$2 wm=$3 place=$4 factor=$5 want=$6
+    shift 6
+    screen "$size" "$wm" || return
+    local -x DISPLAY=$screen_display
+    demo_args=("$@")
+    start "$name" "$root/data"
+    demo_args=()
+    wait_picture "$name" 10 || return
+    picture_at "$name" "$place" "$factor"
+    [ "$palette" = "$want" ] || fail "$name: palette $palette, not $want"
+    closes_with_status_0 ask_to_close
+}
+
+case_full_screen_1920() {
+    shows full-1920 1920x1080 wm 1280x800+320+140 2 4 --palette 1
+}
+case_full_screen_3840() {
+    shows full-3840 3840x2160 wm 3200x2000+320+80 5 8 --palette 2
+}
+case_full_screen_fit_and_once() {
+    shows fit-1920 1920x1080 wm 1728x1080+96+0 1 0 --scale fit --palette 0
+    shows once-1920 1920x1080 wm 640x400+640+340 1 4 --scale 1 --palette 1
+    shows thrice-3840 3840x2160 wm 1920x1200+960+480 3 0 --scale 3 --palette 0
+}
+
+# window_is NAME SIZE WXH [OPTION...]: --window with the options on a SIZE screen without a
+# window manager is a window of WXH at the screen's top-left corner, filled by the picture in
+# sharp blocks, and closes with status 0.
+window_is() {
+    local name=$1 size=$2 want=$3 factor
+    shift 3
+    screen "$size" bare || return
+    local -x DISPLAY=$screen_display
+    demo_args=(--window "$@")
+    start "$name" "$root/data"
+    demo_args=()
+    the_window 10 || return
+    [ "$(window_size "$window")" = "$want" ] ||
+        fail "$name: a window of $(window_size "$window"), not $want"
+    wait_picture "$name" 10 || return
+    factor=$((${want%x*} / 640))
+    picture_at "$name" "$want+0+0" "$factor"
+    closes_with_status_0 ask_to_close
+}
+
+case_window_sizes() {
+    window_is window-1920 1920x1080 1280x800
+    window_is window-once 1920x1080 640x400 --scale 1
+    window_is window-thrice 3840x2160 1920x1200 --scale 3
+    window_is window-3840 3840x2160 2560x1600
+}
+
+# sdl12-compat stretched the small mode over the screen, smoothed; now it fills as much of the
+# screen as before, sharp.
+case_compat_fills_sharp() {
+    local compat
+    compat=$("$root/tests/support/sdl12-compat.sh" "$build/sdl12-compat" 2> "$work/compat.err") || {
+        note "sdl12-compat could not be unpacked, case not run: $(head -c 200 "$work/compat.err")"
+        return
+    }
+    local -x LD_LIBRARY_PATH=$compat
+    shows compat-1920 1920x1080 wm 1728x1080+96+0 1 8 --palette 2
+}
+
 run_case "scene moves, holds its colours, keeps running after space and other keys, Escape ends it" \
     case_moving_scene
 run_case "--fps 60 --window: the scene moves in a window, space goes on, q ends it" \
@@ -229,5 +329,14 @@ run_case "SIGTERM ends it through its tear-down with status 143" case_sigterm
 run_case "its X server going away ends it with status 1 and one line" case_x_server_lost
 run_case "no DISPLAY: status 1 and one line naming SDL_VIDEODRIVER" case_no_display
 run_case "SDL_VIDEODRIVER=dummy is honoured" case_named_dummy_driver
+run_case "1920x1080 full screen: 1280x800 at (320, 140), 2x2 blocks, palette 1, closes with 0" \
+    case_full_screen_1920
+run_case "3840x2160 full screen: 3200x2000 at (320, 80), 5x5 blocks, palette 2, closes with 0" \
+    case_full_screen_3840
+run_case "--scale fit fills the height, --scale 1 is 640x400 in the middle, --scale 3" \
+    case_full_screen_fit_and_once
+run_case "--window: 1280x800 on 1920x1080, --scale 1 640x400; 2560x1600 and --scale 3 on 3840x2160" \
+    case_window_sizes
+run_case "on sdl12-compat full screen fills 1728x1080 of 1920x1080, sharp" case_compat_fills_sharp
 
 cases_end

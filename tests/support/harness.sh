@@ -163,8 +163,8 @@ cell_colours() {
         -unique-colors -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | grep -vx '#000000' | sort -u
 }
 
-# read_scene_colours FONT: sets frame_colour (the logo frame's '|' glyph) and palette_colours
-# (the tile colours of each palette, by its first code). Returns 1 with a note when the font
+# read_scene_colours FONT: sets frame_colour (the logo frame's '|' glyph), palette_colours
+# (the tile colours of each palette, by its first code) and font_colours (all of the font's). Returns 1 with a note when the font
 # does not give one frame colour.
 read_scene_colours() {
     local font=$1 first c
@@ -175,6 +175,8 @@ read_scene_colours() {
             cell_colours "$font" "$c"
         done | sort -u)
     done
+    # Every colour of the font, black included: what a sharp picture is made of.
+    font_colours=$(convert "$font" -unique-colors -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | sort -u)
     [ "$(echo "$frame_colour" | wc -l)" -eq 1 ] && [ -n "$frame_colour" ] && return 0
     note "cannot read the '|' glyph's colour from $font"
     return 1
@@ -230,6 +232,99 @@ moving_in_one_palette() {
     scene_palette "$name-2" || return 1
     [ "$palette" = "$first" ] || fail "the palette changed while running ($first, then $palette)"
     differ "$name-1" "$name-2"
+}
+
+# ---- the picture on a larger screen ----
+
+# wait_picture NAME SECONDS: takes screenshots work/NAME.png until one shows colour, for up to
+# SECONDS. Returns 1, failing, when none does.
+wait_picture() {
+    local _
+    for _ in $(seq $(($2 * 5))); do
+        running || { fail "$1: the demo ended before it showed a picture"; return 1; }
+        shot "$1"
+        [ "$(colours "$1")" != "#000000" ] && { sleep 0.3; shot "$1"; return 0; }
+        sleep 0.2
+    done
+    fail "$1: no picture within $2 s"
+    return 1
+}
+
+# picture_at NAME WxH+X+Y FACTOR: the screenshot work/NAME.png shows the picture at that place
+# and size and nothing outside it (black), the picture reaching each of its four edges, every
+# FACTOR x FACTOR block of it one colour (FACTOR 1: no check), in the colours of one palette
+# (sets palette, as scene_palette does).
+picture_at() {
+    local name=$1 place=$2 factor=$3 w h x y outside edge
+    IFS='x+' read -r w h x y <<< "$place"
+    convert "$work/$name.png" -crop "$place" +repage "$work/$name-picture.png"
+    outside=$(convert "$work/$name.png" -fill black -draw "rectangle $x,$y $((x + w - 1)),$((y + h - 1))" \
+        -unique-colors -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | sort -u)
+    [ "$outside" = "#000000" ] || fail "$name: colour outside $place (${outside//$'\n'/ })"
+    for edge in "${w}x2+0+0" "${w}x2+0+$((h - 2))" "2x${h}+0+0" "2x${h}+$((w - 2))+0"; do
+        [ "$(convert "$work/$name-picture.png" -crop "$edge" +repage -unique-colors -depth 8 txt:- |
+            grep -o '#[0-9A-F]\{6\}' | sort -u)" != "#000000" ] ||
+            fail "$name: the picture does not reach its edge $edge of $place"
+    done
+    if [ "$factor" -gt 1 ]; then
+        # Sampled down to one pixel a block and back up, a picture of sharp blocks is itself.
+        local differing
+        differing=$(convert "$work/$name-picture.png" -sample "$((w / factor))x$((h / factor))!" \
+            -sample "${w}x${h}!" "$work/$name-blocks.png" &&
+            compare -metric AE "$work/$name-picture.png" "$work/$name-blocks.png" null: 2>&1)
+        [ "$differing" = 0 ] ||
+            fail "$name: $differing pixels differ from $factor x $factor blocks of one colour"
+    fi
+    scene_palette "$name-picture"
+    # Sharp: no colour that the font does not have (a smoothed picture blends them).
+    local foreign
+    foreign=$(comm -23 <(colours "$name-picture") <(echo "$font_colours"))
+    [ -z "$foreign" ] || fail "$name: colours the font does not have (${foreign//$'\n'/ }): blurred?"
+}
+
+# window_size ID: the window's size, WxH.
+window_size() {
+    xdotool getwindowgeometry "$1" 2> /dev/null | grep -o '[0-9]*x[0-9]*$'
+}
+
+# the_window SECONDS: sets window to the id of the demo's window once it has left its first
+# 256 x 256 size, waiting up to SECONDS (then 0.3 s more, for its first frames).
+the_window() {
+    local id size
+    window=""
+    for _ in $(seq $(($1 * 10))); do
+        running || { fail "the demo ended during set-up"; return 1; }
+        for id in $(xdotool search --name '^ORVA4018$' 2> /dev/null); do
+            size=$(window_size "$id")
+            if [ -n "$size" ] && [ "$size" != 256x256 ] && [ "$size" != 1x1 ]; then
+                window=$id
+                sleep 0.3
+                return 0
+            fi
+        done
+        sleep 0.1
+    done
+    fail "no window named ORVA4018 within $1 s"
+    return 1
+}
+
+# closes_with_status_0 HOW...: runs HOW (a command that asks the demo's window to close) and
+# expects the demo gone within three seconds, status 0.
+closes_with_status_0() {
+    local status
+    "$@" || { fail "could not ask the window to close ($*)"; return 1; }
+    for _ in $(seq 150); do
+        running || break
+        sleep 0.02
+    done
+    if running; then
+        fail "still running 3 s after its close request"
+        return 1
+    fi
+    wait "$demo_pid"
+    status=$?
+    demo_pid=""
+    [ "$status" -eq 0 ] || fail "the close request ended it with status $status, not 0"
 }
 
 # ---- the cases ----
