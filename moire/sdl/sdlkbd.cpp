@@ -99,6 +99,10 @@ void SDLKBDGetKey(SDLKBD* keyboard) {
         switch (event.type) {
             case SDL_KEYDOWN: {
                 const SDLKey sym = moire::sdl_internal::desktopKey(event.key.keysym.sym);
+                // Alt+F4 is the desktop's close request; where no window manager takes it
+                // first (SDL's full-screen windows on Windows keep the system keys), it comes
+                // here as keys.
+                if (sym == SDLK_F4 && (event.key.keysym.mod & KMOD_ALT) != 0) closeRequested = true;
                 keyboard->keyBuffer[0] = static_cast<std::uint8_t>(sym & 0xFF);
                 if constexpr (kTrace) {
                     std::printf("keyName=%s\n", SDL_GetKeyName(sym));

@@ -28,7 +28,8 @@ void SDLKBDFree(SDLKBD** keyboard);
 
 // Takes every pending SDL event; key presses and releases set the key code, others are
 // dropped. Then, when the poll took SDL's quit event (the window's close request: its close
-// button, Alt+F4, the window manager's close) or once SDLKBDRequestQuit has been called, leaves
+// button, Alt+F4, the window manager's close) or a press of F4 with Alt held (Alt+F4 that no
+// window manager took first), or once SDLKBDRequestQuit has been called, leaves
 // Escape's code 27, so that the program ends as its quit key ends it. Does nothing when no
 // display exists or the keyboard is null.
 void SDLKBDGetKey(SDLKBD* keyboard);

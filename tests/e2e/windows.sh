@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The Windows programs as a person meets them, under Wine, a virtual X server and a window
-# manager: the demo's scene, keys and output files, and the tools' bytes against Linux's.
+# manager: the demo's scene, keys and output files, the picture on a 1920 x 1080 desktop (a
+# Wine virtual desktop in a prefix of its own, wine-desktop/) and its close request, and the
+# tools' bytes against Linux's.
 #
 #   tests/e2e/windows.sh [WINDOWS_BUILD] [LINUX_BUILD]
 #
@@ -32,7 +34,10 @@ done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/moire-windows-e2e.XXXXXX")
 # The Windows processes of this prefix, should one outlive the loader that was killed.
-at_end() { WINEPREFIX="$winbuild/wine" wineserver -k 2> /dev/null; }
+at_end() {
+    WINEPREFIX="$winbuild/wine" wineserver -k 2> /dev/null
+    [ ! -e "$winbuild/wine-desktop" ] || WINEPREFIX="$winbuild/wine-desktop" wineserver -k 2> /dev/null
+}
 # A demo killed under Wine leaves its wineserver to end as well.
 after_kill() { at_end; }
 
@@ -236,6 +241,103 @@ case_img_pipes() {
         fail "a missing file is not named with a reason: $(head -c 200 "$work/missing.err")"
 }
 
+# ---- on a 1920 x 1080 desktop ----
+
+# A Wine prefix of its own whose programs run in a virtual desktop of 1920 x 1080, as on a
+# desktop of today (a prefix of its own, so that the other cases keep theirs as it is), on an X
+# server that holds it. `wine explorer /desktop=moire,1920x1080 moire.exe` shows the same, but
+# its status is explorer's, not the program's.
+desktop_ready() {
+    [ -n "${desktop_wine:-}" ] && return 0
+    desktop_wine=("$root/tests/support/wine.sh" "$winbuild/wine-desktop")
+    start_xvfb "$work" desktop 24 1920x1080 || { fail "no 1920x1080 X server"; return 1; }
+    desktop_display=$xdisplay
+    DISPLAY=$desktop_display "${desktop_wine[@]}" reg add 'HKCU\Software\Wine\Explorer' \
+        /v Desktop /d moire /f > "$work/desktop.reg" 2>&1 &&
+        DISPLAY=$desktop_display "${desktop_wine[@]}" reg add \
+            'HKCU\Software\Wine\Explorer\Desktops' /v moire /d 1920x1080 /f >> "$work/desktop.reg" 2>&1 ||
+        { fail "cannot set the prefix's virtual desktop: $(head -c 200 "$work/desktop.reg")"; return 1; }
+}
+
+# on_desktop NAME OPTION...: moire.exe with the options in that desktop, as start runs it.
+on_desktop() {
+    local name=$1 dir="$work/$1"
+    shift
+    mkdir -p "$dir"
+    cp "$bin/moire.exe" "$font" "$dir/"
+    (cd "$dir" && exec env DISPLAY="$desktop_display" "${desktop_wine[@]}" ./moire.exe "$@" \
+        > "$work/$name.wine.out" 2>&1 < /dev/null) &
+    demo_pid=$!
+}
+
+# Alt+F4, the desktop's close request for a full-screen program.
+alt_f4() {
+    DISPLAY=$desktop_display xdotool keydown alt keydown F4 && sleep 0.2 &&
+        DISPLAY=$desktop_display xdotool keyup F4 keyup alt
+}
+
+case_desktop_full_screen() {
+    desktop_ready || return
+    on_desktop desktop-full --palette 1
+    local -x DISPLAY=$desktop_display
+    wait_picture desktop-full 30 || return
+    picture_at desktop-full 1280x800+320+140 2
+    [ "$palette" = 4 ] || fail "palette $palette, not 4"
+    closes_with_status_0 alt_f4
+    no_files desktop-full
+}
+
+# The window's frame, as Wine 8 draws it: 3 pixels each side and below, 22 above with the
+# title bar, its close button at 14 from the right, 10 from the top.
+frame_sides=3
+frame_top=22
+
+# window_box NAME: sets box_w, box_h, box_x, box_y to the window's box in the screenshot work/NAME.png,
+# the only thing on Wine's plain desktop.
+window_box() {
+    read -r box_w box_h box_x box_y <<< "$(convert "$work/$1.png" -trim -format '%w %h %X %Y' info:)"
+    box_x=${box_x#+}
+    box_y=${box_y#+}
+}
+
+click_close_button() {
+    DISPLAY=$desktop_display xdotool mousemove $((box_x + box_w - 14)) $((box_y + 10)) click 1
+}
+
+# desktop_window NAME WXH PALETTE OPTION...: --window with the options is a window whose
+# picture is WXH in sharp blocks, in palette PALETTE; its close button ends it with 0.
+desktop_window() {
+    local name=$1 want=$2 want_palette=$3 w h
+    shift 3
+    desktop_ready || return
+    on_desktop "$name" --window "$@"
+    local -x DISPLAY=$desktop_display
+    wait_picture "$name" 30 || return
+    window_box "$name"
+    w=$((box_w - 2 * frame_sides))
+    h=$((box_h - frame_top - frame_sides))
+    [ "${w}x$h" = "$want" ] || fail "$name: a window of ${w}x$h inside its frame, not $want"
+    convert "$work/$name.png" -crop "$want+$((box_x + frame_sides))+$((box_y + frame_top))" \
+        +repage "$work/$name-client.png"
+    local factor=$((${want%x*} / 640))
+    if [ "$factor" -gt 1 ]; then
+        local differing
+        differing=$(convert "$work/$name-client.png" -sample "640x400!" -sample "$want!" \
+            "$work/$name-blocks.png" &&
+            compare -metric AE "$work/$name-client.png" "$work/$name-blocks.png" null: 2>&1)
+        [ "$differing" = 0 ] || fail "$name: $differing pixels differ from sharp blocks"
+    fi
+    scene_palette "$name-client"
+    [ "$palette" = "$want_palette" ] || fail "$name: palette $palette, not $want_palette"
+    closes_with_status_0 click_close_button
+    no_files "$name"
+}
+
+case_desktop_windows() {
+    desktop_window desktop-window 1280x800 8 --palette 2
+    desktop_window desktop-window-once 640x400 0 --scale 1 --palette 0
+}
+
 run_case "scene in the font's colours and moving, space goes on, Escape ends it with 0" \
     case_moving_scene
 run_case "q ends it with 0" case_quit_q
@@ -246,6 +348,10 @@ run_case "SDL_VIDEODRIVER=nonexistent: status 1, the reason in stderr.txt and a 
     case_no_video_driver
 run_case "--version and --help in stdout.txt with 0 in Windows' words, a bad option's reason in stderr.txt and a message box with 2" \
     case_options
+run_case "1920x1080 desktop, full screen: 1280x800 at (320, 140), 2x2 blocks, Alt+F4 ends it with 0" \
+    case_desktop_full_screen
+run_case "1920x1080 desktop, --window: 1280x800, --scale 1 640x400; the close button ends it with 0" \
+    case_desktop_windows
 run_case "moire-shot.exe frames equal Linux's byte for byte, to a file and through '-'" \
     case_shot_equals_linux
 run_case "moire-img.exe pipes keep the bytes; a missing file gives status 1 and the reason" \
