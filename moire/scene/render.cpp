@@ -168,6 +168,33 @@ void putCell(const IMG* glyphs, std::int64_t sx, std::int64_t sy, std::uint32_t*
         std::memset(dst + last, 0, static_cast<std::size_t>(w - last) * sizeof(std::uint32_t));
     }
 }
+
+// The same as putCell for count cells side by side, when every one is whole (8 pixels wide,
+// inside the font image and the target, which is room pixels wide from dst): written a pixel
+// row at a time across all of them, so that the target's memory is written front to back, as
+// a copy writes it. (A screen's memory that the display server reads between frames is slow to
+// take scattered writes.) False, with nothing written, when a cell is not whole.
+bool putWholeRows(const IMG* glyphs, const IMGBLITFROM* from, std::int32_t count,
+                  std::uint32_t* dst, std::size_t stride, std::int32_t h, std::int32_t room) {
+    if (std::int64_t{count} * kCellStep > room) return false;
+    const std::int64_t fontWidth = glyphs->width, fontHeight = glyphs->height;
+    const std::uint32_t* rows[kPiece];
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::int64_t sx = from[i].sx, sy = from[i].sy;
+        if (sx < 0 || sy < 0 || sx + kCellStep > fontWidth || sy + h > fontHeight) return false;
+        rows[i] = glyphs->pixels +
+                  static_cast<std::size_t>(sy) * static_cast<std::size_t>(fontWidth) +
+                  static_cast<std::size_t>(sx);
+    }
+    const auto sourceStride = static_cast<std::size_t>(fontWidth);
+    for (std::int32_t j = 0; j < h; ++j, dst += stride) {
+        std::uint32_t* to = dst;
+        for (std::int32_t i = 0; i < count; ++i, to += kCellStep)
+            std::memcpy(to, rows[i] + static_cast<std::size_t>(j) * sourceStride,
+                        kCellStep * sizeof(std::uint32_t));
+    }
+    return true;
+}
 }  // namespace
 
 void SCENERenderScreenCleared(IMG* target, const TXTSCR* screen, const FONT* font) {
@@ -202,6 +229,9 @@ void SCENERenderScreenCleared(IMG* target, const TXTSCR* screen, const FONT* fon
         for (std::int32_t first = 0; first < columns; first += kPiece) {
             const std::int32_t count = std::min(kPiece, columns - first);
             originOf.fill(cells + first, count, from);
+            if (putWholeRows(font->image, from, count, band + first * kCellStep, stride, h,
+                             width - first * kCellStep))
+                continue;
             for (std::int32_t i = 0; i < count; ++i) {
                 const std::int32_t x = (first + i) * kCellStep;
                 putCell(font->image, from[i].sx, from[i].sy, band + x, stride,
