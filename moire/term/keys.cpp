@@ -1,4 +1,4 @@
-#include "moire/term/keys.h"
+#include "moire/term/keys_internal.h"
 
 namespace {
 constexpr unsigned char kInterrupt = 3;

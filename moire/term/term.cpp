@@ -3,10 +3,10 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "moire/term/keys.h"
+#include "moire/term/keys_internal.h"
 #include "moire/term/look.h"
 #include "moire/term/tty_internal.h"
-#include "moire/util/alloc.h"
+#include "moire/util/alloc_internal.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "moire/util/alloc.h"
+#include "moire/util/alloc_internal.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "moire/term/colour.h"
-#include "moire/term/keys.h"
+#include "moire/term/keys_internal.h"
 
 namespace {
 
