@@ -9,6 +9,7 @@
 #include "moire/demo/pace.h"
 #include "moire/scene/scene.h"
 #include "moire/sdl/sdlsys.h"
+#include "moire/term/term.h"
 
 namespace {
 constexpr std::int32_t kDisplayWidth = moire::scene::kDisplayWidth;
@@ -30,6 +31,8 @@ struct Demo {
     SDLKBD* keyboard = nullptr;
     IMG* frame = nullptr;
     SCENE* scene = nullptr;  // font, text screen, layers, scroller, logo indices
+    TERM* term = nullptr;    // the terminal shown in instead of the display, with its keys
+    bool still = false;      // the first frame is held
     std::int8_t quit = kRun;
     PACE pace = PACEMake(0);  // when the next frame is due
     bool ready = false;       // set-up made a visible display and a keyboard
@@ -59,15 +62,37 @@ int DemoMain(int /*argc*/, char** /*argv*/) {
     return 0;
 }
 
-void DemoInit() {
-    // A run starts from the program-start state, also when one process holds several runs.
-    demo.quit = kRun;
-    demo.passes = 0;
-    demo.inPass = false;
-    demo.ready = false;
-    const DemoOptions& options = DemoCurrentOptions();
-    demo.pace = PACEMake(options.fps);
+namespace {
 
+// Makes the scene with its palette (drawn at random unless the options name one) at the first
+// frame the options ask for. False, after one line on standard error, when it cannot be made.
+// Either way the caller releases what was made (abandonSetUp) when set-up stops.
+bool makeScene(const DemoOptions& options) {
+    // A scene with a part missing would show a picture that is not the demo's, and the only
+    // cause is want of memory: stop as for the frame image. The scene reports once (IMGError).
+    demo.scene = SCENENew();
+    if (demo.scene == nullptr) {
+        std::fprintf(stderr, "moire: cannot make the scene: out of memory\n");
+        return false;
+    }
+    // A missing font image is reported by the reader and leaves every frame black; the
+    // demo still runs and its keys still work.
+    SCENEMakeFont(demo.scene, moire::scene::kFontFile);
+
+    std::srand(SDLSYSTicks());
+
+    if (!SCENEBuild(demo.scene)) {
+        std::fprintf(stderr, "moire: cannot make the scene: out of memory\n");
+        return false;
+    }
+    SCENESetPalette(demo.scene, options.palette >= 0 ? options.palette : std::rand());
+    SCENESeek(demo.scene, options.frame);
+    return true;
+}
+
+// The SDL display, its keyboard and the frame image. False, after one line on standard error,
+// when nothing could be seen or no key could arrive.
+bool makeDisplay(const DemoOptions& options) {
     // Before the display exists: its first mode is already a window then.
     SDLDPYSetWindowed(options.window);
     demo.display = SDLDPYNew();
@@ -79,13 +104,11 @@ void DemoInit() {
     if (!SDLDPYHasScreen(demo.display)) {
         std::fprintf(stderr, "moire: cannot set the %dx%d video mode: %s\n", kDisplayWidth,
                      kDisplayHeight, SDLSYSReason());
-        abandonSetUp();
-        return;
+        return false;
     }
     if (demo.keyboard == nullptr) {
         std::fprintf(stderr, "moire: cannot make the keyboard\n");
-        abandonSetUp();
-        return;
+        return false;
     }
     // The picture's size, whatever the mode's: the display scales it. Without the frame image
     // nothing can be shown either. IMGNewSized reports a failure once (IMGNew then IMGSetSize
@@ -94,31 +117,41 @@ void DemoInit() {
     if (demo.frame == nullptr) {
         std::fprintf(stderr, "moire: cannot make the %dx%d frame image: %s\n", kDisplayWidth,
                      kDisplayHeight, IMGLastError());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void DemoInit() {
+    // A run starts from the program-start state, also when one process holds several runs.
+    demo.quit = kRun;
+    demo.passes = 0;
+    demo.inPass = false;
+    demo.ready = false;
+    const DemoOptions& options = DemoCurrentOptions();
+    demo.pace = PACEMake(options.terminal && !options.fpsGiven ? DemoTerminalFps : options.fps);
+    demo.still = options.still;
+
+    if (options.terminal) {
+        // The terminal shows the text screen through the font's looks: the scene comes first,
+        // and the terminal is taken over only once everything else is there.
+        if (!makeScene(options)) {
+            abandonSetUp();
+            return;
+        }
+        const char* reason = "";
+        demo.term = TERMOpen(demo.scene->font, &reason);
+        if (demo.term == nullptr) {
+            std::fprintf(stderr, "moire: cannot show the demo in the terminal: %s\n", reason);
+            abandonSetUp();
+            return;
+        }
+    } else if (!makeDisplay(options) || !makeScene(options)) {
         abandonSetUp();
         return;
     }
-
-    // A scene with a part missing would show a picture that is not the demo's, and the only
-    // cause is want of memory: stop as for the frame image. The scene reports once (IMGError).
-    demo.scene = SCENENew();
-    if (demo.scene == nullptr) {
-        std::fprintf(stderr, "moire: cannot make the scene: out of memory\n");
-        abandonSetUp();
-        return;
-    }
-    // A missing font image is reported by the reader and leaves every frame black; the
-    // demo still runs and its keys still work.
-    SCENEMakeFont(demo.scene, moire::scene::kFontFile);
-
-    std::srand(SDLSYSTicks());
-
-    if (!SCENEBuild(demo.scene)) {
-        std::fprintf(stderr, "moire: cannot make the scene: out of memory\n");
-        abandonSetUp();
-        return;
-    }
-    SCENESetPalette(demo.scene, options.palette >= 0 ? options.palette : std::rand());
-
     demo.ready = true;
 }
 
@@ -155,7 +188,7 @@ bool DemoLoopStep() {
     // The frame shown is the one composed before the advance, so the first frame shows every
     // motion at its first element.
     SCENECompose(demo.scene);
-    SCENEAdvance(demo.scene);
+    if (!demo.still) SCENEAdvance(demo.scene);
     DemoShowFrame();
     if (demo.quit == kRun) return true;
     demo.inPass = false;
@@ -169,6 +202,7 @@ void DemoDone() {
     if (demo.scene != nullptr) FONTFree(&demo.scene->font);
     SDLKBDFree(&demo.keyboard);
     SDLDPYFree(&demo.display);
+    TERMClose(&demo.term);
     // The rest of the scene too, so that a process that runs the demo more than once (the
     // tests do) loses nothing between runs.
     SCENEFree(&demo.scene);
@@ -179,6 +213,12 @@ bool DemoReady() {
 }
 
 void DemoShowFrame() {
+    if (demo.term != nullptr) {
+        // The terminal shows the text screen itself; no pixels are rendered.
+        TERMShow(demo.term, demo.scene->screen);
+        DemoHandleKey(TERMGetKey(demo.term));
+        return;
+    }
     // Drawn straight into the screen's memory where the screen takes the frame as it is, which
     // saves a copy of every frame; else into the frame image, which the display then shows.
     IMG screen{};

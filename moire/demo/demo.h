@@ -24,7 +24,12 @@ int DemoMain(int argc, char** argv);
 // cannot be set, the keyboard cannot be made, or the frame image or an object of the scene
 // cannot (those two reported once, IMGError), it writes one line on standard error naming the
 // reason, releases what it made and stops; DemoMain then returns 1. A font image that cannot
-// be read (reported once) leaves every frame black, and the demo runs.
+// be read (reported once) leaves every frame black, and the demo runs. The scene starts at the
+// options' first frame with their palette (else one drawn at random). Asked for the terminal,
+// it makes the scene and then takes over the terminal on standard output (TERMOpen) instead of
+// making a display, a keyboard and a frame image; when the terminal cannot be taken over, the
+// same one line and stop. The terminal is paced at DemoTerminalFps unless the options name a
+// pace.
 void DemoInit();
 
 // Runs passes of the frame loop until the quit flag's bit 0 is set, clearing the flag between
@@ -42,23 +47,25 @@ void DemoLoop();
 bool DemoStep();
 
 // One frame of the frame loop: begins a pass when none is running (the logo's base position),
-// waits for the frame's time when paced (DemoSetOptions), then composes, advances and shows it.
+// waits for the frame's time when paced (DemoSetOptions), then composes, advances (unless the
+// options hold the first frame still) and shows it.
 // False when the frame's key handling left the quit flag non-zero, which ends the pass; the next
 // call begins a new one.
 bool DemoLoopStep();
 
-// Releases the frame image, the font, the keyboard and the display, then the rest of the
-// scene (text screen, layers, scroller).
+// Releases the frame image, the font, the keyboard and the display, or gives the terminal back
+// (TERMClose), then the rest of the scene (text screen, layers, scroller).
 void DemoDone();
 
 // True from a DemoInit that made a visible display with a keyboard, the frame image and the
-// scene until DemoDone: the frame steps may run.
+// scene (or took over the terminal and made the scene) until DemoDone: the frame steps may run.
 bool DemoReady();
 
 // Renders the text screen onto black, straight into the screen's memory where the screen
 // takes the frame as it is (SDLDPYLendPicture), else into the frame image that it then shows;
 // presents it, polls the keyboard, hands the key code to DemoHandleKey and sets the key code
-// back to 0.
+// back to 0. In the terminal: shows the text screen there (TERMShow) and hands TERMGetKey's
+// code to DemoHandleKey.
 void DemoShowFrame();
 
 // Sets the quit flag to 1 for 27, 81 and 113 and to 2 for 32; every other code does nothing.

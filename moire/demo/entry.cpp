@@ -12,7 +12,10 @@
 //   then by the signal itself, so the shell reports 130 or 143;
 // - a lost X connection ends it at once with one line on standard error and status 1;
 // - when SDL, left to choose, picks a video driver that shows nothing, it says so and how to
-//   choose one, and ends with status 1 instead of running unseen.
+//   choose one, and ends with status 1 instead of running unseen;
+// - with no display, no SDL_VIDEODRIVER named and standard output a terminal, it shows the
+//   demo in that terminal (--terminal) rather than through one of SDL's text drivers; there the
+//   session catches the signals (SIGHUP too) and the demo ends by the one that stopped it.
 #include <SDL.h>
 
 #include <csignal>
@@ -27,6 +30,7 @@
 #include "moire/demo/platform_internal.h"
 #include "moire/sdl/sdldpy.h"
 #include "moire/sdl/sdlkbd.h"
+#include "moire/term/term.h"
 
 namespace {
 constexpr int kStandardOutput = 1;
@@ -34,11 +38,15 @@ constexpr int kStandardError = 2;
 
 // The demo's --help around the lines that differ between systems (platform_internal.h).
 constexpr const char kAbout[] =
-    "Usage: moire [--fps N] [--window] [--scale N|fit] [--palette P]\n"
+    "Usage: moire [--fps N] [--window] [--scale N|fit] [--palette P] [--terminal]\n"
+    "             [--frame N] [--still]\n"
     "Full-screen moire demo: three sliding checkerboards, a circling logo and a scroller.\n"
     "It runs as fast as the machine allows unless --fps paces it. The 640x400 picture is\n"
     "shown at the largest whole factor that fits the screen, centred on black, unless\n"
-    "--scale says otherwise; its palette is drawn at random unless --palette picks it.\n";
+    "--scale says otherwise; its palette is drawn at random unless --palette picks it.\n"
+    "--terminal shows the 80x50 text screen in the terminal instead, a character a cell; a\n"
+    "smaller terminal shows the middle, or below 38 lines two text rows to a line in\n"
+    "blocks, and says so on top.\n";
 
 constexpr const char kKeys[] =
     "\n"
@@ -106,6 +114,14 @@ bool haveDisplay() {
     return false;
 }
 
+// With no SDL_VIDEODRIVER named, no display and standard output a terminal, the terminal is
+// where the demo can be seen: SDL would pick one of its text drivers, which dither the pixels.
+bool terminalIsTheScreen() {
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (chosen != nullptr && *chosen != '\0') return false;
+    return !PlatformHasDisplay() && PlatformOutputIsTerminal();
+}
+
 int run(int argc, char** argv) {
     // Options are read, and help or the version answered, before anything of SDL starts.
     DemoOptions options;
@@ -113,23 +129,33 @@ int run(int argc, char** argv) {
             std::span<char* const>(argv, static_cast<std::size_t>(argc)), &options, printHelp)) {
         return *answer;
     }
+    if (!options.terminal) options.terminal = terminalIsTheScreen();
     DemoSetOptions(options);
     // Set before SDL starts, so SDL keeps its hands off both signals.
     PlatformCatchStopSignals(onStopSignal);
+    // In the terminal SDL starts no subsystem: only its clock paces the frames.
     if (SDL_Init(SDL_INIT_NOPARACHUTE) < 0) {
         std::fprintf(stderr, "moire: cannot initialise SDL: %s\n", SDL_GetError());
         return EXIT_FAILURE;
     }
     std::atexit(SDL_Quit);
-    if (!haveDisplay()) return EXIT_FAILURE;
-    SDLDPYSetLostHandler(onDisplayLost);
-    const int status = DemoMain(argc, argv);
-    if (gSignal != 0) {
+    if (!options.terminal) {
+        if (!haveDisplay()) return EXIT_FAILURE;
+        SDLDPYSetLostHandler(onDisplayLost);
+    }
+    int status = DemoMain(argc, argv);
+    // The terminal's session caught the signals while it lasted, Ctrl+C among them.
+    const int signal = gSignal != 0 ? gSignal : options.terminal ? TERMStopSignal() : 0;
+    if (signal != 0) {
         // Torn down like a quit; now end by the signal, as the one who sent it expects.
         SDL_Quit();
         std::fflush(nullptr);
-        PlatformEndBySignal(gSignal);
-        return 128 + gSignal;
+        PlatformEndBySignal(signal);
+        return 128 + signal;
+    }
+    if (options.terminal && TERMWentAway()) {
+        std::fprintf(stderr, "moire: the terminal went away\n");
+        status = EXIT_FAILURE;
     }
     return status;
 }

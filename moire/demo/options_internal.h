@@ -1,8 +1,8 @@
 // The demo program's command line, one row an option, read by the grammar every moire program
 // shares (moire/cli/cli.h): "--fps N" or "--fps=N" with N a decimal from 0 to DemoMaxFps,
 // "--window", "--scale N" (1 to SDLDPYMaxScale) or "--scale fit", "--palette P" (0 to
-// 2), and --help (-h) and --version. The program's entry reads it; a program built on the
-// library sets DemoOptions itself.
+// 2), "--terminal", "--frame N" (0 to DemoMaxFrame), "--still", and --help (-h) and --version. The
+// program's entry reads it; a program built on the library sets DemoOptions itself.
 #pragma once
 
 #include <optional>
@@ -23,10 +23,21 @@ inline bool DemoSetScale(DemoOptions& options, const char* value) {
     return n.has_value();
 }
 
+// --fps: the pace, and that it was given (the terminal's default differs from the desktop's).
+inline bool DemoSetFps(DemoOptions& options, const char* value) {
+    const auto n = cli::ParseInteger(value, 0, DemoMaxFps);
+    if (n) {
+        options.fps = static_cast<std::uint32_t>(*n);
+        options.fpsGiven = true;
+    }
+    return n.has_value();
+}
+
 inline constexpr cli::Option<DemoOptions> kDemoOptionTable[] = {
-    cli::Number<&DemoOptions::fps, 0, DemoMaxFps>(
-        "--fps", "N", "show N frames a second (0 to 1000; 0, the default: unpaced)",
-        "a number of frames a second from 0 to 1000"),
+    {"--fps", "N",
+     "show N frames a second (0 to 1000; 0: unpaced); by default unpaced,\n"
+     "30 in a terminal",
+     &DemoSetFps, "a number of frames a second from 0 to 1000"},
     cli::Switch<&DemoOptions::window>("--window",
                                       "show the picture in a window instead of full screen"),
     {"--scale", "N|fit",
@@ -35,8 +46,17 @@ inline constexpr cli::Option<DemoOptions> kDemoOptionTable[] = {
      "whole factor the screen or, in a window, the desktop takes",
      &DemoSetScale, "a whole factor from 1 to 16 or fit"},
     cli::Palette<&DemoOptions::palette>(),
+    cli::Switch<&DemoOptions::terminal>(
+        "--terminal",
+        "show the 80x50 text screen in this terminal, each cell as a character;\n"
+        "chosen by itself in a terminal with no display and no SDL_VIDEODRIVER"),
+    cli::Number<&DemoOptions::frame, 0, DemoMaxFrame>(
+        "--frame", "N", "start at frame N, as if N frames had been shown (0 to 2147483647)",
+        "a frame number from 0 to 2147483647"),
+    cli::Switch<&DemoOptions::still>("--still",
+                                     "hold the first frame: nothing moves; the keys still work"),
 };
-static_assert(DemoMaxFps == 1000 && SDLDPYMaxScale == 16,
+static_assert(DemoMaxFps == 1000 && SDLDPYMaxScale == 16 && DemoMaxFrame == 2147483647,
               "the help and the reasons above name the ranges");
 
 // Reads the program's arguments into *options. Empty when the demo is to run; otherwise the

@@ -1,6 +1,7 @@
 // What the demo's entry needs from the operating system beyond SDL: stop signals, quieting a
-// standard stream for a moment, whether standard output is a terminal, ending at once, telling
-// the user why it could not start, and the lines of its help that differ between systems.
+// standard stream for a moment, whether standard output is a terminal and a display is there,
+// ending at once, telling the user why it could not start, and the lines of its help that
+// differ between systems.
 // One implementation per system (posix/platform.cpp, windows/platform.cpp), chosen by the build;
 // only the demo program uses it, so it is not installed.
 #pragma once
@@ -17,6 +18,10 @@ void PlatformEndBySignal(int signal);
 
 // True when standard output is a terminal.
 bool PlatformOutputIsTerminal();
+
+// True when a display may be there to show a window on: on X11 and Wayland systems, when
+// DISPLAY or WAYLAND_DISPLAY names one; on Windows always.
+bool PlatformHasDisplay();
 
 // Writes size bytes of text on standard error and ends the process at once with status 1,
 // running no exit handlers: for a state in which nothing else can be done.

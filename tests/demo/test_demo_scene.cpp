@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -131,6 +132,51 @@ TEST(DemoScene, APaletteAskedForIsThePaletteShown) {
         DemoDone();
     }
     DemoSetOptions(DemoOptions{});
+}
+
+// The options' first frame and hold: every frame shows frame 593 of palette 1, as the scene
+// seeked there composes it, and nothing moves while the keys still end the run.
+TEST(DemoScene, AFirstFrameHeldStillShowsThatFrameEveryTime) {
+    SdlSession session;
+    ASSERT_TRUE(session.ok());
+    DemoOptions options;
+    options.frame = 593;
+    options.palette = 1;
+    options.still = true;
+    DemoSetOptions(options);
+    std::vector<std::int32_t> expected;
+    {
+        SCENE* scene = SCENENew();
+        ASSERT_NE(scene, nullptr);
+        ASSERT_TRUE(SCENEBuild(scene));
+        SCENESetPalette(scene, 1);
+        SCENESeek(scene, 593);
+        SCENEBeginPass(scene);
+        SCENECompose(scene);
+        expected.assign(scene->screen->cells, scene->screen->cells + 80 * 50);
+        SCENEFree(&scene);
+    }
+    struct Check {
+        std::vector<std::int32_t> expected;
+        int frames = 0;
+        int same = 0;
+    } check{expected};
+    DemoTestSetFrameHook(
+        [](void* context) {
+            auto* c = static_cast<Check*>(context);
+            const TXTSCR* screen = DemoTestScene()->screen;
+            // From the second frame on, the screen holds what the frame before composed.
+            if (c->frames++ > 0 &&
+                std::equal(c->expected.begin(), c->expected.end(), screen->cells))
+                ++c->same;
+            if (c->frames == 5) pushDown(SDLK_ESCAPE);
+        },
+        &check);
+    EXPECT_EQ(DemoMain(0, nullptr), 0);
+    DemoTestSetFrameHook(nullptr, nullptr);
+    DemoSetOptions(DemoOptions{});
+    EXPECT_EQ(check.frames, 5);
+    EXPECT_EQ(check.same, 4);
 }
 
 // Changes the working directory for one test and back.

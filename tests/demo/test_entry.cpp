@@ -40,7 +40,8 @@ TEST(Entry, HelpAndVersionAreAnsweredWithoutStartingTheDemo) {
         const char* option;
         const char* starts;
     } answers[] = {
-        {"--help", "Usage: moire [--fps N] [--window] [--scale N|fit] [--palette P]\n"},
+        {"--help",
+         "Usage: moire [--fps N] [--window] [--scale N|fit] [--palette P] [--terminal]\n"},
         {"--version", "moire (moire) "},
     };
     for (const auto& answer : answers) {

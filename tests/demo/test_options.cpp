@@ -140,4 +140,49 @@ TEST(DemoCommandLine, ScaleAndPalette) {
     }
 }
 
+// --terminal, --frame and --still: each sets its own field, and only --fps marks the pace as
+// given (the terminal's pace is its own otherwise).
+TEST(DemoCommandLine, TerminalFrameAndStill) {
+    const struct {
+        std::vector<std::string> args;
+        std::optional<int> status;
+        bool fpsGiven, terminal, still;
+        std::int64_t frame;
+    } rows[] = {
+        {{}, std::nullopt, false, false, false, 0},
+        {{"--fps", "0"}, std::nullopt, true, false, false, 0},
+        {{"--terminal"}, std::nullopt, false, true, false, 0},
+        {{"--terminal", "--frame", "593", "--still", "--palette", "1"},
+         std::nullopt,
+         false,
+         true,
+         true,
+         593},
+        {{"--frame=2147483647"}, std::nullopt, false, false, false, 2147483647},
+        {{"--frame", "2147483648"}, 2, false, false, false, 0},
+        {{"--frame", "-1"}, 2, false, false, false, 0},
+        {{"--still=1"}, 2, false, false, false, 0},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> args = row.args;
+        args.insert(args.begin(), "moire");
+        std::vector<char*> argv;
+        std::string shown;
+        for (std::string& arg : args) {
+            shown += "[" + arg + "]";
+            argv.push_back(arg.data());
+        }
+        SCOPED_TRACE(shown);
+        DemoOptions options;
+        std::optional<int> status;
+        StderrOf([&] { status = DemoReadCommandLine(argv, &options, fakeHelp); });
+        EXPECT_EQ(status, row.status);
+        if (status) continue;
+        EXPECT_EQ(options.fpsGiven, row.fpsGiven);
+        EXPECT_EQ(options.terminal, row.terminal);
+        EXPECT_EQ(options.still, row.still);
+        EXPECT_EQ(options.frame, row.frame);
+    }
+}
+
 }  // namespace

@@ -31,6 +31,14 @@ bool PlatformOutputIsTerminal() {
     return isatty(STDOUT_FILENO) != 0;
 }
 
+bool PlatformHasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') return true;
+    }
+    return false;
+}
+
 void PlatformAbort(const char* text, std::size_t size) {
     (void)!write(STDERR_FILENO, text, size);
     _exit(EXIT_FAILURE);
@@ -61,9 +69,13 @@ void PlatformTellFailure() {
 const char kPlatformHelpFiles[] =
     "It reads font8x8.ppm from the working directory: in the source tree run it from data/\n"
     "(make demo does); the installed moire starts it in its data folder, share/moire.\n"
-    "SDL_VIDEODRIVER chooses SDL's video driver (x11, wayland, ...); by default SDL picks one.\n";
+    "SDL_VIDEODRIVER chooses SDL's video driver (x11, wayland, ...); by default SDL picks one.\n"
+    "With no display (no DISPLAY or WAYLAND_DISPLAY) and no SDL_VIDEODRIVER, in a terminal,\n"
+    "it picks --terminal by itself. There its colours are 24-bit when COLORTERM says so, else\n"
+    "256 when TERM does, else 16; block characters where the locale says UTF-8.\n";
 
 const char kPlatformHelpStatus[] =
     "  0 after a quit key or the window's close request; 1 when there is no display to show\n"
-    "  the demo on, no video mode for the 640x400 picture can be set or the display goes\n"
-    "  away; 2 for a bad option; 130 and 143 after SIGINT and SIGTERM.\n";
+    "  the demo on, no video mode for the 640x400 picture can be set, the display or the\n"
+    "  terminal goes away; 2 for a bad option; 130 and 143 after SIGINT (or Ctrl+C in the\n"
+    "  terminal) and SIGTERM, 129 after SIGHUP.\n";

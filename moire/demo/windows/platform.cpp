@@ -26,6 +26,10 @@ bool PlatformOutputIsTerminal() {
     return _isatty(_fileno(stdout)) != 0;
 }
 
+bool PlatformHasDisplay() {
+    return true;  // the desktop is always there to show a window on
+}
+
 void PlatformAbort(const char* text, std::size_t size) {
     (void)!_write(_fileno(stderr), text, static_cast<unsigned>(size));
     _exit(EXIT_FAILURE);
@@ -74,8 +78,11 @@ const char kPlatformHelpFiles[] =
     "It reads font8x8.ppm from the folder it is started in: keep the font beside moire.exe\n"
     "and start moire.exe in that folder, as double-clicking it does. What it writes goes into\n"
     "stdout.txt and stderr.txt beside moire.exe; when it cannot start, a message box says why.\n"
-    "SDL_VIDEODRIVER chooses SDL's video driver: windib, the default, or directx.\n";
+    "SDL_VIDEODRIVER chooses SDL's video driver: windib, the default, or directx.\n"
+    "--terminal draws in the console it is started from (start /wait moire --terminal),\n"
+    "which must take escape sequences: Windows 10 and later.\n";
 
 const char kPlatformHelpStatus[] =
     "  0 after a quit key, Alt+F4 or the window's close button; 1 when no video mode for the\n"
-    "  640x400 picture can be set; 2 for a bad option.\n";
+    "  640x400 picture can be set or the console cannot show the terminal; 2 for a bad\n"
+    "  option; 130 after Ctrl+C or Ctrl+Break in the terminal.\n";
