@@ -14,6 +14,7 @@ test=(
     libgtest-dev libbenchmark-dev libstb-dev
     clang libclang-rt-14-dev
     xvfb xdotool x11-apps imagemagick netpbm valgrind matchbox-window-manager help2man python3
+    python3-pyte
 )
 case "${1:-}" in
     demo) shift; packages=("${demo[@]}" "$@") ;;
