@@ -6,7 +6,8 @@
 #
 # BUILD is the build folder (default build), built with the benchmarks; what is missing in it
 # is built first (a new one with the default preset). In order: the benchmarks (5 interleaved
-# repetitions), the frame rates under Xvfb (bench/fps.sh --rounds 5 --seconds 3), the soak
+# repetitions), the frame rates under Xvfb (bench/fps.sh --rounds 5 --seconds 3), the bytes
+# the terminal takes a frame (bench/terminal-bytes.py), the soak
 # (200,000 frames of moire-soak, then ctest's valgrind run of it) and the hostile inputs (each
 # run's time and peak, as the test of tests/tools/hostile.txt prints them), and moire-img line's
 # memory on a long line (bench/line-memory.sh). Each one's output
@@ -23,7 +24,7 @@ out=$(mktemp -d "${TMPDIR:-/tmp}/moire-measure.XXXXXX")
 
 [ -f "$build/CMakeCache.txt" ] || cmake --preset default -B "$build" > /dev/null
 cmake --build "$build" -j2 --target moire-bench moire moire-present-loop moire-frame-counter \
-    moire-soak moire-img tools_tests || exit 1
+    moire-term-bytes moire-soak moire-img tools_tests || exit 1
 
 failed=0
 # run NAME COMMAND...: the command's output into NAME.txt, and its status on the summary.
@@ -40,6 +41,7 @@ run() {
 run bench "$build/moire-bench" --benchmark_repetitions=5 \
     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 run fps bench/fps.sh --build "$build" --rounds 5 --seconds 3
+run terminal /usr/bin/python3 bench/terminal-bytes.py "$build" --seconds 10
 # From data/, so that the demo reads the shipped font as under make demo.
 run soak env -C data "$build/moire-soak" --frames 200000
 run soak-valgrind ctest --test-dir "$build" -R '^soak\.valgrind$' -V
