@@ -240,13 +240,13 @@ TEST(TermView, EveryFrameLeavesTheTerminalShowingTheScreen) {
 
 TEST(TermView, LooksAtEachDepthAndCharset) {
     ViewPtr truecolour(TERMVIEWNew(&ShippedLooks(), TERMDepth::True24, TERMCharset::Utf8));
-    EXPECT_EQ(truecolour->cells['A'], (TERMCELL{U'A', 0xECF0FF, 0x000000}));
+    EXPECT_EQ(truecolour->cells[std::int32_t{'A'}], (TERMCELL{U'A', 0xECF0FF, 0x000000}));
     EXPECT_EQ(truecolour->cells[32], (TERMCELL{U' ', kTermAnyColour, 0x000000}));
     EXPECT_EQ(truecolour->cells[2].glyph, kTermUpperEighth);
     // ASCII: a tile is a space in the tile's mean colour.
     ViewPtr ascii(TERMVIEWNew(&ShippedLooks(), TERMDepth::True24, TERMCharset::Ascii));
     EXPECT_EQ(ascii->cells[2], (TERMCELL{U' ', kTermAnyColour, ShippedLooks().code[2].mean}));
-    EXPECT_EQ(ascii->cells['A'], truecolour->cells['A']);
+    EXPECT_EQ(ascii->cells[std::int32_t{'A'}], truecolour->cells[std::int32_t{'A'}]);
     // 16 colours: no bright background; a bright solid colour is a full block of it.
     ViewPtr basic(TERMVIEWNew(&ShippedLooks(), TERMDepth::Basic16, TERMCharset::Utf8));
     for (std::int32_t code = 0; code < kTermCodes; ++code) {
@@ -258,7 +258,7 @@ TEST(TermView, LooksAtEachDepthAndCharset) {
     }
     // No usable looks: every code blank.
     ViewPtr none(TERMVIEWNew(nullptr, TERMDepth::Palette256, TERMCharset::Utf8));
-    EXPECT_EQ(none->cells['A'], (TERMCELL{U' ', kTermAnyColour, 16}));
+    EXPECT_EQ(none->cells[std::int32_t{'A'}], (TERMCELL{U' ', kTermAnyColour, 16}));
 }
 
 TEST(TermView, FitsOfSmallerAndLargerTerminals) {
@@ -383,7 +383,7 @@ TEST(TermView, OnlyWhatChangedIsWrittenAndAResizeDrawsAll) {
     EXPECT_LE(view->size, 8 + 8 + 8 + 2 + 2 * 16 + 4u);
     terminal.Feed(view->bytes, view->size);
     EXPECT_FALSE(terminal.Cleared());
-    EXPECT_TRUE(Shows(terminal.At(33, 17), view->cells['Z']));
+    EXPECT_TRUE(Shows(terminal.At(33, 17), view->cells[std::int32_t{'Z'}]));
     screen->cells[17 * 80 + 33] = 5;
     TERMVIEWFrame(view.get(), screen.get(), 0);
     terminal.Feed(view->bytes, view->size);
