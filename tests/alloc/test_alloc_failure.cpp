@@ -44,6 +44,7 @@
 #include "moire/img/writers.h"
 #include "moire/moire.hpp"
 #include "moire/scene/scene.h"
+#include "moire/term/view.h"
 #include "moire/text/font.h"
 #include "moire/text/txtscr.h"
 #include "moire/util/alloc_internal.h"
@@ -350,6 +351,28 @@ Outcome SceneSetUp(const Inputs& in) {
     return {made, Owed::One, fault};
 }
 
+// The terminal's view is silent: a view that cannot be made is null, and a frame that finds no
+// room for its cells or bytes is empty and leaves the next one to draw everything. A frame of
+// the size the view already has room for allocates nothing.
+Outcome TerminalView(const Inputs&) {
+    static std::int32_t cells[80 * 50];
+    for (std::int32_t i = 0; i < 80 * 50; ++i) cells[i] = i % 11;
+    TXTSCR screen{80, 50, cells};
+    TERMVIEW* view = TERMVIEWNew(nullptr, TERMDepth::True24, TERMCharset::Utf8);
+    if (view == nullptr) return {false, Owed::None};
+    TERMVIEWResize(view, 80, 50);
+    TERMVIEWFrame(view, &screen, 0);
+    const bool drawn = view->size > 0;
+    const char* fault = nullptr;
+    if (!drawn && view->drawn) fault = "an empty frame left the view taken as drawn";
+    cells[0] = 5;
+    const std::int64_t before = ALLOCCalls();
+    TERMVIEWFrame(view, &screen, 0);
+    if (drawn && ALLOCCalls() != before) fault = "a frame of the same size allocated";
+    TERMVIEWFree(&view);
+    return {drawn, Owed::None, fault};
+}
+
 #ifdef MOIRE_ALLOC_DEMO
 // The demo's whole set-up on SDL's dummy video driver, as the program makes it (the font from
 // the working directory), then one frame and the tear-down. A display, keyboard, frame image or
@@ -424,6 +447,7 @@ const Operation kOperations[] = {
     {"LayerEncodeP6", LayerEncodeP6},
     {"LayerRotate", LayerRotate},
     {"SceneSetUp", SceneSetUp},
+    {"TerminalView", TerminalView},
 #ifdef MOIRE_ALLOC_DEMO
     {"DemoSetUp", DemoSetUp},
 #endif
