@@ -85,8 +85,12 @@ class Writer {
         fg_ = bg_ = kTermAnyColour;
     }
 
-    void Put(std::int32_t x, std::int32_t y, const TERMCELL& cell) {
+    void Put(std::int32_t x, std::int32_t y, const TERMCELL& asked) {
         Move(x, y);
+        // The cell, or its twin in swapped colours where that needs fewer colour changes.
+        TERMCELL cell = asked;
+        TERMCELL twin{};
+        if (Twin(asked, &twin) && Cost(twin) < Cost(asked)) cell = twin;
         const bool fg = cell.glyph != U' ' && cell.fg != fg_;
         const bool bg = cell.glyph != kTermFullBlock && cell.bg != bg_;
         if (fg || bg) {
@@ -106,6 +110,43 @@ class Writer {
     std::size_t Size() const { return static_cast<std::size_t>(out_ - start_); }
 
   private:
+    // The same picture with the colours swapped: a space on a colour and a full block of it, a
+    // half or an edge block and its complement, a shade and the shade of the other share (the
+    // medium one its own twin). At 16 colours only where the new background is one of the dark
+    // eight.
+    bool Twin(const TERMCELL& cell, TERMCELL* twin) const {
+        static constexpr char32_t kPairs[][2] = {
+            {U' ', kTermFullBlock},
+            {kTermUpperHalf, kTermLowerHalf},
+            {kTermLeftHalf, kTermRightHalf},
+            {kTermUpperEighth, U'\u2587'},
+            {kTermRightEighth, U'\u2589'},
+            {kTermLightShade, kTermDarkShade},
+            {kTermMediumShade, kTermMediumShade},
+        };
+        for (const auto& pair : kPairs) {
+            for (int side = 0; side < 2; ++side) {
+                if (cell.glyph != pair[side]) continue;
+                *twin = {pair[1 - side], cell.bg, cell.fg};
+                if (twin->glyph == U' ') twin->fg = kTermAnyColour;
+                if (twin->glyph == kTermFullBlock) twin->bg = kTermAnyColour;
+                return depth_ != TERMDepth::Basic16 || twin->bg == kTermAnyColour || twin->bg < 8;
+            }
+        }
+        return false;
+    }
+
+    // The bytes a cell takes from here: its colour changes and its glyph.
+    std::size_t Cost(const TERMCELL& cell) const {
+        char scratch[kTermColourParameters];
+        std::size_t bytes = cell.glyph < 0x80 ? 1 : 3;
+        const bool fg = cell.glyph != U' ' && cell.fg != fg_;
+        const bool bg = cell.glyph != kTermFullBlock && cell.bg != bg_;
+        if (fg) bytes += TERMColourParameters(depth_, cell.fg, false, scratch) + 1;
+        if (bg) bytes += TERMColourParameters(depth_, cell.bg, true, scratch) + 1;
+        return bytes + (fg || bg ? 2 : 0);
+    }
+
     void Move(std::int32_t x, std::int32_t y) {
         if (x == x_ && y == y_) return;
         char text[32];

@@ -3,8 +3,10 @@
 //
 // Each text-screen cell becomes one terminal cell, as its look (look.h) says, in the colours of
 // the view's depth. A view remembers what the terminal shows and writes only the cells that
-// changed, moving the cursor and changing colours only where it must; a frame in which nothing
-// changed is no bytes at all. The bytes of a frame are wrapped in the synchronized-update
+// changed, moving the cursor and changing colours only where it must (a cell whose picture its
+// twin glyph draws in swapped colours, a space on a colour as a full block of it, an upper half
+// as a lower one, a light shade as a dark one, is written in the form that needs fewer colour
+// changes); a frame in which nothing changed is no bytes at all. The bytes of a frame are wrapped in the synchronized-update
 // sequences (terminals that know them show the frame at once, the others ignore them). The
 // first frame, and the first after a resize, a new fit or TERMVIEWForget, clears the terminal
 // and draws everything.

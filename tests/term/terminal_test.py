@@ -43,8 +43,10 @@ TEXT_COLOUR = (0xEC, 0xF0, 0xFF)
 BLACK = (0, 0, 0)
 
 # The block and shade characters, with the share of the cell (in 64ths) each draws in its ink.
+# A cell may take either of two forms that draw the same picture in swapped colours (a space
+# on a colour or a full block of it, an upper half or a lower one, ...): both are fine.
 SHARES = {"\u2588": 64, "\u2580": 32, "\u2584": 32, "\u258c": 32, "\u2590": 32,
-          "\u2594": 8, "\u2581": 8, "\u258f": 8, "\u2595": 8,
+          "\u2594": 8, "\u2581": 8, "\u258f": 8, "\u2595": 8, "\u2587": 56, "\u2589": 56,
           "\u2591": 16, "\u2592": 32, "\u2593": 48}
 
 failures = []
@@ -225,7 +227,8 @@ def check_cells(run, golden, font, what, first_row=0, top=0, lines=50, depth="24
             code = golden_code(ch)
             problem = None
             if code == 32:
-                if cell.data != " " or (depth == "24" and cell.bg != "000000"):
+                shown = cell.bg if cell.data == " " else cell.fg if cell.data == "\u2588" else None
+                if shown is None or (depth == "24" and shown != "000000"):
                     problem = "a blank"
             elif code >= 33:
                 if cell.data != ch:
@@ -397,9 +400,11 @@ def main():
             upper = means[golden_code(golden[1 + 2 * line][x])]
             lower = means[golden_code(golden[2 + 2 * line][x])]
             cell = run.screen.buffer[line][x]
-            fine = (cell.data == "\u2580" and cell.fg == hexcolour(upper) and
-                    cell.bg == hexcolour(lower)) or \
-                (cell.data == " " and upper == lower and cell.bg == hexcolour(lower))
+            top, bottom = hexcolour(upper), hexcolour(lower)
+            fine = (cell.data == "\u2580" and (cell.fg, cell.bg) == (top, bottom)) or \
+                (cell.data == "\u2584" and (cell.fg, cell.bg) == (bottom, top)) or \
+                (cell.data == " " and top == bottom == cell.bg) or \
+                (cell.data == "\u2588" and top == bottom == cell.fg)
             if not fine:
                 wrong += 1
                 if wrong <= 3:

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "moire/img/pnm.h"
@@ -165,19 +166,39 @@ const TERMLOOKS& ShippedLooks() {
     return looks;
 }
 
+// The same picture in one form: a glyph that draws the complement of another, in swapped
+// colours, is taken as that other (a full block of a colour as a space on it, a lower half as an
+// upper half, ...). The shades of a quarter and three quarters are each other's twins, the medium
+// shade its own: the one whose ink is the smaller colour value stands for both.
+TERMCELL Canonical(TERMCELL cell) {
+    static constexpr char32_t kPairs[][2] = {
+        {U' ', kTermFullBlock},          {kTermUpperHalf, kTermLowerHalf},
+        {kTermLeftHalf, kTermRightHalf}, {kTermUpperEighth, U'\u2587'},
+        {kTermRightEighth, U'\u2589'},   {kTermLightShade, kTermDarkShade},
+    };
+    for (const auto& pair : kPairs) {
+        if (cell.glyph == pair[1]) cell = {pair[0], cell.bg, cell.fg};
+    }
+    if (cell.glyph == kTermMediumShade && cell.fg > cell.bg) std::swap(cell.fg, cell.bg);
+    if (cell.glyph == U' ') cell.fg = kTermAnyColour;
+    return cell;
+}
+
 // Whether the terminal's cell shows what `want` describes: its glyph, and the colours that
-// glyph shows.
+// glyph shows, in either of the forms that draw the same picture.
 ::testing::AssertionResult Shows(const Shown& shown, const TERMCELL& want) {
-    if (shown.glyph != want.glyph) {
+    const TERMCELL have = Canonical({shown.glyph, shown.fg, shown.bg});
+    const TERMCELL wanted = Canonical(want);
+    if (have.glyph != wanted.glyph) {
         return ::testing::AssertionFailure()
                << "glyph U+" << std::hex << static_cast<std::uint32_t>(shown.glyph) << " for U+"
                << static_cast<std::uint32_t>(want.glyph);
     }
-    if (want.glyph != U' ' && shown.fg != want.fg) {
-        return ::testing::AssertionFailure() << "ink " << shown.fg << " for " << want.fg;
+    if (wanted.glyph != U' ' && have.fg != wanted.fg) {
+        return ::testing::AssertionFailure() << "ink " << have.fg << " for " << wanted.fg;
     }
-    if (want.glyph != kTermFullBlock && shown.bg != want.bg) {
-        return ::testing::AssertionFailure() << "background " << shown.bg << " for " << want.bg;
+    if (have.bg != wanted.bg) {
+        return ::testing::AssertionFailure() << "background " << have.bg << " for " << wanted.bg;
     }
     return ::testing::AssertionSuccess();
 }
@@ -299,6 +320,11 @@ TEST(TermView, FitsOfSmallerAndLargerTerminals) {
     EXPECT_EQ(odd.firstRow, 0);
 }
 
+// The cell a half block of these colours is: one colour alone is a space on it.
+TERMCELL Settle(const TERMCELL& cell) {
+    return cell.fg == cell.bg ? TERMCELL{U' ', kTermAnyColour, cell.bg} : cell;
+}
+
 // A screen whose every row is one code, so that each row can be told apart.
 ScreenPtr Striped(const std::vector<std::int32_t>& rowCodes) {
     ScreenPtr screen(TXTSCRNew());
@@ -351,16 +377,14 @@ TEST(TermView, SmallTerminalsShowTheirFitAndSaySoForAWhile) {
             const std::int32_t lower = rows[(2 + 2 * line) % rows.size()];
             const Shown& shown = terminal.At(3, line);
             SCOPED_TRACE(line);
-            if (shown.glyph == kTermUpperHalf) {
+            if (depth == TERMDepth::Basic16 && view->meanFg[upper] >= 8 &&
+                view->meanFg[upper] == view->meanFg[lower]) {
+                // One bright colour: a full block of it.
+                EXPECT_EQ(shown.glyph, kTermFullBlock);
                 EXPECT_EQ(shown.fg, view->meanFg[upper]);
-                EXPECT_EQ(shown.bg, view->meanBg[lower]);
-            } else if (shown.glyph == U' ') {
-                EXPECT_EQ(shown.bg, view->meanBg[lower]);
-                EXPECT_EQ(view->meanFg[upper], view->meanBg[lower]);
             } else {
-                ASSERT_EQ(shown.glyph, kTermFullBlock);
-                EXPECT_EQ(shown.fg, view->meanFg[upper]);
-                EXPECT_EQ(view->meanFg[upper], view->meanFg[lower]);
+                EXPECT_TRUE(Shows(
+                    shown, Settle({kTermUpperHalf, view->meanFg[upper], view->meanBg[lower]})));
             }
         }
     }
