@@ -216,7 +216,9 @@ void DemoShowFrame() {
     if (demo.term != nullptr) {
         // The terminal shows the text screen itself; no pixels are rendered.
         TERMShow(demo.term, demo.scene->screen);
-        DemoHandleKey(TERMGetKey(demo.term));
+        const std::int8_t key = TERMGetKey(demo.term);
+        // A stop signal that came before the terminal was taken over asked for the end too.
+        DemoHandleKey(SDLKBDQuitRequested() ? kKeyEscape : key);
         return;
     }
     // Drawn straight into the screen's memory where the screen takes the frame as it is, which

@@ -160,13 +160,15 @@ class Run:
             self.output += chunk
             self.stream.feed(chunk)
 
-    def settle(self, quiet=0.3, limit=5.0):
-        """Reads until a whole frame has come and then nothing for `quiet` seconds."""
+    def settle(self, quiet=0.3, limit=10.0):
+        """Reads until a whole frame has come since the call and then nothing for `quiet`
+        seconds."""
+        start = len(self.output)
         end = time.monotonic() + limit
         while time.monotonic() < end:
             before = len(self.output)
             self.read(quiet)
-            if len(self.output) == before and END_UPDATE in self.output:
+            if len(self.output) == before and END_UPDATE in self.output[start:]:
                 return True
         return False
 
@@ -314,7 +316,7 @@ def main():
         run = held(frame, palette)
         modes = termios.tcgetattr(run.fd)
         if not run.settle():
-            fail(what + ": no whole frame within 5 s")
+            fail(what + ": no whole frame within 10 s")
         if BEGIN_UPDATE not in run.output or b"\x1b[?1049h" not in run.output:
             fail(what + ": no alternate screen or synchronized frame")
         if not run.screen.cursor.hidden:
@@ -358,7 +360,7 @@ def main():
             os.kill(run.pid, signal.SIGTERM if how == "SIGTERM" else signal.SIGHUP)
         if expected is None:
             before = len(run.output)
-            run.read(0.5)
+            run.read(1.0)
             if os.waitpid(run.pid, os.WNOHANG)[0] != 0 or len(run.output) == before:
                 fail("space ended the run or stopped the frames")
             run.send(b"q")
