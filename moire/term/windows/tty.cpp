@@ -4,7 +4,9 @@
 // from, reached as CONOUT$ and CONIN$.
 #include <windows.h>
 
+#include <climits>
 #include <csignal>
+#include <cstdlib>
 
 #include "moire/term/tty_internal.h"
 
@@ -16,8 +18,9 @@ bool gAttached = false;
 DWORD gSavedOutputMode = 0;
 DWORD gSavedInputMode = 0;
 bool gInputModeSaved = false;
-UINT gSavedCodePage = 0;
 SHORT gColumns = 0, gLines = 0;
+wchar_t* gWide = nullptr;  // a frame in UTF-16; UTF-8 never takes fewer bytes than it has units
+std::size_t gWideCapacity = 0;
 
 volatile LONG gStop = 0;
 
@@ -78,8 +81,6 @@ bool TTYOpen(const char** reason) {
     gInputModeSaved = gInput != INVALID_HANDLE_VALUE && GetConsoleMode(gInput, &gSavedInputMode);
     // Keys one by one, unechoed, Ctrl+C among them; resizes as input events.
     if (gInputModeSaved) SetConsoleMode(gInput, ENABLE_WINDOW_INPUT);
-    gSavedCodePage = GetConsoleOutputCP();
-    SetConsoleOutputCP(CP_UTF8);
     gStop = 0;
     WindowSize(&gColumns, &gLines);
     SetConsoleCtrlHandler(OnControl, TRUE);
@@ -87,8 +88,10 @@ bool TTYOpen(const char** reason) {
 }
 
 void TTYClose() {
+    std::free(gWide);
+    gWide = nullptr;
+    gWideCapacity = 0;
     SetConsoleCtrlHandler(OnControl, FALSE);
-    if (gSavedCodePage != 0) SetConsoleOutputCP(gSavedCodePage);
     if (gInputModeSaved) SetConsoleMode(gInput, gSavedInputMode);
     SetConsoleMode(gOutput, gSavedOutputMode);
     CloseConsole();
@@ -117,18 +120,32 @@ TERMDepth TTYPlainDepth() {
 }
 
 TERMCharset TTYCharset() {
-    return TERMCharset::Utf8;  // the output code page is set to UTF-8 for the session
+    return TERMCharset::Utf8;  // written as UTF-16, which holds the block characters
 }
 
 TTYWriteResult TTYWrite(const char* bytes, std::size_t size) {
-    while (size > 0) {
+    // The console takes its characters as UTF-16 whatever its code page: a frame, whole UTF-8
+    // sequences only, is turned into that first, in a buffer that grows only with the frames.
+    if (size == 0) return TTYWriteResult::Done;
+    if (size > static_cast<std::size_t>(INT_MAX)) return TTYWriteResult::Gone;
+    if (size > gWideCapacity) {
+        auto* wide = static_cast<wchar_t*>(std::realloc(gWide, size * sizeof(wchar_t)));
+        if (wide == nullptr)
+            return TTYWriteResult::Interrupted;  // this frame is lost, not the terminal
+        gWide = wide;
+        gWideCapacity = size;
+    }
+    const int count = MultiByteToWideChar(CP_UTF8, 0, bytes, static_cast<int>(size), gWide,
+                                          static_cast<int>(gWideCapacity));
+    DWORD done = 0;
+    while (done < static_cast<DWORD>(count)) {
         DWORD written = 0;
-        const DWORD chunk = size > 1u << 20 ? 1u << 20 : static_cast<DWORD>(size);
-        if (!WriteFile(gOutput, bytes, chunk, &written, nullptr) || written == 0) {
+        if (!WriteConsoleW(gOutput, gWide + done, static_cast<DWORD>(count) - done, &written,
+                           nullptr) ||
+            written == 0) {
             return TTYWriteResult::Gone;
         }
-        bytes += written;
-        size -= written;
+        done += written;
     }
     return TTYWriteResult::Done;
 }
