@@ -16,7 +16,8 @@ for 10), FONT the font image the demo reads. Checks:
     under it; space ends no run;
   - a terminal smaller than 80 x 50: the middle rows as characters, or two rows a line in half
     blocks of the cells' mean colours, each said in the top line for a while; a resize is followed;
-  - with no display and no SDL_VIDEODRIVER the demo picks the terminal by itself.
+  - with no display and no SDL_VIDEODRIVER the demo picks the terminal by itself;
+  - no terminal on standard output, or TERM=dumb: one line and status 1.
 Exit status 0 when all pass, 1 on a failure, 77 (skipped) without python3-pyte.
 """
 
@@ -26,6 +27,7 @@ import pty
 import select
 import signal
 import struct
+import subprocess
 import sys
 import termios
 import time
@@ -446,6 +448,29 @@ def main():
     os.kill(run.pid, signal.SIGTERM)
     run.finish()
     run.close()
+
+    # No terminal to take over, or one that cannot place its cursor: one line and status 1,
+    # nothing written on standard output.
+    for what, env, stdout in [("standard output a pipe", {}, subprocess.PIPE),
+                              ("TERM=dumb", {"TERM": "dumb"}, None)]:
+        environment = dict(os.environ, LANG="C.UTF-8", **env)
+        if stdout is None:
+            # In a pseudo-terminal, so that only TERM is wrong.
+            run = Run(moire, ["--terminal"], env={"TERM": "dumb"})
+            status = run.finish()
+            out = run.output.decode("utf-8", "replace")
+            run.close()
+            if status != 1 or "cannot place its cursor" not in out or "\x1b[" in out:
+                fail("%s: status %s, said %r" % (what, status, out))
+            continue
+        done = subprocess.run([moire, "--terminal"], cwd=os.path.dirname(moire), env=environment,
+                              stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.PIPE,
+                              timeout=20)
+        said = done.stderr.decode()
+        if done.returncode != 1 or done.stdout != b"" or \
+                said != "moire: cannot show the demo in the terminal: standard output is not " \
+                        "a terminal\n":
+            fail("%s: status %d, wrote %r, said %r" % (what, done.returncode, done.stdout, said))
 
     if failures:
         print("terminal: %d failure(s)" % len(failures))
