@@ -6,10 +6,10 @@
 // changed, moving the cursor and changing colours only where it must (a cell whose picture its
 // twin glyph draws in swapped colours, a space on a colour as a full block of it, an upper half
 // as a lower one, a light shade as a dark one, is written in the form that needs fewer colour
-// changes); a frame in which nothing changed is no bytes at all. The bytes of a frame are wrapped in the synchronized-update
-// sequences (terminals that know them show the frame at once, the others ignore them). The
-// first frame, and the first after a resize, a new fit or TERMVIEWForget, clears the terminal
-// and draws everything.
+// changes); a frame in which nothing changed is no bytes at all. The bytes of a frame are wrapped
+// in the synchronized-update sequences (terminals that know them show the frame at once, the others
+// ignore them). The first frame, and the first after a resize, a new fit or TERMVIEWForget, clears
+// the terminal and draws everything.
 //
 // A terminal smaller than the text screen shows the best that fits (TERMFitScreen), and a
 // notice in the top line says which for the first three seconds.
