@@ -75,7 +75,10 @@ IMGROWS* IMGTextRowsNew(const char* text);
 // The same from an open stream, from its position on: the rows of IMGFromASCII of the
 // stream's bytes up to their first NUL, read as they come. The reader bounds itself (the
 // header within its first 1 MiB, no more than 64 KiB between two samples, nothing past the last
-// sample), so a stream that never ends costs no more than the image; a failed read fails.
+// sample), so a stream that never ends costs no more than the image; a failed read fails, and
+// so does the row that meets the text's end, when the text proves far too short for the samples
+// (the rule of IMGFromASCII, which a stream of unknown size, or a file with a NUL byte before
+// its end, can apply only there).
 IMGROWS* IMGTextRowsRead(std::FILE* stream);
 
 // The names the text rows had before they shared the one shape of moire/img/img.h.
