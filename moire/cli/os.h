@@ -86,9 +86,6 @@ std::FILE* UnnamedTemporary();
 // with errno.
 bool WriteStdout(const void* data, std::size_t size);
 
-// The size of the regular file the stream reads, or -1.
-long long FileSize(std::FILE* file);
-
 // The kind of file an open stream reads (Missing when it cannot be examined).
 Kind KindOfStream(std::FILE* file);
 

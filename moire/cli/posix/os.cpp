@@ -353,12 +353,6 @@ bool WriteStdout(const void* data, std::size_t size) {
     return WriteAll(STDOUT_FILENO, data, size);
 }
 
-long long FileSize(std::FILE* file) {
-    struct stat info;
-    if (::fstat(::fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
-    return static_cast<long long>(info.st_size);
-}
-
 Kind KindOfStream(std::FILE* file) {
     struct stat info;
     if (::fstat(::fileno(file), &info) != 0) return Kind::Missing;

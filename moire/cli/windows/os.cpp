@@ -158,14 +158,6 @@ bool WriteStdout(const void* data, std::size_t size) {
     return WriteAll(_fileno(stdout), data, size);
 }
 
-long long FileSize(std::FILE* file) {
-    struct _stat64 info;
-    if (_fstat64(_fileno(file), &info) != 0 || KindOfMode(info.st_mode) != Kind::Regular) {
-        return -1;
-    }
-    return static_cast<long long>(info.st_size);
-}
-
 Kind KindOfStream(std::FILE* file) {
     struct _stat64 info;
     if (_fstat64(_fileno(file), &info) != 0) return Kind::Missing;
