@@ -10,6 +10,7 @@ namespace cli {
 void StartTool(const char* name) {
     SetProgram(name);
     os::BinaryStandardStreams();
+    os::HoldClosedStandardStreams();
     os::OnInterrupt(os::RemoveRegistered);
 }
 
@@ -20,6 +21,10 @@ Input::~Input() {
 bool Input::Open(const char* arg) {
     name_ = InputName(arg);
     if (std::strcmp(arg, "-") == 0) {
+        if (os::StandardInputWasClosed()) {
+            Fail(name_, "not open (the program was started with it closed)");
+            return false;
+        }
         file_ = stdin;
     } else {
         // A FIFO blocks here until its writer comes; it is opened once, so no trial open can

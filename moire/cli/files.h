@@ -17,8 +17,9 @@
 namespace cli {
 
 // First thing in a tool's main (RunTool does it): SetProgram(name), the standard streams in
-// binary mode (os::BinaryStandardStreams) for image data through "-", and every signal that
-// ends the program made to remove its named new files first (os::OnInterrupt).
+// binary mode (os::BinaryStandardStreams) for image data through "-" and held when closed
+// (os::HoldClosedStandardStreams), and every signal that ends the program made to remove its
+// named new files first (os::OnInterrupt).
 void StartTool(const char* name);
 
 // A tool's whole main: StartTool(name), then run(argc, argv), whose status it returns. What
@@ -32,7 +33,8 @@ int RunTool(const char* name, int argc, char** argv, int (*run)(int argc, char**
 // cannot be read) are made on the same open that the reading uses, and File() is that stream,
 // unbuffered (the readers read whole blocks themselves). "-" is standard input, read in place
 // whatever it is (a file, a pipe, a terminal): the readers bound what they take of a stream
-// whose size no one knows. Open reports its failures itself.
+// whose size no one knows. Open reports its failures itself, standard input that is not open
+// among them.
 class Input {
   public:
     Input() = default;

@@ -94,6 +94,16 @@ Kind KindOfStream(std::FILE* file);
 // elsewhere there is no such mode and this does nothing.)
 void BinaryStandardStreams();
 
+// Puts the null device on each of standard input, output and error that the program was started
+// without (its descriptor not open), so that no file the program opens takes that descriptor:
+// a new file that took descriptor 0 would be read back as the input. The null device is
+// opened the other way round (for writing on standard input, for reading on the others), so
+// that using the stream fails as on a closed descriptor instead of giving or taking nothing.
+void HoldClosedStandardStreams();
+
+// True when HoldClosedStandardStreams found standard input closed.
+bool StandardInputWasClosed();
+
 // From now on, every signal that ends the program and can be caught calls cleanup and then
 // ends the program as the signal would: on POSIX systems SIGINT, SIGTERM, SIGHUP, SIGQUIT,
 // SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXFSZ, SIGXCPU, SIGVTALRM, SIGPROF, the real-time

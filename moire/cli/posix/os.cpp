@@ -361,6 +361,27 @@ Kind KindOfStream(std::FILE* file) {
 
 void BinaryStandardStreams() {}
 
+namespace {
+bool gStandardInputClosed = false;
+}  // namespace
+
+void HoldClosedStandardStreams() {
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        if (fd == STDIN_FILENO) gStandardInputClosed = true;
+        // The lowest free descriptor, so fd itself while the ones below it are open.
+        const int null = ::open("/dev/null", (fd == STDIN_FILENO ? O_WRONLY : O_RDONLY));
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
+}
+
+bool StandardInputWasClosed() {
+    return gStandardInputClosed;
+}
+
 // ---- standard streams, interrupts and the temporary folder ----
 
 namespace {

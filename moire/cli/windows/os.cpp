@@ -169,6 +169,33 @@ void BinaryStandardStreams() {
     _setmode(_fileno(stdout), _O_BINARY);
 }
 
+namespace {
+bool gStandardInputClosed = false;
+}  // namespace
+
+void HoldClosedStandardStreams() {
+    const struct {
+        int fd;
+        DWORD handle;
+    } streams[] = {{0, STD_INPUT_HANDLE}, {1, STD_OUTPUT_HANDLE}, {2, STD_ERROR_HANDLE}};
+    for (const auto& stream : streams) {
+        // Asked of the system rather than of the C runtime, which treats a question about a
+        // descriptor that is not open as a fault of the program.
+        const HANDLE handle = GetStdHandle(stream.handle);
+        if (handle != nullptr && handle != INVALID_HANDLE_VALUE) continue;
+        if (stream.fd == 0) gStandardInputClosed = true;
+        const int null = _open("NUL", stream.fd == 0 ? _O_WRONLY : _O_RDONLY);
+        if (null >= 0 && null != stream.fd) {
+            _dup2(null, stream.fd);
+            _close(null);
+        }
+    }
+}
+
+bool StandardInputWasClosed() {
+    return gStandardInputClosed;
+}
+
 // ---- standard streams, interrupts and the temporary folder ----
 
 namespace {
