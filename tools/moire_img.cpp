@@ -200,7 +200,7 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"load", "IN OUT", 2, "read the PNM file IN, write it to OUT as a raw P6 file", loadCommand},
-    {"parse", "IN OUT", 2, "read IN into memory, parse it as PNM data, write OUT as P6",
+    {"parse", "IN OUT", 2, "read IN as the memory reader parses PNM data, write OUT as P6",
      parseCommand},
     {"to-text", "IN OUT", 2, "read the PNM file IN, write it to OUT as IMG text", toTextCommand},
     {"from-text", "IN OUT", 2, "read the IMG text file IN, write it to OUT as P6", fromTextCommand},
@@ -232,15 +232,28 @@ constexpr const char kReaders[] =
     "                    used as it stands (a plain one above 255 runs into the next\n"
     "                    channel). 256 to 65535: a raw sample is two bytes, most\n"
     "                    significant first, and every sample is scaled to 0-255 as\n"
-    "                    pamdepth 255 does. Above 65535: refused\n"
+    "                    pamdepth 255 does; a sample above the maximum value reads as\n"
+    "                    255. netpbm refuses any sample above the maximum value. 0, or\n"
+    "                    above 65535: refused (netpbm refuses 0 too)\n"
     "  formats           P1 to P6 only; P7 (PAM) and PFM are not read\n"
-    "  short rasters     no error: missing raw bytes read as 255 (parse: as 0), missing\n"
-    "                    plain samples as 0; but a file holding less than half of its\n"
-    "                    raster (more than 64 KiB of it missing) is refused before reading\n"
-    "  limits            a header, comments included, ends within 1 MiB; no image may\n"
-    "                    have more pixels than --max-pixels allows\n"
+    "  white space       every control byte, DEL and byte 128-255 counts as white space,\n"
+    "                    in the header too (netpbm refuses them there); a comment, from #\n"
+    "                    to the next CR or LF, may stand wherever white space may, and the\n"
+    "                    magic number may come after the numbers\n"
+    "  short rasters     no error: missing raw bytes read as 255, missing plain samples as\n"
+    "                    0 (netpbm: an error); but data holding less than half of its\n"
+    "                    raster (more than 64 KiB of it missing) is refused, a file before\n"
+    "                    reading, a pipe once it ends\n"
+    "  limits            a header, comments included, ends within 1 MiB; more than 64 KiB\n"
+    "                    of white space and comments before a sample of a plain raster is\n"
+    "                    refused (netpbm reads on), so a pipe sending nothing else ends;\n"
+    "                    no image may have more pixels than --max-pixels allows\n"
     "  load and parse    the file and the memory reader agree on bitmaps: as wide as the\n"
-    "                    header says, a plain bitmap one pixel a digit, spaces or not\n"
+    "                    header says, a plain bitmap one pixel a digit, spaces or not. The\n"
+    "                    byte that ends a number, in the header or a plain raster, load\n"
+    "                    consumes whatever it is, as netpbm does (1A2 reads 1 and 2);\n"
+    "                    parse leaves it to start the next token and refuses 1A2 at the A.\n"
+    "                    parse's text ends at the first NUL byte\n"
     "  Written files are raw P6 with maximum value 255.\n"
     "\n"
     "Turning:\n"

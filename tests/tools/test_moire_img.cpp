@@ -66,7 +66,9 @@ TEST_F(MoireImg, HelpListsEveryCommandAndTheReadersWays) {
     for (const char* word :
          {"Usage: moire-img", "load IN OUT", "parse IN OUT", "to-text IN OUT", "from-text IN OUT",
           "scale W H IN OUT", "rotate ANGLE IN OUT", "line X0 Y0 X1 Y1", "--version",
-          "standard input", "a 1 is white", "pamdepth 255", "agree on bitmaps", "P7"}) {
+          "standard input", "a 1 is white", "pamdepth 255", "agree on bitmaps", "P7",
+          "byte 128-255 counts as white space", "more than 64 KiB", "refuses 1A2",
+          "netpbm refuses any sample above the maximum value", "2^28 pixels"}) {
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
     }
     Outcome version = run({"--version"});
