@@ -166,6 +166,9 @@ TEST_F(MoireImg, FailuresExitOneNamingTheFileAndTheReason) {
     const std::string zero = write("zero.pgm", "P5 0 4 255\n");
     const std::string empty = write("empty.pgm", "");
     const std::string endless = write("endless.ppm", "P6 2 2 # never ends");
+    const std::string wideMax = write("wide.ppm", "P6 2 1 4294967296\n");
+    const std::string junk = write("junk.pgm", "P2 2 2 255\n1 2\n3 x\n");
+    const std::string noPixels = write("none.txt", "IMG{\nP3\n0 2111111131\n255\n");
     const std::string missing = path("missing.pnm");
     const std::string noFolder = path("no/such/folder/out");
     const std::string folder = ScratchFolder().string();
@@ -190,7 +193,21 @@ TEST_F(MoireImg, FailuresExitOneNamingTheFileAndTheReason) {
          endless,
          "ends inside the PNM header"},
         {"parse of a comment that never ends", {"parse", endless, path("o")}, endless, ""},
+        {"load of a maximum value of 2^32",
+         {"load", wideMax, path("o")},
+         wideMax,
+         "a maximum value of 4294967296, beyond 65535"},
+        // Row 0 is whole; row 1 fails, and so does the command.
+        {"load of junk in the second row",
+         {"load", junk, path("o")},
+         junk,
+         "'x' at byte 17 (pixel 1, 1)"},
+        {"scale of junk in the second row", {"scale", "2", "4", junk, path("o")}, junk, "'x'"},
         {"to-text of a bad magic", {"to-text", bad, path("o")}, bad, "P9"},
+        {"from-text of an image with no pixels",
+         {"from-text", noPixels, path("o")},
+         noPixels,
+         "an image of 0 x 2111111131 pixels"},
         {"from-text of a missing file", {"from-text", missing, path("o")}, missing, "No such"},
         {"from-text of text without IMG", {"from-text", notText, path("o")}, notText, "IMG"},
         {"load into a missing folder", {"load", good, noFolder}, noFolder, "No such file"},
