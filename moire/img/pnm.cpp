@@ -619,11 +619,11 @@ IMG* IMGParsePNMSized(const unsigned char* data, std::size_t length) {
     return IMGRowsImage(memoryRows(data, length));
 }
 
-IMGPNMROWS* IMGPNMRowsNew(std::FILE* stream) {
+IMGROWS* IMGPNMRowsNew(std::FILE* stream) {
     return streamRows(stream, true);
 }
 
-IMGPNMROWS* IMGPNMRowsParse(const unsigned char* data, std::size_t length) {
+IMGROWS* IMGPNMRowsParse(const unsigned char* data, std::size_t length) {
     return memoryRows(data, length);
 }
 

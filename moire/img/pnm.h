@@ -117,21 +117,6 @@ IMGROWS* IMGPNMRowsParse(const unsigned char* data, std::size_t length);
 // the reader bounds itself, a stream that never ends costs no more than the image.
 IMGROWS* IMGPNMRowsParseStream(std::FILE* stream);
 
-// The names the row readers had before they shared the one shape of moire/img/img.h.
-typedef IMGROWS IMGPNMROWS;
-inline std::int32_t IMGPNMRowsWidth(const IMGPNMROWS* rows) {
-    return IMGRowsWidth(rows);
-}
-inline std::int32_t IMGPNMRowsHeight(const IMGPNMROWS* rows) {
-    return IMGRowsHeight(rows);
-}
-inline bool IMGPNMRowsNext(IMGPNMROWS* rows, std::uint32_t* out) {
-    return IMGRowsNext(rows, out);
-}
-inline void IMGPNMRowsFree(IMGPNMROWS** rows) {
-    IMGRowsFree(rows);
-}
-
 // Reads PNM data from memory. The header and a plain raster (P1 to P3) are text that ends at
 // the first NUL byte; nothing past that NUL is read for them. A raw raster (P4 to P6) is taken
 // byte by byte after the header and may hold NUL bytes, so the parser cannot see where it

@@ -433,7 +433,7 @@ IMGROWS* textRows(std::unique_ptr<TextRows, moire::FreeWith<ALLOCDelete<TextRows
 
 }  // namespace
 
-IMGTEXTROWS* IMGTextRowsNew(const char* text) {
+IMGROWS* IMGTextRowsNew(const char* text) {
     if (text == nullptr) return failed<IMGROWS*>(nullptr, "no text");
     std::unique_ptr<TextRows, moire::FreeWith<ALLOCDelete<TextRows>>> rows(ALLOCNew<TextRows>());
     if (!rows) return failed<IMGROWS*>(nullptr, "out of memory for the reader");

@@ -81,21 +81,6 @@ IMGROWS* IMGTextRowsNew(const char* text);
 // its end, can apply only there).
 IMGROWS* IMGTextRowsRead(std::FILE* stream);
 
-// The names the text rows had before they shared the one shape of moire/img/img.h.
-typedef IMGROWS IMGTEXTROWS;
-inline std::int32_t IMGTextRowsWidth(const IMGTEXTROWS* rows) {
-    return IMGRowsWidth(rows);
-}
-inline std::int32_t IMGTextRowsHeight(const IMGTEXTROWS* rows) {
-    return IMGRowsHeight(rows);
-}
-inline bool IMGTextRowsNext(IMGTEXTROWS* rows, std::uint32_t* out) {
-    return IMGRowsNext(rows, out);
-}
-inline void IMGTextRowsFree(IMGTEXTROWS** rows) {
-    IMGRowsFree(rows);
-}
-
 // What IMGFromASCII makes of the header of an IMG text, for a caller that reads the text in
 // pieces and must know how far the pixels can reach before holding all of it.
 struct IMGTEXTHEADER {
