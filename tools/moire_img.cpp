@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "moire/cli/files.h"
 #include "moire/img/geometry.h"
@@ -56,14 +57,21 @@ int writeRows(cli::Output& output, const cli::Input& in, IMGROWS* made, const st
                                     std::to_string(height) + " pixels as P6");
     }
     const auto count = static_cast<std::size_t>(width);
-    std::unique_ptr<std::uint32_t[]> pixels(new (std::nothrow) std::uint32_t[count]);
+    // The row and the one before it: a row that repeats the one before (as a taller scale
+    // gives) is not packed again.
+    std::unique_ptr<std::uint32_t[]> pixels(new (std::nothrow) std::uint32_t[2 * count]);
     std::unique_ptr<unsigned char[]> packed(new (std::nothrow) unsigned char[3 * count]);
     if (!pixels || !packed) return cli::Fail(output.Name(), "out of memory for a row of the image");
+    std::uint32_t* row = pixels.get();
+    std::uint32_t* before = row + count;
     bool written = output.WriteP6Header(width, height);
     for (std::int32_t y = 0; written && y < height; ++y) {
-        if (!IMGRowsNext(rows.get(), pixels.get())) return cli::Fail(in.Name(), IMGLastError());
-        IMGPackRGB(pixels.get(), count, packed.get());
+        if (!IMGRowsNext(rows.get(), row)) return cli::Fail(in.Name(), IMGLastError());
+        if (y == 0 || std::memcmp(row, before, count * sizeof *row) != 0) {
+            IMGPackRGB(row, count, packed.get());
+        }
         written = output.Write(packed.get(), 3 * count);
+        std::swap(row, before);
     }
     return output.Commit();
 }
