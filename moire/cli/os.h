@@ -78,10 +78,6 @@ void Forget(const std::string& path);
 // handler, which ends the program next.
 void RemoveRegistered();
 
-// A new temporary file, opened for writing and reading back ("w+b"), that has no name from the
-// start, so nothing is left behind however the program ends; null with errno.
-std::FILE* UnnamedTemporary();
-
 // Writes all size bytes to standard output, past its stdio buffer (flush that first); false
 // with errno.
 bool WriteStdout(const void* data, std::size_t size);
@@ -123,9 +119,5 @@ void CloseQuietly(int fd);
 
 // The path of the running program's file, or empty when the system does not tell.
 std::string ProgramPath();
-
-// The folder for temporary files: TMPDIR, else /tmp; on Windows TEMP or TMP, else the working
-// folder.
-std::string TemporaryFolder();
 
 }  // namespace os

@@ -140,20 +140,6 @@ bool Close(int fd) {
     return _close(fd) == 0;
 }
 
-std::FILE* UnnamedTemporary() {
-    std::string name;
-    // _O_TEMPORARY: the system deletes the file when its last descriptor closes.
-    const int fd = CreateIn(TemporaryFolder(), _O_RDWR | _O_TEMPORARY, &name);
-    if (fd < 0) return nullptr;
-    std::FILE* file = _fdopen(fd, "w+b");
-    if (file == nullptr) {
-        const int error = errno;
-        _close(fd);
-        errno = error;
-    }
-    return file;
-}
-
 bool WriteStdout(const void* data, std::size_t size) {
     return WriteAll(_fileno(stdout), data, size);
 }
@@ -233,14 +219,6 @@ std::string ProgramPath() {
         if (size < path.size()) return std::string(path.data(), size);
         path.resize(path.size() * 2);  // cut short: a longer path
     }
-}
-
-std::string TemporaryFolder() {
-    for (const char* name : {"TEMP", "TMP"}) {
-        const char* dir = std::getenv(name);
-        if (dir != nullptr && *dir != '\0') return dir;
-    }
-    return ".";
 }
 
 }  // namespace os
