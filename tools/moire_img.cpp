@@ -6,8 +6,6 @@
 // Exit status: 0 on success, 1 when an operation fails (one line "moire-img: FILE: reason" on
 // standard error), 2 for bad usage. Standard output carries only data: the library's own
 // "IMG error" reports are kept off it.
-#include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -17,16 +15,14 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <utility>
 
 #include "moire/cli/files.h"
-#include "moire/cli/os.h"
 #include "moire/img/geometry.h"
 #include "moire/img/img.h"
 #include "moire/img/img_owner.h"
 #include "moire/img/pnm.h"
 #include "moire/img/writers.h"
-#include "moire/util/budget.h"
 #include "moire/util/owners.h"
 
 namespace {
@@ -35,9 +31,7 @@ using cli::kExitFailed;
 using cli::kExitOk;
 using Image = moire::IMGOwner;
 using Args = std::span<const char* const>;
-using PnmRows = std::unique_ptr<IMGPNMROWS, moire::FreeAt<IMGPNMRowsFree>>;
-using TextRows = std::unique_ptr<IMGTEXTROWS, moire::FreeAt<IMGTextRowsFree>>;
-using ScalePlan = std::unique_ptr<IMGSCALEPLAN, moire::FreeAt<IMGScalePlanFree>>;
+using Rows = std::unique_ptr<IMGROWS, moire::FreeAt<IMGRowsFree>>;
 
 // The one option sets the library's pixel budget.
 constexpr cli::Option<cli::NoSettings> kOptions[] = {cli::MaxPixels<cli::NoSettings>()};
@@ -47,101 +41,37 @@ struct BadUsage {
     std::string problem;
 };
 
-// The image read from IN by the file reader, or null after the reason was given.
-Image load(const cli::Input& in) {
-    Image image(IMGReadPNM(in.File()));
-    if (!image) cli::Fail(in.Name(), IMGLastError());
-    return image;
-}
-
-// Reads what the memory parser can need of the PNM data in file into bytes: the header (at
-// most IMGPNMMaxHeaderBytes and a little), then a raw raster up to its declared size, or a plain
-// one up to its first NUL byte or the end of its last sample. Never more, so /dev/zero or an
-// endless pipe costs no more memory than the largest image the pixel budget allows. Empty when
-// the data is fine to parse; otherwise why not (a read failed, or a plain raster is longer
-// than any real one).
-std::string readForParse(std::FILE* file, std::vector<unsigned char>& bytes) {
-    // Reads up to limit bytes in all; with samples, only what they take (which stops at a NUL
-    // too, where the parser's text ends).
-    const auto readUpTo = [&](std::int64_t limit, cli::PlainSamples* samples) {
-        unsigned char block[1 << 16];
-        while (static_cast<std::int64_t>(bytes.size()) < limit) {
-            const auto want = static_cast<std::size_t>(
-                std::min<std::int64_t>(sizeof block, limit - std::int64_t(bytes.size())));
-            std::size_t got = std::fread(block, 1, want, file);
-            if (got == 0) return;
-            if (samples != nullptr) got = samples->Take(block, got);
-            bytes.insert(bytes.end(), block, block + got);
-            if (samples != nullptr && (samples->Done() || std::memchr(block, 0, got) != nullptr)) {
-                return;
-            }
-        }
-    };
-    // The header, a growing block at a time, until it is complete (or refused: the parser
-    // then names the reason from what was read).
-    IMGPNMHeader header;
-    bool complete = false;
-    for (std::int64_t limit = 1 << 16; !complete; limit *= 2) {
-        const std::size_t before = bytes.size();
-        readUpTo(std::min<std::int64_t>(limit, IMGPNMMaxHeaderBytes + 2), nullptr);
-        complete = IMGParsePNMHeader(bytes.data(), bytes.size(), false, &header);
-        if (bytes.size() == before || limit > IMGPNMMaxHeaderBytes) break;
-    }
-    if (std::ferror(file)) return std::strerror(errno);
-    if (!complete) return "";
-    if (header.rasterBytes > 0) {
-        // Room for what a regular file can give at once, rather than doubling up to it.
-        if (const long long size = os::FileSize(file); size >= 0) {
-            bytes.reserve(static_cast<std::size_t>(
-                std::min<std::int64_t>(header.rasterStart + header.rasterBytes, size)));
-        }
-        readUpTo(header.rasterStart + header.rasterBytes, nullptr);
-        // The parser reads a raw raster cut short as -1 bytes; a merely short file gets zero
-        // bytes instead, as this command always gave. One far too short stays as it is, for
-        // the parser to refuse.
-        const std::int64_t held = std::int64_t(bytes.size()) - header.rasterStart;
-        if (!IMGPNMFarTooShort(header.leastRasterBytes, held)) {
-            bytes.resize(static_cast<std::size_t>(header.rasterStart + header.rasterBytes), 0);
-        }
-    } else {
-        const std::int64_t cap = cli::PlainRasterEnd(header);
-        // What the header's reading took of the raster counts first.
-        cli::PlainSamples samples(header);
-        const auto start = static_cast<std::size_t>(
-            std::min<std::int64_t>(header.rasterStart, std::int64_t(bytes.size())));
-        const std::size_t held = samples.Take(bytes.data() + start, bytes.size() - start);
-        bytes.resize(start + held);
-        const bool ended = samples.Done() || std::memchr(bytes.data() + start, 0, held) != nullptr;
-        if (!ended) readUpTo(cap + 1, &samples);
-        const auto nul = std::find(bytes.begin(), bytes.end(), 0);
-        if (!samples.Done() && nul - bytes.begin() > cap) return cli::kPlainTooLong;
-    }
-    if (std::ferror(file)) return std::strerror(errno);
-    return "";
-}
-
-// Writes a width × height image as P6 to the output, its rows made one at a time by
-// row(y, pixels), so that the whole image is never held (each command opens its output before
-// its input, so that a program stopped while it reads leaves nothing behind either); a row for
-// which repeats(y) holds is the row above once more, and is not made again. The exit status.
-template <typename MakeRow, typename Repeats>
-int writeRows(cli::Output& output, std::int32_t width, std::int32_t height, MakeRow row,
-              Repeats repeats) {
+// Writes the image the rows make to the output as P6, a row at a time, so that it is never
+// held whole (each command opens its output before its input, so that a program stopped while
+// it reads leaves nothing behind either). Rows that could not be made (null: their New has
+// reported) and a row that fails are the input's fault: its name and the reader's reason, and
+// the output is left as it was. An image with no pixels, which P6 cannot hold, is blamed on
+// `empty`: the input that declares it, or the output whose size was asked for. The exit status.
+int writeRows(cli::Output& output, const cli::Input& in, IMGROWS* made, const std::string& empty) {
+    const Rows rows(made);
+    if (!rows) return cli::Fail(in.Name(), IMGLastError());
+    const std::int32_t width = IMGRowsWidth(rows.get());
+    const std::int32_t height = IMGRowsHeight(rows.get());
     if (width == 0 || height == 0) {
-        return cli::Fail(output.Name(), "cannot write an image of " + std::to_string(width) +
-                                            " x " + std::to_string(height) + " pixels as P6");
+        return cli::Fail(empty, "cannot write an image of " + std::to_string(width) + " x " +
+                                    std::to_string(height) + " pixels as P6");
     }
     const auto count = static_cast<std::size_t>(width);
-    std::unique_ptr<std::uint32_t[]> pixels(new (std::nothrow) std::uint32_t[count]);
+    // The row and the one before it: a row that repeats the one before (as a taller scale
+    // gives) is not packed again.
+    std::unique_ptr<std::uint32_t[]> pixels(new (std::nothrow) std::uint32_t[2 * count]);
     std::unique_ptr<unsigned char[]> packed(new (std::nothrow) unsigned char[3 * count]);
     if (!pixels || !packed) return cli::Fail(output.Name(), "out of memory for a row of the image");
+    std::uint32_t* row = pixels.get();
+    std::uint32_t* before = row + count;
     bool written = output.WriteP6Header(width, height);
     for (std::int32_t y = 0; written && y < height; ++y) {
-        if (y == 0 || !repeats(y)) {
-            row(y, pixels.get());
-            IMGPackRGB(pixels.get(), count, packed.get());
+        if (!IMGRowsNext(rows.get(), row)) return cli::Fail(in.Name(), IMGLastError());
+        if (y == 0 || std::memcmp(row, before, count * sizeof *row) != 0) {
+            IMGPackRGB(row, count, packed.get());
         }
         written = output.Write(packed.get(), 3 * count);
+        std::swap(row, before);
     }
     return output.Commit();
 }
@@ -151,35 +81,15 @@ int loadCommand(Args args) {
     if (!output.Open(args[1])) return kExitFailed;
     cli::Input in;
     if (!in.Open(args[0])) return kExitFailed;
-    // The rows IMGReadPNM would fill, handed out as they are read.
-    PnmRows rows(IMGPNMRowsNew(in.File()));
-    if (!rows) return cli::Fail(in.Name(), IMGLastError());
-    return writeRows(
-        output, IMGPNMRowsWidth(rows.get()), IMGPNMRowsHeight(rows.get()),
-        [&rows](std::int32_t, std::uint32_t* pixels) { IMGPNMRowsNext(rows.get(), pixels); },
-        [](std::int32_t) { return false; });
+    return writeRows(output, in, IMGPNMRowsNew(in.File()), in.Name());
 }
 
 int parseCommand(Args args) {
-    // Standard input is read as it comes: the read is bounded, and needs no copy.
     cli::Output output;
     if (!output.Open(args[1])) return kExitFailed;
     cli::Input in;
-    if (!in.Open(args[0], cli::Input::Reader::Direct)) return kExitFailed;
-    std::vector<unsigned char> data;
-    try {
-        const std::string why = readForParse(in.File(), data);
-        if (!why.empty()) return cli::Fail(in.Name(), why);
-    } catch (const std::bad_alloc&) {
-        return cli::Fail(in.Name(), "the image is too large to hold in memory");
-    }
-    // The rows IMGParsePNMSized would fill, handed out as they are parsed.
-    PnmRows rows(IMGPNMRowsParse(data.data(), data.size()));
-    if (!rows) return cli::Fail(in.Name(), IMGLastError());
-    return writeRows(
-        output, IMGPNMRowsWidth(rows.get()), IMGPNMRowsHeight(rows.get()),
-        [&rows](std::int32_t, std::uint32_t* pixels) { IMGPNMRowsNext(rows.get(), pixels); },
-        [](std::int32_t) { return false; });
+    if (!in.Open(args[0])) return kExitFailed;
+    return writeRows(output, in, IMGPNMRowsParseStream(in.File()), in.Name());
 }
 
 int toTextCommand(Args args) {
@@ -187,89 +97,26 @@ int toTextCommand(Args args) {
     if (!output.Open(args[1])) return kExitFailed;
     cli::Input in;
     if (!in.Open(args[0])) return kExitFailed;
-    Image image = load(in);
-    if (!image) return kExitFailed;
+    Rows rows(IMGPNMRowsNew(in.File()));
+    if (!rows) return cli::Fail(in.Name(), IMGLastError());
+    // What the header settles is refused before the raster is read.
+    if (IMGTextLength(IMGRowsWidth(rows.get()), IMGRowsHeight(rows.get())) < 0) {
+        return cli::Fail(in.Name(), IMGLastError());
+    }
+    const Image image(IMGRowsImage(rows.release()));
+    if (!image) return cli::Fail(in.Name(), IMGLastError());
     moire::Malloced<char[]> text(IMGToASCII(image.get()));
-    if (!text) return cli::Fail(in.Name(), "the image is too large for IMG text");
+    if (!text) return cli::Fail(in.Name(), IMGLastError());
     output.Write(text.get(), std::strlen(text.get()));
     return output.Commit();
-}
-
-// Reads what IMGFromASCII can use of the IMG text in file into text, NUL-terminated: the
-// header (within IMGPNMMaxHeaderBytes, as a PNM header), then the samples the size declares, at
-// most kPlainBytesPerSample bytes for each, and nothing past the last of them or past a NUL
-// byte, where the text ends. So an endless stream ends at once. Empty when the text is fine
-// to read; otherwise why not.
-std::string readText(std::FILE* file, std::vector<char>& text) {
-    constexpr std::size_t kBlock = std::size_t{1} << 20;
-    std::int64_t limit = IMGPNMMaxHeaderBytes;  // until the header is known
-    bool headerKnown = false;
-    cli::PlainSamples samples(0, false);
-    std::size_t counted = 0;  // how much of text the samples have seen
-    if (const long long size = os::FileSize(file); size >= 0) {
-        text.reserve(static_cast<std::size_t>(size) + 1);
-    }
-    for (;;) {
-        const std::size_t at = text.size();
-        text.resize(at + kBlock);
-        const std::size_t got = std::fread(text.data() + at, 1, kBlock, file);
-        text.resize(at + got);
-        const bool ended = got == 0 || std::memchr(text.data() + at, 0, got) != nullptr;
-        if (!headerKnown) {
-            text.push_back('\0');
-            IMGTEXTHEADER header;
-            headerKnown = IMGParseTextHeader(text.data(), &header);
-            text.pop_back();
-            if (headerKnown) {
-                // The pixel count is checked by the reader; past the budget it refuses the
-                // size, and nothing after the header matters.
-                const std::int64_t count = 3 * std::int64_t{header.width} * header.height;
-                if (!BUDGETAllows(std::int64_t{header.width} * header.height)) break;
-                limit = count > (INT64_MAX - header.pixelStart) / cli::kPlainBytesPerSample
-                            ? INT64_MAX
-                            : header.pixelStart + cli::kPlainBytesPerSample * count;
-                samples = cli::PlainSamples(count, false);
-                counted = static_cast<std::size_t>(
-                    std::min<std::int64_t>(header.pixelStart, std::int64_t(text.size())));
-            }
-        }
-        if (headerKnown) {
-            // Past the end of the last sample the reader looks no further.
-            const std::size_t took = samples.Take(text.data() + counted, text.size() - counted);
-            text.resize(counted + took);
-            counted = text.size();
-            if (samples.Done()) break;
-        }
-        if (ended) break;
-        if (std::int64_t(text.size()) > limit) {
-            if (!headerKnown) return "no IMG text header in its first 1 MiB; not IMG text";
-            return "IMG text longer than 16 bytes a sample; not IMG text";
-        }
-    }
-    if (std::ferror(file)) return std::strerror(errno);
-    text.push_back('\0');
-    return "";
 }
 
 int fromTextCommand(Args args) {
     cli::Output output;
     if (!output.Open(args[1])) return kExitFailed;
     cli::Input in;
-    if (!in.Open(args[0], cli::Input::Reader::Direct)) return kExitFailed;
-    std::vector<char> text;
-    try {
-        const std::string why = readText(in.File(), text);
-        if (!why.empty()) return cli::Fail(in.Name(), why);
-    } catch (const std::bad_alloc&) {
-        return cli::Fail(in.Name(), "the text is too large to hold in memory");
-    }
-    // The rows IMGFromASCII would fill, handed out as they are read.
-    TextRows rows(IMGTextRowsNew(text.data()));
-    if (!rows) return cli::Fail(in.Name(), IMGLastError());
-    return writeRows(
-        output, IMGTextRowsWidth(rows.get()), IMGTextRowsHeight(rows.get()),
-        [&rows](std::int32_t, std::uint32_t* pixels) { IMGTextRowsNext(rows.get(), pixels); },
-        [](std::int32_t) { return false; });
+    if (!in.Open(args[0])) return kExitFailed;
+    return writeRows(output, in, IMGTextRowsRead(in.File()), in.Name());
 }
 
 // A whole decimal argument in the signed 32-bit range; anything else is bad usage.
@@ -286,34 +133,15 @@ int scaleCommand(Args args) {
     if (!output.Open(args[3])) return kExitFailed;
     cli::Input in;
     if (!in.Open(args[2])) return kExitFailed;
-    PnmRows source(IMGPNMRowsNew(in.File()));
-    if (!source) return cli::Fail(in.Name(), IMGLastError());
-    // The rows IMGScale would fill, each from the one source row it samples; source rows are
-    // read as the result comes to them, so neither image is ever held whole.
-    const std::int32_t sourceWidth = IMGPNMRowsWidth(source.get());
-    ScalePlan plan(
-        IMGScalePlanNewSized(sourceWidth, IMGPNMRowsHeight(source.get()), width, height));
-    std::unique_ptr<std::uint32_t[]> sourceRow(new (std::nothrow)
-                                                   std::uint32_t[std::size_t(sourceWidth)]);
-    if (!plan || !sourceRow) {
+    IMGROWS* source = IMGPNMRowsNew(in.File());
+    if (source == nullptr) return cli::Fail(in.Name(), IMGLastError());
+    // The source rows are read as the result comes to them, so neither image is held whole.
+    IMGROWS* scaled = IMGScaleRowsOf(source, width, height);
+    if (scaled == nullptr) {
         return cli::Fail(in.Name(), "cannot scale the image to " + std::to_string(width) + " x " +
-                                        std::to_string(height) + " pixels: " +
-                                        (plan ? "out of memory for a row" : IMGLastError()));
+                                        std::to_string(height) + " pixels: " + IMGLastError());
     }
-    const IMGSCALEPLAN* rows = plan.get();
-    std::int32_t read = -1;  // the source row in sourceRow
-    return writeRows(
-        output, width, height,
-        [&](std::int32_t y, std::uint32_t* pixels) {
-            for (const std::int32_t want = rows->rows ? rows->rows[y] : 0; read < want; ++read) {
-                IMGPNMRowsNext(source.get(), sourceRow.get());
-            }
-            IMGScalePlanRowFrom(rows, sourceRow.get(), pixels);
-        },
-        // A taller result takes some source rows more than once, one after the other.
-        [rows](std::int32_t y) {
-            return rows->rows == nullptr || rows->rows[y] == rows->rows[y - 1];
-        });
+    return writeRows(output, in, scaled, output.Name());
 }
 
 int rotateCommand(Args args) {
@@ -322,18 +150,14 @@ int rotateCommand(Args args) {
     if (!output.Open(args[2])) return kExitFailed;
     cli::Input in;
     if (!in.Open(args[1])) return kExitFailed;
-    Image image = load(in);
-    if (!image) return kExitFailed;
-    std::int32_t width = 0, height = 0;
-    if (!IMGRotateSize(image.get(), &width, &height)) {
+    IMGROWS* source = IMGPNMRowsNew(in.File());
+    if (source == nullptr) return cli::Fail(in.Name(), IMGLastError());
+    // The turned size is refused before the source is read.
+    IMGROWS* turned = IMGRotateRowsOf(source, angle);
+    if (turned == nullptr) {
         return cli::Fail(in.Name(), std::string("cannot turn it: ") + IMGLastError());
     }
-    return writeRows(
-        output, width, height,
-        [&image, angle](std::int32_t y, std::uint32_t* pixels) {
-            IMGRotateRow(image.get(), angle, y, pixels);
-        },
-        [](std::int32_t) { return false; });
+    return writeRows(output, in, turned, output.Name());
 }
 
 int lineCommand(Args args) {
@@ -384,7 +208,7 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"load", "IN OUT", 2, "read the PNM file IN, write it to OUT as a raw P6 file", loadCommand},
-    {"parse", "IN OUT", 2, "read IN into memory, parse it as PNM data, write OUT as P6",
+    {"parse", "IN OUT", 2, "read IN as the memory reader parses PNM data, write OUT as P6",
      parseCommand},
     {"to-text", "IN OUT", 2, "read the PNM file IN, write it to OUT as IMG text", toTextCommand},
     {"from-text", "IN OUT", 2, "read the IMG text file IN, write it to OUT as P6", fromTextCommand},
@@ -416,15 +240,28 @@ constexpr const char kReaders[] =
     "                    used as it stands (a plain one above 255 runs into the next\n"
     "                    channel). 256 to 65535: a raw sample is two bytes, most\n"
     "                    significant first, and every sample is scaled to 0-255 as\n"
-    "                    pamdepth 255 does. Above 65535: refused\n"
+    "                    pamdepth 255 does; a sample above the maximum value reads as\n"
+    "                    255. netpbm refuses any sample above the maximum value. 0, or\n"
+    "                    above 65535: refused (netpbm refuses 0 too)\n"
     "  formats           P1 to P6 only; P7 (PAM) and PFM are not read\n"
-    "  short rasters     no error: missing raw bytes read as 255 (parse: as 0), missing\n"
-    "                    plain samples as 0; but a file holding less than half of its\n"
-    "                    raster (more than 64 KiB of it missing) is refused before reading\n"
-    "  limits            a header, comments included, ends within 1 MiB; no image may\n"
-    "                    have more pixels than --max-pixels allows\n"
+    "  white space       every control byte, DEL and byte 128-255 counts as white space,\n"
+    "                    in the header too (netpbm refuses them there); a comment, from #\n"
+    "                    to the next CR or LF, may stand wherever white space may, and the\n"
+    "                    magic number may come after the numbers\n"
+    "  short rasters     no error: missing raw bytes read as 255, missing plain samples as\n"
+    "                    0 (netpbm: an error); but data holding less than half of its\n"
+    "                    raster (more than 64 KiB of it missing) is refused, a file before\n"
+    "                    reading, a pipe once it ends\n"
+    "  limits            a header, comments included, ends within 1 MiB; more than 64 KiB\n"
+    "                    of white space and comments before a sample of a plain raster is\n"
+    "                    refused (netpbm reads on), so a pipe sending nothing else ends;\n"
+    "                    no image may have more pixels than --max-pixels allows\n"
     "  load and parse    the file and the memory reader agree on bitmaps: as wide as the\n"
-    "                    header says, a plain bitmap one pixel a digit, spaces or not\n"
+    "                    header says, a plain bitmap one pixel a digit, spaces or not. The\n"
+    "                    byte that ends a number, in the header or a plain raster, load\n"
+    "                    consumes whatever it is, as netpbm does (1A2 reads 1 and 2);\n"
+    "                    parse leaves it to start the next token and refuses 1A2 at the A.\n"
+    "                    parse's text ends at the first NUL byte\n"
     "  Written files are raw P6 with maximum value 255.\n"
     "\n"
     "Turning:\n"

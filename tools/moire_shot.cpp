@@ -29,6 +29,7 @@
 #include "moire/cli/os.h"
 #include "moire/img/img.h"
 #include "moire/img/img_owner.h"
+#include "moire/img/pnm.h"
 #include "moire/img/writers.h"
 #include "moire/scene/scene.h"
 #include "moire/util/owners.h"
@@ -86,9 +87,9 @@ constexpr cli::Option<Options> kOptions[] = {
          return *v != '\0';
      }},
     {"--font", "PATH",
-     "font image to read; without it, font8x8.ppm from the working directory,\n"
-     "else from beside the program, else from the installed data folder\n"
-     "(" MOIRE_DATA_FROM_BIN " seen from the program's folder)",
+     "font image to read, - for standard input; without it, font8x8.ppm from\n"
+     "the working directory, else from beside the program, else from the\n"
+     "installed data folder (" MOIRE_DATA_FROM_BIN " seen from the program's folder)",
      [](Options& o, const char* v) {
          o.font = v;
          return *v != '\0';
@@ -135,8 +136,11 @@ int Shoot(const Options& options) {
     if (!output.Open(options.out, stdoutMode)) return cli::kExitFailed;
     std::unique_ptr<SCENE, moire::FreeAt<SCENEFree>> scene(SCENENew());
     if (!scene) return cli::FailPlain("out of memory");
-    if (!SCENEMakeFont(scene.get(), font.c_str())) {
-        return cli::Fail(cli::InputName(font), IMGLastError());
+    // Opened as moire-img opens its input: "-" is standard input.
+    cli::Input in;
+    if (!in.Open(font.c_str())) return cli::kExitFailed;
+    if (!SCENESetFontImage(scene.get(), IMGReadPNM(in.File()))) {
+        return cli::Fail(in.Name(), IMGLastError());
     }
     // The frame is held to the pixel budget like every image the program makes.
     moire::IMGOwner frame(IMGNewSized(kDisplayWidth, kDisplayHeight));

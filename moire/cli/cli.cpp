@@ -99,9 +99,11 @@ std::optional<int> Answer(const Parsed& parsed, std::string_view usage, void (*h
                           bool takesOperands) {
     switch (parsed.ask) {
         case Parsed::Ask::Help:
+            errno = 0;
             help();
             return WriteStdout("");
         case Parsed::Ask::Version:
+            errno = 0;
             PrintVersion(stdout);
             return WriteStdout("");
         case Parsed::Ask::Usage:
@@ -116,9 +118,11 @@ std::optional<int> Answer(const Parsed& parsed, std::string_view usage, void (*h
 }
 
 int WriteStdout(std::string_view bytes) {
-    errno = 0;
+    // Text printed before (a help longer than the stream's buffer) may have failed already: its
+    // error stays on the stream, with errno as that write left it.
+    if (!std::ferror(stdout)) errno = 0;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
-    if (!written || std::fflush(stdout) != 0) {
+    if (!written || std::fflush(stdout) != 0 || std::ferror(stdout)) {
         return FailErrno(OutputName("-"), errno != 0 ? errno : EIO);
     }
     return kExitOk;

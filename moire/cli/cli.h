@@ -115,8 +115,8 @@ bool SetMaxPixels(const char* value);
 template <class Settings>
 constexpr Option<Settings> MaxPixels() {
     return {"--max-pixels", "N",
-            "refuse any image of more than N pixels (default 268435456, 1 GiB of pixels);\n"
-            "none lifts the limit",
+            "refuse any image of more than N pixels (default 268435456,\n"
+            "2^28 pixels: 1 GiB at 4 bytes each); none lifts the limit",
             [](Settings&, const char* value) { return SetMaxPixels(value); }};
 }
 

@@ -1,6 +1,6 @@
-// The files of the command-line tools: an input argument opened once and read by the rules of
-// a file also from a pipe, and an output put in place only when whole. "-" is standard input or
-// standard output. Failures are reported as cli.h says, "PROGRAM: FILE: reason".
+// The files of the command-line tools: an input argument opened once, and an output put in
+// place only when whole. "-" is standard input or standard output. Failures are reported as
+// cli.h says, "PROGRAM: FILE: reason".
 #pragma once
 
 #include <cstddef>
@@ -13,13 +13,13 @@
 #include "moire/cli/cli.h"
 #include "moire/cli/os.h"
 #include "moire/img/img.h"
-#include "moire/img/pnm.h"
 
 namespace cli {
 
 // First thing in a tool's main (RunTool does it): SetProgram(name), the standard streams in
-// binary mode (os::BinaryStandardStreams) for image data through "-", and every signal that
-// ends the program made to remove its named new files first (os::OnInterrupt).
+// binary mode (os::BinaryStandardStreams) for image data through "-" and held when closed
+// (os::HoldClosedStandardStreams), and every signal that ends the program made to remove its
+// named new files first (os::OnInterrupt).
 void StartTool(const char* name);
 
 // A tool's whole main: StartTool(name), then run(argc, argv), whose status it returns. What
@@ -29,51 +29,12 @@ void StartTool(const char* name);
 // the exception's own words; the status is then kExitFailed.
 int RunTool(const char* name, int argc, char** argv, int (*run)(int argc, char** argv));
 
-// Bytes a plain raster may take a sample before a tool refuses it unread: real plain files
-// write a sample in at most 4 (three digits and a separator); this leaves room for any layout.
-inline constexpr std::int64_t kPlainBytesPerSample = 16;
-inline constexpr const char* kPlainTooLong =
-    "a plain raster longer than 16 bytes a sample; not a PNM raster";
-
-// Where a plain raster of the header's size ends at the latest under kPlainBytesPerSample.
-inline std::int64_t PlainRasterEnd(const IMGPNMHeader& header) {
-    const std::int64_t samples =
-        std::int64_t{header.width} * header.height * (header.magic == '3' ? 3 : 1);
-    return header.rasterStart + kPlainBytesPerSample * samples;
-}
-
-// The samples of a plain raster or of IMG text as every reader takes them: a run of digits (in a
-// plain bitmap each digit is one), whatever lies between passed over. Fed the data in order, it
-// finds where the last of the declared samples ends, past which no reader looks, so that a
-// program reading a stream stops there instead of at the stream's end.
-class PlainSamples {
-  public:
-    PlainSamples(std::int64_t count, bool digitSamples) : left_(count), digits_(digitSamples) {}
-    // For the plain raster a PNM header declares.
-    explicit PlainSamples(const IMGPNMHeader& header);
-
-    // Of the size bytes at data, how many the samples still take: all of them, or those up to
-    // and including the byte that ends the last sample (the byte after its digits; in a bitmap
-    // its digit), after which Done() holds.
-    std::size_t Take(const void* data, std::size_t size);
-    bool Done() const { return left_ <= 0; }
-
-  private:
-    std::int64_t left_;
-    bool digits_;
-    bool inDigits_ = false;
-};
-
 // A program's input argument, opened once: the checks (a missing file, a folder, a file that
 // cannot be read) are made on the same open that the reading uses, and File() is that stream,
-// unbuffered (the readers read whole blocks themselves). "-" is standard input: read in place
-// when it is a regular file; from a pipe, for the PNM file reader (Reader::PnmFile), first
-// copied into an unnamed temporary file, so that a pipe is read by the same rules as a file.
-// That copy takes only what the reader can read: the header (at most IMGPNMMaxHeaderBytes and a
-// little, so a bad one is refused with the reader's reason), then a raw raster up to its size
-// or a plain one up to its last sample, so an endless pipe ends; a plain raster beyond
-// PlainRasterEnd fails with kPlainTooLong. With Reader::Direct the program reads standard input
-// itself, within bounds of its own. Open reports its failures itself.
+// unbuffered (the readers read whole blocks themselves). "-" is standard input, read in place
+// whatever it is (a file, a pipe, a terminal): the readers bound what they take of a stream
+// whose size no one knows. Open reports its failures itself, standard input that is not open
+// among them.
 class Input {
   public:
     Input() = default;
@@ -81,10 +42,8 @@ class Input {
     Input& operator=(const Input&) = delete;
     ~Input();
 
-    enum class Reader { PnmFile, Direct };
-
     // False, reported, when the file cannot be read.
-    bool Open(const char* arg, Reader reader = Reader::PnmFile);
+    bool Open(const char* arg);
     std::FILE* File() const { return file_; }
     const std::string& Name() const { return name_; }
 

@@ -78,16 +78,9 @@ void Forget(const std::string& path);
 // handler, which ends the program next.
 void RemoveRegistered();
 
-// A new temporary file, opened for writing and reading back ("w+b"), that has no name from the
-// start, so nothing is left behind however the program ends; null with errno.
-std::FILE* UnnamedTemporary();
-
 // Writes all size bytes to standard output, past its stdio buffer (flush that first); false
 // with errno.
 bool WriteStdout(const void* data, std::size_t size);
-
-// The size of the regular file the stream reads, or -1.
-long long FileSize(std::FILE* file);
 
 // The kind of file an open stream reads (Missing when it cannot be examined).
 Kind KindOfStream(std::FILE* file);
@@ -96,6 +89,16 @@ Kind KindOfStream(std::FILE* file);
 // passes byte for byte. (On Windows they start in text mode, which turns "\n" into "\r\n";
 // elsewhere there is no such mode and this does nothing.)
 void BinaryStandardStreams();
+
+// Puts the null device on each of standard input, output and error that the program was started
+// without (its descriptor not open), so that no file the program opens takes that descriptor:
+// a new file that took descriptor 0 would be read back as the input. The null device is
+// opened the other way round (for writing on standard input, for reading on the others), so
+// that using the stream fails as on a closed descriptor instead of giving or taking nothing.
+void HoldClosedStandardStreams();
+
+// True when HoldClosedStandardStreams found standard input closed.
+bool StandardInputWasClosed();
 
 // From now on, every signal that ends the program and can be caught calls cleanup and then
 // ends the program as the signal would: on POSIX systems SIGINT, SIGTERM, SIGHUP, SIGQUIT,
@@ -116,9 +119,5 @@ void CloseQuietly(int fd);
 
 // The path of the running program's file, or empty when the system does not tell.
 std::string ProgramPath();
-
-// The folder for temporary files: TMPDIR, else /tmp; on Windows TEMP or TMP, else the working
-// folder.
-std::string TemporaryFolder();
 
 }  // namespace os

@@ -7,9 +7,12 @@
 #include "moire/demo/demo_internal.h"
 #include "moire/demo/options.h"
 #include "moire/demo/pace.h"
+#include "moire/img/pnm.h"
 #include "moire/scene/scene.h"
+#include "moire/sdl/sdlkbd.h"
 #include "moire/sdl/sdlsys.h"
 #include "moire/term/term.h"
+#include "moire/util/owners.h"
 
 namespace {
 constexpr std::int32_t kDisplayWidth = moire::scene::kDisplayWidth;
@@ -24,6 +27,21 @@ constexpr std::int8_t kRun = 0;
 constexpr std::int8_t kQuit = 1;
 constexpr std::int8_t kEndPass = 2;
 static_assert((kQuit & 1) == 1 && (kEndPass & 1) == 0, "only a quit ends the program");
+
+// The font image from the working directory, as IMGLoadPNM reads it, but a row at a time so
+// that SIGINT or SIGTERM (which request the quit) ends a reading that would go on, from a FIFO
+// whose writer never stops: the frame loop then quits at once. A reading that waits for data
+// is ended by the signal itself, which interrupts the wait. Null after the reader's report.
+IMG* readFont() {
+    moire::FileOwner file(std::fopen(moire::scene::kFontFile, "rb"));
+    if (!file) {
+        IMGError();
+        return nullptr;
+    }
+    // The reader reads whole blocks itself.
+    std::setvbuf(file.get(), nullptr, _IONBF, 0);
+    return IMGRowsImageUntil(IMGPNMRowsNew(file.get()), SDLKBDQuitRequested);
+}
 
 // Everything the demo owns from set-up to tear-down.
 struct Demo {
@@ -77,7 +95,7 @@ bool makeScene(const DemoOptions& options) {
     }
     // A missing font image is reported by the reader and leaves every frame black; the
     // demo still runs and its keys still work.
-    SCENEMakeFont(demo.scene, moire::scene::kFontFile);
+    SCENESetFontImage(demo.scene, readFont());
 
     std::srand(SDLSYSTicks());
 

@@ -92,6 +92,12 @@ void IMGRowsFree(IMGROWS** rows);
 // be fresh (none taken yet). An image 0 wide or 0 high asks for no row.
 IMG* IMGRowsImage(IMGROWS* rows);
 
+// IMGRowsImage that gives way: stop, unless null, is asked before each row, and once it answers
+// true the rows are freed and null is returned, reported ("stopped before row Y of H"). For a
+// program that must end at once when asked to while it reads, whatever the data (a FIFO whose
+// writer sends rows without end): stop may read a flag that a signal handler sets.
+IMG* IMGRowsImageUntil(IMGROWS* rows, bool (*stop)());
+
 // Hands the line "IMG error\n" to the report sink (by default: prints it on standard output).
 // The module's own failures record their reason for IMGLastError first; a call from outside
 // the module leaves none.

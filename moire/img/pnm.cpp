@@ -368,11 +368,11 @@ void rawBitmapRow(Bytes& in, std::uint32_t* out, std::int32_t width) {
 // the file grammar, whatever it is, and left by the memory grammar. Anything else where a
 // sample should begin is refused with its place.
 template <typename Text>
-class PlainRow {
+class PlainSamples {
   public:
     enum Got { sample, ended, fault };
 
-    PlainRow(Text& in, bool inFile, std::int32_t y) : in_(in), inFile_(inFile), y_(y) {}
+    PlainSamples(Text& in, bool inFile, std::int32_t y) : in_(in), inFile_(inFile), y_(y) {}
 
     // The number of pixel x's next sample.
     Got number(std::int32_t x, std::int32_t& value) {
@@ -434,42 +434,70 @@ class PlainRow {
     std::int32_t y_;
 };
 
+// What became of a row: made whole, cut short by the end of the data (the rest as pnm.h says),
+// or failed after one report.
+enum class Row { whole, cut, failed };
+
 // A plain raster's row: once the text has ended every further sample is 0, so the rest of the
-// row is black. A maximum value above 255 scales the samples. False after one report.
+// row is black. A maximum value above 255 scales the samples.
 template <typename Bytes>
-bool plainRow(Bytes& bytes, const Header& header, bool inFile, std::int32_t y, std::uint32_t* out) {
+Row plainRow(Bytes& bytes, const Header& header, bool inFile, std::int32_t y, std::uint32_t* out,
+             std::int64_t& end) {
     TextView<Bytes> text(bytes, !inFile);
-    using Row = PlainRow<TextView<Bytes>>;
-    Row row(text, inFile, y);
+    using Samples = PlainSamples<TextView<Bytes>>;
+    Samples samples(text, inFile, y);
     const bool wide = wideSamples(header);
     std::fill_n(out, header.width, 0u);
-    for (std::int32_t x = 0; x < header.width; ++x) {
+    std::int32_t x = 0;
+    for (; x < header.width; ++x) {
         if (header.magic == '1') {
             bool one = false;
-            const auto got = row.bit(x, one);
-            if (got != Row::sample) return got == Row::ended;
+            const auto got = samples.bit(x, one);
+            if (got == Samples::fault) return Row::failed;
+            if (got == Samples::ended) break;
             out[x] = one ? kWhite : 0;
             continue;
         }
         std::int32_t s[3] = {0, 0, 0};
         const int channels = header.magic == '3' ? 3 : 1;
-        auto got = Row::sample;
-        for (int c = 0; c < channels && got == Row::sample; ++c) {
-            got = row.number(x, s[c]);
+        auto got = Samples::sample;
+        for (int c = 0; c < channels && got == Samples::sample; ++c) {
+            got = samples.number(x, s[c]);
             if (wide) s[c] = scaled(s[c], header.maxValue);
         }
-        if (got == Row::fault) return false;
+        if (got == Samples::fault) return Row::failed;
         out[x] = channels == 3 ? rgb(s[0], s[1], s[2]) : grey(s[0]);
-        if (got == Row::ended) break;
+        if (got == Samples::ended) break;
     }
-    return true;
+    if (x == header.width) return Row::whole;
+    end = text.offset();
+    return Row::cut;
 }
 
-// Row y of the raster into out, the rows read in order; a raster cut short reads as pnm.h
-// says. False after one report: junk in a plain raster, or a read that failed.
+// Bytes of one row of a raw raster (rawBytes a row).
+std::int64_t rawRowBytes(const Header& header) {
+    const std::int64_t width = header.width;
+    const std::int64_t sampleBytes = wideSamples(header) ? 2 : 1;
+    switch (header.magic) {
+        case '6':
+            return width * 3 * sampleBytes;
+        case '5':
+            return width * sampleBytes;
+        default:
+            return (width + 7) / 8;
+    }
+}
+
+// Row y of the raster, which starts at offset `start`, into out, the rows read in order; a
+// raster cut short reads as pnm.h says, unless the data, once it has ended, proves far too short
+// for the raster (IMGPNMFarTooShort; what the header settled was checked against the data's
+// size where that was known, but a stream's, or a text's up to its NUL, is known only now). False
+// after one report: that, junk in a plain raster, or a read that failed.
 template <typename Bytes>
-bool readRow(Bytes& in, const Header& header, bool inFile, std::int32_t y, std::uint32_t* out) {
+bool readRow(Bytes& in, const Header& header, bool inFile, std::int64_t start, std::int32_t y,
+             std::uint32_t* out) {
     const auto width = static_cast<std::size_t>(header.width);
+    std::int64_t end = -1;  // where the data ended, when it ended inside this row
     switch (header.magic) {
         case '6':
         case '5':
@@ -485,13 +513,17 @@ bool readRow(Bytes& in, const Header& header, bool inFile, std::int32_t y, std::
             rawBitmapRow(in, out, header.width);
             break;
         default:
-            if (!plainRow(in, header, inFile, y, out)) return false;
+            if (plainRow(in, header, inFile, y, out, end) == Row::failed) return false;
             break;
     }
     if (const int error = in.readError(); error != 0) {
         return failed(false, "cannot read the file: %s", std::strerror(error));
     }
-    return true;
+    if (header.magic != '1' && header.magic != '2' && header.magic != '3' &&
+        in.offset() < start + (y + 1) * rawRowBytes(header)) {
+        end = in.offset();
+    }
+    return end < 0 || rasterHeld(leastBytes(header), end - start, header.width, header.height);
 }
 
 }  // namespace
@@ -500,15 +532,16 @@ bool readRow(Bytes& in, const Header& header, bool inFile, std::int32_t y, std::
 
 struct moire::img_internal::PnmRows {
     Header header;
-    bool inFile = true;  // the file grammar
+    bool inFile = true;            // the file grammar
+    std::int64_t rasterStart = 0;  // offset of the raster's first byte
     // The bytes: a stream's (owned), or a buffer's.
     std::unique_ptr<FileBytes, moire::FreeWith<ALLOCDelete<FileBytes>>> file;
     MemoryBytes memory{nullptr, 0};
 };
 
 bool moire::img_internal::nextRow(PnmRows& rows, std::int32_t y, std::uint32_t* out) {
-    return rows.file ? readRow(*rows.file, rows.header, rows.inFile, y, out)
-                     : readRow(rows.memory, rows.header, rows.inFile, y, out);
+    return rows.file ? readRow(*rows.file, rows.header, rows.inFile, rows.rasterStart, y, out)
+                     : readRow(rows.memory, rows.header, rows.inFile, rows.rasterStart, y, out);
 }
 
 void moire::img_internal::freeState(PnmRows* rows) {
@@ -543,6 +576,7 @@ IMGROWS* streamRows(std::FILE* file, bool inFile) {
     if (!rows || !rows->file) return failed<IMGROWS*>(nullptr, "out of memory for the reader");
     rows->inFile = inFile;
     if (!startRaster(*rows->file, inFile, rows->header)) return nullptr;
+    rows->rasterStart = rows->file->offset();
     const Header& header = rows->header;
     return newRows(rows.release(), header.width, header.height);
 }
@@ -556,6 +590,7 @@ IMGROWS* memoryRows(const unsigned char* data, std::size_t length) {
     rows->inFile = false;
     rows->memory = MemoryBytes(data, length);
     if (!startRaster(rows->memory, false, rows->header)) return nullptr;
+    rows->rasterStart = rows->memory.offset();
     const Header& header = rows->header;
     return newRows(rows.release(), header.width, header.height);
 }
@@ -584,11 +619,11 @@ IMG* IMGParsePNMSized(const unsigned char* data, std::size_t length) {
     return IMGRowsImage(memoryRows(data, length));
 }
 
-IMGPNMROWS* IMGPNMRowsNew(std::FILE* stream) {
+IMGROWS* IMGPNMRowsNew(std::FILE* stream) {
     return streamRows(stream, true);
 }
 
-IMGPNMROWS* IMGPNMRowsParse(const unsigned char* data, std::size_t length) {
+IMGROWS* IMGPNMRowsParse(const unsigned char* data, std::size_t length) {
     return memoryRows(data, length);
 }
 

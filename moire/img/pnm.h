@@ -50,7 +50,11 @@
 //     46340 × 46340 raw pixmap, an 18 MB file declaring a 144 MB raster). A file that is merely
 //     short (cut in its second half, or missing less than the slack) still reads by the rule
 //     above. For a plain raster the fewest bytes it can take count (a digit and a separator a
-//     sample), so a plain header over an empty body is refused the same way;
+//     sample), so a plain header over an empty body is refused the same way. Where the reader
+//     cannot know beforehand (a pipe, a FIFO, a buffer of unknown length), and where the
+//     memory grammar's text ends at a NUL byte before the data does, the same rule is applied to
+//     what the data held once it ends: the row that meets the end fails instead, so that a pipe
+//     holding a header alone, or a header over a file of NUL bytes, is refused all the same;
 //   - more than 64 KiB of white space and comments before a sample of a plain raster is a
 //     failure, so that a stream whose size no one knows (a pipe, a FIFO) ends however long it
 //     sends separators; and no reader looks past the last sample or raw byte the image uses
@@ -89,8 +93,9 @@ IMG* IMGLoadPNM(const char* fileName);
 
 // Reads a PNM image from an open stream, from its position on, by the rules of IMGLoadPNM
 // (whose file reader it is): the same file gives the same image, or the same failure, either
-// way, and a stream that is not a regular file (a pipe, a terminal) reads like a file that
-// cannot be sized. The reader takes the stream's bytes a block at a time, so it may have read
+// way, and so do the same bytes through a stream that is not a regular file (a pipe, a
+// terminal), though what a file's size settles before its raster is read may show there only
+// once the data ends. The reader takes the stream's bytes a block at a time, so it may have read
 // past the image when it returns; the stream stays open. Null, reported, for a null stream
 // and the failures of IMGLoadPNM.
 IMG* IMGReadPNM(std::FILE* stream);
@@ -111,21 +116,6 @@ IMGROWS* IMGPNMRowsParse(const unsigned char* data, std::size_t length);
 // IMGParsePNMSized of those bytes, read as they come, so that a caller need not hold them. As
 // the reader bounds itself, a stream that never ends costs no more than the image.
 IMGROWS* IMGPNMRowsParseStream(std::FILE* stream);
-
-// The names the row readers had before they shared the one shape of moire/img/img.h.
-typedef IMGROWS IMGPNMROWS;
-inline std::int32_t IMGPNMRowsWidth(const IMGPNMROWS* rows) {
-    return IMGRowsWidth(rows);
-}
-inline std::int32_t IMGPNMRowsHeight(const IMGPNMROWS* rows) {
-    return IMGRowsHeight(rows);
-}
-inline bool IMGPNMRowsNext(IMGPNMROWS* rows, std::uint32_t* out) {
-    return IMGRowsNext(rows, out);
-}
-inline void IMGPNMRowsFree(IMGPNMROWS** rows) {
-    IMGRowsFree(rows);
-}
 
 // Reads PNM data from memory. The header and a plain raster (P1 to P3) are text that ends at
 // the first NUL byte; nothing past that NUL is read for them. A raw raster (P4 to P6) is taken

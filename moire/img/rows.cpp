@@ -65,11 +65,20 @@ void IMGRowsFree(IMGROWS** rows) {
 }
 
 IMG* IMGRowsImage(IMGROWS* rows) {
+    return IMGRowsImageUntil(rows, nullptr);
+}
+
+IMG* IMGRowsImageUntil(IMGROWS* rows, bool (*stop)()) {
     if (rows == nullptr) return nullptr;
     IMG* image = IMGNewSized(rows->width, rows->height);
     // An empty image asks for no row: a height of two billion over a width of 0 costs nothing.
     if (image != nullptr && rows->width > 0) {
         for (std::int32_t y = 0; y < rows->height; ++y) {
+            if (stop != nullptr && stop()) {
+                failedVoid("stopped before row %d of %d", y, rows->height);
+                IMGFree(&image);
+                break;
+            }
             if (!IMGRowsNext(rows, image->pixels + moire::RowMajorIndex(0, y, rows->width))) {
                 IMGFree(&image);
                 break;

@@ -350,12 +350,18 @@ bool readSample(Text& in, std::int32_t x, std::int32_t y, std::int32_t& value) {
     return true;
 }
 
+// Row y of the pixels, which start at offset `start`, of a w × h image. Once the text has ended
+// every further sample is 0, so the rest is black; unless the text, now that its end is known,
+// proves far too short for the samples (its size was checked before where it was known, but a
+// stream's, or a file's up to its first NUL, is known only now). False after one report: that,
+// too many characters before a sample, or a read that failed.
 template <typename Bytes>
-bool textRow(Bytes& bytes, std::int32_t width, std::int32_t y, std::uint32_t* out) {
+bool textRow(Bytes& bytes, std::int32_t w, std::int32_t h, std::int64_t start, std::int32_t y,
+             std::uint32_t* out) {
     TextView<Bytes> in(bytes, true);
-    // Once the text has ended every further sample is 0: the rest is black.
-    std::fill_n(out, width, 0u);
-    for (std::int32_t x = 0; x < width && in.peek() != kEnd; ++x) {
+    std::fill_n(out, w, 0u);
+    std::int32_t x = 0;
+    for (; x < w && in.peek() != kEnd; ++x) {
         std::int32_t r, g, b;
         if (!readSample(in, x, y, r) || !readSample(in, x, y, g) || !readSample(in, x, y, b)) {
             return false;
@@ -365,21 +371,23 @@ bool textRow(Bytes& bytes, std::int32_t width, std::int32_t y, std::uint32_t* ou
     if (const int error = bytes.readError(); error != 0) {
         return failed(false, "cannot read the file: %s", std::strerror(error));
     }
-    return true;
+    return x == w || rasterHeld(leastTextBytes(w, h), in.offset() - start, w, h);
 }
 
 }  // namespace
 
 struct moire::img_internal::TextRows {
     std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int64_t pixelStart = 0;  // offset of the first character after the header
     std::unique_ptr<FileBytes, moire::FreeWith<ALLOCDelete<FileBytes>>>
         file;                        // a stream's bytes (owned)
     MemoryBytes memory{nullptr, 0};  // or a text's
 };
 
 bool moire::img_internal::nextRow(TextRows& rows, std::int32_t y, std::uint32_t* out) {
-    return rows.file ? textRow(*rows.file, rows.width, y, out)
-                     : textRow(rows.memory, rows.width, y, out);
+    return rows.file ? textRow(*rows.file, rows.width, rows.height, rows.pixelStart, y, out)
+                     : textRow(rows.memory, rows.width, rows.height, rows.pixelStart, y, out);
 }
 
 void moire::img_internal::freeState(TextRows* rows) {
@@ -418,12 +426,14 @@ IMGROWS* textRows(std::unique_ptr<TextRows, moire::FreeWith<ALLOCDelete<TextRows
     std::int32_t width = 0, height = 0;
     if (!startText(bytes, &width, &height)) return nullptr;
     rows->width = width;
+    rows->height = height;
+    rows->pixelStart = bytes.offset();
     return newRows(rows.release(), width, height);
 }
 
 }  // namespace
 
-IMGTEXTROWS* IMGTextRowsNew(const char* text) {
+IMGROWS* IMGTextRowsNew(const char* text) {
     if (text == nullptr) return failed<IMGROWS*>(nullptr, "no text");
     std::unique_ptr<TextRows, moire::FreeWith<ALLOCDelete<TextRows>>> rows(ALLOCNew<TextRows>());
     if (!rows) return failed<IMGROWS*>(nullptr, "out of memory for the reader");

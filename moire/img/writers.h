@@ -75,23 +75,11 @@ IMGROWS* IMGTextRowsNew(const char* text);
 // The same from an open stream, from its position on: the rows of IMGFromASCII of the
 // stream's bytes up to their first NUL, read as they come. The reader bounds itself (the
 // header within its first 1 MiB, no more than 64 KiB between two samples, nothing past the last
-// sample), so a stream that never ends costs no more than the image; a failed read fails.
+// sample), so a stream that never ends costs no more than the image; a failed read fails, and
+// so does the row that meets the text's end, when the text proves far too short for the samples
+// (the rule of IMGFromASCII, which a stream of unknown size, or a file with a NUL byte before
+// its end, can apply only there).
 IMGROWS* IMGTextRowsRead(std::FILE* stream);
-
-// The names the text rows had before they shared the one shape of moire/img/img.h.
-typedef IMGROWS IMGTEXTROWS;
-inline std::int32_t IMGTextRowsWidth(const IMGTEXTROWS* rows) {
-    return IMGRowsWidth(rows);
-}
-inline std::int32_t IMGTextRowsHeight(const IMGTEXTROWS* rows) {
-    return IMGRowsHeight(rows);
-}
-inline bool IMGTextRowsNext(IMGTEXTROWS* rows, std::uint32_t* out) {
-    return IMGRowsNext(rows, out);
-}
-inline void IMGTextRowsFree(IMGTEXTROWS** rows) {
-    IMGRowsFree(rows);
-}
 
 // What IMGFromASCII makes of the header of an IMG text, for a caller that reads the text in
 // pieces and must know how far the pixels can reach before holding all of it.

@@ -179,9 +179,17 @@ void SCENEFree(SCENE** scene) {
 
 bool SCENEMakeFont(SCENE* scene, const char* path) {
     if (scene == nullptr || scene->font == nullptr) return false;
+    return SCENESetFontImage(scene, IMGLoadPNM(path));
+}
+
+bool SCENESetFontImage(SCENE* scene, IMG* image) {
+    if (scene == nullptr || scene->font == nullptr) {
+        if (image != nullptr) IMGFree(&image);
+        return false;
+    }
     if (scene->font->image != nullptr) IMGFree(&scene->font->image);
-    scene->font->image = IMGLoadPNM(path);
-    return scene->font->image != nullptr;
+    scene->font->image = image;
+    return image != nullptr;
 }
 
 bool SCENEBuild(SCENE* scene) {

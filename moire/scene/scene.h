@@ -77,6 +77,11 @@ void SCENEFree(SCENE** scene);
 // false, silently, for a null scene or one without its font.
 bool SCENEMakeFont(SCENE* scene, const char* path);
 
+// The same with an image read by the caller (from standard input, or giving way to a signal),
+// which the scene takes whatever the outcome (freed at once when there is no font to give it
+// to): a null image leaves the font without image. Returns whether the font has an image now.
+bool SCENESetFontImage(SCENE* scene, IMG* image);
+
 // Makes the text screen (640 ÷ 8 by 400 ÷ 8 cells, the current text screen from then on), the
 // scroller at row 37 over the scroll text and the three layers bound to their motion tables.
 // True when all of it was made. False after one report (IMGError, no reason) at the first

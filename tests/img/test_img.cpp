@@ -1,3 +1,4 @@
+#include "moire/img/geometry.h"
 #include "moire/img/img.h"
 #include "moire/img/img_owner.h"
 #include "tests/support/capture.h"
@@ -214,6 +215,44 @@ TEST(Img, NewSizedReportsEachFaultWithItsReason) {
         EXPECT_NE(std::string(IMGLastError()).find(row.reason), std::string::npos)
             << IMGLastError();
     }
+}
+
+// The rows asked for so far, and the one before which stopAfter answers true.
+int gRowsAsked = 0;
+int gStopAt = 0;
+bool stopAfter() {
+    return gRowsAsked++ == gStopAt;
+}
+
+// IMGRowsImageUntil asks before each row and stops there, freeing the rows, with one report;
+// a stop that never answers true, or none, gives the image of every row.
+TEST(Img, RowsImageUntilStopsBeforeTheRowItIsToldTo) {
+    Image source = BlankImage(3, 2);
+    for (std::uint32_t i = 0; i < 6; ++i) source->pixels[i] = i + 1;
+    Image whole(IMGRowsImage(IMGScaleRowsNew(source.get(), 3, 5)));
+    ASSERT_NE(whole, nullptr);
+    for (const int stopAt : {0, 3, 5}) {
+        SCOPED_TRACE(stopAt);
+        gRowsAsked = 0;
+        gStopAt = stopAt;
+        IMG* image = nullptr;
+        const std::string printed = StdoutOf(
+            [&] { image = IMGRowsImageUntil(IMGScaleRowsNew(source.get(), 3, 5), stopAfter); });
+        if (stopAt < 5) {
+            EXPECT_EQ(image, nullptr);
+            EXPECT_EQ(printed, kReport);
+            EXPECT_EQ(std::string(IMGLastError()),
+                      "stopped before row " + std::to_string(stopAt) + " of 5");
+        } else {
+            ASSERT_NE(image, nullptr);
+            EXPECT_TRUE(IMGEqual(image, whole.get()));
+            EXPECT_EQ(printed, "");
+            IMGFree(&image);
+        }
+    }
+    Image unasked(IMGRowsImageUntil(IMGScaleRowsNew(source.get(), 3, 5), nullptr));
+    ASSERT_NE(unasked, nullptr);
+    EXPECT_TRUE(IMGEqual(unasked.get(), whole.get()));
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ TEST(Streams, AFailedReadAnywhereFailsWithTheSystemsReason) {
          100000},
         {"raw bitmap", Reader::file, pnm("P4 4000 200\n", 100000, 'c'), 80000},
         {"plain greymap", Reader::file, plain, 90000},
-        {"inside the header", Reader::file, "P6 600 100 255\n", 5},
+        {"inside the header", Reader::file, pnm("P6 600 100 255\n", 180000, 'a'), 5},
         {"the memory grammar over a stream, raw", Reader::memory,
          pnm("P6 600 100 255\n", 180000, 'a'), 70000},
         {"the memory grammar over a stream, plain", Reader::memory, plain, 90000},
@@ -251,10 +251,10 @@ TEST(Streams, AWholeImageEndsTheReading) {
         {"plain bitmap", Reader::memory, "P1 3 1\n101", "1", 0x00FFFFFF},
         {"raw pixmap", Reader::file, "P6 1 1 255\n\x07\x08\x09", "\xFF", 0x00070809},
         {"IMG text", Reader::text, "IMG{\nP3\n1 1\n255\n7 8 9", " 1 2 3", 0x00070809},
-        {"a plain header, then NUL bytes, to the memory grammar", Reader::memory,
-         "P3 16384 16384 255\n", std::string(1, '\0'), 0},
-        {"an IMG text header, then NUL bytes", Reader::text, "IMG{\nP3\n16384 16384\n255\n",
-         std::string(1, '\0'), 0},
+        {"a plain pixmap, then NUL bytes, to the memory grammar", Reader::memory,
+         "P3 2 2 255\n1 2 3 ", std::string(1, '\0'), 0x00010203},
+        {"IMG text, then NUL bytes", Reader::text, "IMG{\nP3\n2 2\n255\n4 5 6 ",
+         std::string(1, '\0'), 0x00040506},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -269,6 +269,83 @@ TEST(Streams, AWholeImageEndsTheReading) {
         EXPECT_EQ(row[0], c.first);
         IMGRowsFree(&rows);
     }
+}
+
+// Data whose size the reader cannot know (a pipe, a FIFO), or a text that ends at a NUL byte
+// before its file does, proves far too short for its raster only once it ends: it is refused
+// then, with the reason a file of the same bytes gets before its raster is read. The same data
+// from a stream, a regular file and memory reads alike; a raster merely short still reads.
+TEST(Streams, DataThatEndsFarTooShortIsRefusedWhereverItComesFrom) {
+    const std::string plain = [] {
+        std::string text = "P2 300 300 255\n";
+        for (int i = 0; i < 1000; ++i) text += "7 ";
+        return text;
+    }();
+    const struct {
+        const char* name;
+        Reader reader;
+        std::string data;
+        const char* reason;  // empty: the image reads
+    } cases[] = {
+        {"a raw header alone", Reader::file, "P6 16384 16384 255\n",
+         "the data holds 0 bytes of a 16384 x 16384 raster that needs 805306368"},
+        {"a raw raster cut in its first block", Reader::file, pnm("P5 1000 1000 255\n", 5000, 'a'),
+         "the data holds 5000 bytes of a 1000 x 1000 raster that needs 1000000"},
+        {"a raw raster merely short", Reader::file, pnm("P6 2 2 255\n", 4, 'a'), ""},
+        {"a raw raster missing less than the slack", Reader::file,
+         pnm("P5 300 300 255\n", 30000, 'a'), ""},
+        {"a plain raster cut short", Reader::file, plain,
+         "the data holds 2000 bytes of a 300 x 300 raster that needs 179999"},
+        {"the memory grammar, raw", Reader::memory, "P4 8000 8000\n",
+         "the data holds 0 bytes of a 8000 x 8000 raster that needs 8000000"},
+        {"the memory grammar, a plain raster cut by NUL bytes", Reader::memory,
+         plain + std::string(200000, '\0'),
+         "the data holds 2000 bytes of a 300 x 300 raster that needs 179999"},
+        {"IMG text cut short", Reader::text, "IMG{\nP3\n16384 16384\n255\n1 2 3",
+         "the data holds 5 bytes of a 16384 x 16384 raster that needs 1610612735"},
+        {"IMG text cut by NUL bytes", Reader::text,
+         "IMG{\nP3\n200 200\n255\n1 2 3 " + std::string(300000, '\0'),
+         "the data holds 6 bytes of a 200 x 200 raster that needs 239999"},
+        {"IMG text merely short", Reader::text, "IMG{\nP3\n2 2\n255\n1 2 3 4", ""},
+    };
+    const std::string file = WriteScratch("short", "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteScratch("short", c.data);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(c.data.data());
+        const std::string terminated = c.data;  // for IMGFromASCII, which reads to a NUL
+        std::string reasons[3];
+        bool read[3];
+        for (int from = 0; from < 3; ++from) {
+            Source source{c.data, c.data.size()};
+            moire::FileOwner regular(std::fopen(file.c_str(), "rb"));
+            ASSERT_TRUE(regular);
+            IMG* image = nullptr;
+            StdoutOf([&] {
+                if (from == 0) {
+                    image = readThrough(c.reader, source);
+                } else if (from == 1) {
+                    image = c.reader == Reader::file ? IMGReadPNM(regular.get())
+                            : c.reader == Reader::memory
+                                ? IMGRowsImage(IMGPNMRowsParseStream(regular.get()))
+                                : IMGRowsImage(IMGTextRowsRead(regular.get()));
+                } else {
+                    image = c.reader == Reader::file     ? IMGLoadPNM(file.c_str())
+                            : c.reader == Reader::memory ? IMGParsePNMSized(bytes, c.data.size())
+                                                         : IMGFromASCII(terminated.c_str());
+                }
+            });
+            read[from] = image != nullptr;
+            reasons[from] = image != nullptr ? "" : IMGLastError();
+            if (image != nullptr) IMGFree(&image);
+        }
+        for (int from = 0; from < 3; ++from) {
+            SCOPED_TRACE(from == 0 ? "a stream" : from == 1 ? "a regular file" : "memory or name");
+            EXPECT_EQ(read[from], *c.reason == '\0') << reasons[from];
+            EXPECT_EQ(reasons[from], c.reason);
+        }
+    }
+    std::remove(file.c_str());
 }
 
 // A sparse file of 10 GB that holds only a header: what the readers pass over is bounded, or the

@@ -101,7 +101,7 @@ caught=$(header_faults "$work/planted" "$work/planted.txt" | wc -l)
 
 # Nothing of moire's in the global namespace but the C-style API: every symbol the installed
 # libraries define is a module's (its capital prefix: IMGNew, SDLDPYFree, DemoInit, or a
-# member of a module's record, IMGPNMROWS::IMGPNMROWS()) or lies in namespace moire.
+# member of a module's record, IMGROWS::IMGROWS()) or lies in namespace moire.
 # outside_moire ARCHIVE... lists the others. nm names a function template's instance with its
 # return type first, which the sed drops (a decltype one too); the standard library's
 # placement new, which an unoptimised build keeps, is no name of moire's.

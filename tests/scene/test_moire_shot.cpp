@@ -234,6 +234,40 @@ TEST_F(MoireShot, AMissingFontOrAnUnwritableFileGivesStatusOne) {
     }
 }
 
+// --font - reads the font from standard input, as a file: the same frame, and the reader's
+// reason when what comes is no font.
+TEST_F(MoireShot, DashAsTheFontIsStandardInput) {
+    const std::string out = (ScratchFolder() / "frame.ppm").string();
+    const std::string fromFile = (ScratchFolder() / "file.ppm").string();
+    const std::string err = (ScratchFolder() / "err").string();
+    const std::string font = MOIRE_SOURCE_DIR "/data/font8x8.ppm";
+    ASSERT_EQ(Shoot({"--frame", "3", "--palette", "1", "--font", font, "--out", fromFile}).status,
+              0);
+    const std::vector<std::string> args = {"--frame", "3", "--palette", "1",
+                                           "--font",  "-", "--out",     out};
+    const Ending piped = RunProgram(kProgram, args, font, "", err);
+    EXPECT_EQ(piped.status, 0) << TextFrom(err);
+    EXPECT_TRUE(ReadBytes(out) == ReadBytes(fromFile));
+    fs::remove(out);
+    const Ending empty = RunProgram(kProgram, args, "", "", err);
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_EQ(TextFrom(err), "moire-shot: standard input: the data is empty\n");
+    EXPECT_FALSE(fs::exists(out));
+}
+
+// A FIFO font whose writer sends separators without end: the reader's bound ends it.
+TEST_F(MoireShot, AFontFromAFifoWithoutEndIsRefused) {
+    const std::string fifoPath = (ScratchFolder() / "font.ppm").string();
+    const EndlessFifo fifo(fifoPath, "P2 2 2 255\n1 ", std::string(4096, ' '));
+    if (!fifo.made()) GTEST_SKIP() << "no FIFOs among the files here";
+    const Result r = Shoot({"--frame", "0", "--palette", "0", "--font", fifoPath, "--out",
+                            (ScratchFolder() / "o.ppm").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "moire-shot: " + fifoPath +
+                         ": the plain raster has more than 65536 bytes of white space and "
+                         "comments before pixel (1, 0)\n");
+}
+
 // Pixels of the text cell (col, row) of image, as the font draws code into a black cell.
 bool CellShows(const IMG* image, const IMG* font, std::int32_t col, std::int32_t row,
                std::int32_t code) {

@@ -84,6 +84,15 @@ inline std::vector<HostileRun> hostileRuns() {
     return runs;
 }
 
+// The command's name among its arguments: the first word that is neither an option nor an
+// option's value ("load" of "--max-pixels 9 load", "scale" of "scale 2 2").
+inline std::string commandName(const HostileRun& row) {
+    for (std::size_t i = 0; i < row.command.size(); i += 2) {
+        if (row.command[i].rfind("--", 0) != 0) return row.command[i];
+    }
+    return "";
+}
+
 // A "file" row's file: the head, then count bytes of the fill.
 inline std::string fileBytes(const HostileRun& row) {
     return row.head +

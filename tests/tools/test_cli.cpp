@@ -1,14 +1,12 @@
 // The command-line conventions the programs share: the number reader and the option parser.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "moire/cli/cli.h"
-#include "moire/cli/files.h"
 
 namespace {
 
@@ -43,44 +41,6 @@ TEST(CliParseInteger, TakesWholeDecimalsInRangeOnly) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
         EXPECT_EQ(cli::ParseInteger(row.text, row.lo, row.hi), row.want);
-    }
-}
-
-// Where the declared samples of a plain raster end, fed in pieces (split at every '|'), against
-// what the readers take: a run of digits, or in a bitmap one digit; the byte ending the last
-// sample is taken, nothing after it.
-TEST(CliPlainSamples, StopsJustPastTheLastSample) {
-    const struct {
-        const char* pieces;
-        std::int64_t count;
-        bool bitmap;
-        std::size_t want;  // bytes taken in all
-        bool done;
-    } rows[] = {
-        {"1 2 3 4", 3, false, 6, true},
-        {"1 2 |3 4", 3, false, 6, true},
-        {"12|34 5", 1, false, 5, true},        // a sample split between pieces is one
-        {"  \n# 7,8;9x", 3, false, 11, true},  // anything but a digit separates
-        {"1 2", 3, false, 3, false},           // the text ends first
-        {"1 2 33", 3, false, 6, false},        // the last digits may go on
-        {"101", 2, true, 2, true},             // a bitmap: a digit a sample
-        {"1 0 1 1", 3, true, 5, true},
-        {"|1|||0|", 2, true, 2, true},
-        {"xyz", 1, false, 3, false},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.pieces);
-        cli::PlainSamples samples(row.count, row.bitmap);
-        std::size_t taken = 0;
-        std::string rest = row.pieces;
-        for (std::size_t bar; !samples.Done() && !rest.empty(); rest.erase(0, bar + 1)) {
-            bar = std::min(rest.find('|'), rest.size());
-            const std::size_t took = samples.Take(rest.data(), bar);
-            EXPECT_TRUE(took == bar || samples.Done());
-            taken += took;
-        }
-        EXPECT_EQ(taken, row.want);
-        EXPECT_EQ(samples.Done(), row.done);
     }
 }
 

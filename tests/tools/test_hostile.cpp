@@ -38,7 +38,8 @@ class Hostile : public ScratchTest {
         good_ = write("good.pgm", "P5 2 1 255\n\x07\x08");
     }
 
-    // What a pipe's writer sends: head, then block over and over until the reader goes.
+    // What a pipe's writer sends: head, then block over and over until the reader goes (with
+    // no block, head and the pipe's end).
     struct Endless {
         std::string head, block;
     };
@@ -60,6 +61,8 @@ class Hostile : public ScratchTest {
                 if (!child.send(in->head)) return;
                 while (!in->block.empty() && child.send(in->block)) {
                 }
+                // With no fill the pipe ends after the head.
+                if (in->block.empty()) child.closeInput();
             });
         }
         const Ending end = child.wait();
@@ -92,7 +95,7 @@ TEST_F(Hostile, EveryInputEndsWithItsReasonAndBoundedMemory) {
     ASSERT_FALSE(runs.empty());
 
     for (const HostileRun& row : runs) {
-        SCOPED_TRACE(row.fault + " (" + row.command.back() + ")");
+        SCOPED_TRACE(row.fault + " (" + commandName(row) + ")");
         // The baseline, taken again for each row: a program's peak counts the memory of the test
         // process it was forked from, which grows with every row under ASan.
         Clock::time_point start = Clock::now();
@@ -104,6 +107,9 @@ TEST_F(Hostile, EveryInputEndsWithItsReasonAndBoundedMemory) {
         std::unique_ptr<EndlessFifo> fifo;
         if (row.input == "file") {
             input = write("input", fileBytes(row));
+        } else if (row.input == "sparse") {
+            input = write("input", row.head);
+            fs::resize_file(input, static_cast<std::uintmax_t>(row.count));
         } else if (row.input == "stdin") {
             input = "-";
         } else if (row.input == "fifo") {
@@ -125,12 +131,18 @@ TEST_F(Hostile, EveryInputEndsWithItsReasonAndBoundedMemory) {
         const double seconds = secondsSince(start);
         fifo.reset();
         const std::string err = TextFrom(path("err"));
-        print(row.fault + " (" + row.command.back() + ")", seconds, run, err);
+        print(row.fault + " (" + commandName(row) + ")", seconds, run, err);
         EXPECT_FALSE(run.timedOut) << "moire-img did not end within " << kHangSeconds << " s";
         EXPECT_LE(run.peakKb, base.peakKb + kExtraPeakKb);
         EXPECT_EQ(bytesOf(path("out")), "");
         if (row.status == "1") {
             EXPECT_EQ(run.status, 1);
+            // Nothing is left behind: neither the output nor its temporary file.
+            EXPECT_FALSE(fs::exists(path("o.ppm")));
+            for (const auto& entry : fs::directory_iterator(ScratchFolder())) {
+                EXPECT_NE(entry.path().filename().string().rfind(".moire-tmp", 0), 0u)
+                    << entry.path();
+            }
             const std::string named = input == "-" ? "standard input" : input;
             EXPECT_EQ(err.rfind("moire-img: " + named + ": ", 0), 0u) << err;
             EXPECT_NE(err.find(row.reason), std::string::npos) << err;

@@ -1,14 +1,15 @@
 // Hostile inputs through the library's readers, from the table in tests/tools/hostile.txt (the
 // program's runs are in test_hostile.cpp): each reading, in the reader the row's command uses,
-// ends with the report and a memory peak close to that of reading a tiny good file. Each runs in
-// a forked child, so that its own peak is measured (getrusage of that child) and a reading that
-// hangs is stopped by an alarm and counted as a failure rather than stalling the suite.
+// ends with the report and a memory peak close to that of reading a tiny good file. Each runs
+// in a forked child, so that its own peak is measured (getrusage of that child) and a reading
+// that hangs is stopped by an alarm and counted as a failure rather than stalling the suite.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -51,20 +52,25 @@ Outcome inChild(const std::function<int()>& body) {
 using HostileLibrary = ScratchTest;
 
 // Every run of the table whose input is a file, a device or a FIFO, through the reader the
-// command uses (what parse reads from a device, a FIFO or a pipe is the program's to bound, so
-// those are left to the program): each ends, within a bounded memory peak, with its report.
+// command uses over a stream of the input, as the program reads it, and for parse and
+// from-text of a file also over its bytes in memory: each ends, within a bounded memory peak,
+// with its report.
 TEST_F(HostileLibrary, EveryInputEndsWithItsReportAndBoundedMemory) {
     const std::vector<HostileRun> runs = hostileRuns();
     ASSERT_FALSE(runs.empty());
     const std::string good = write("good.pgm", "P5 2 1 255\n\x07\x08");
 
     for (const HostileRun& row : runs) {
-        const std::string& command = row.command.back();
-        if (row.input == "stdin" || (command == "parse" && row.input != "file")) continue;
+        const std::string command = commandName(row);
+        if (row.input == "stdin") continue;
         SCOPED_TRACE(row.fault + " (" + command + ")");
         std::string input = row.head;  // a device's path
         const std::string bytes = row.input == "file" ? fileBytes(row) : "";
         if (row.input == "file") input = write("input", bytes);
+        if (row.input == "sparse") {
+            input = write("input", row.head);
+            ASSERT_EQ(truncate(input.c_str(), static_cast<off_t>(row.count)), 0);
+        }
         std::unique_ptr<EndlessFifo> fifo;
         if (row.input == "fifo") {
             input = path("fifo");
@@ -78,26 +84,34 @@ TEST_F(HostileLibrary, EveryInputEndsWithItsReportAndBoundedMemory) {
         ASSERT_EQ(base.status, 0);
 
         const std::string reasonFile = path("reason");
-        const Outcome lib = inChild([&] {
-            IMG* image = nullptr;
-            if (command == "from-text") {
-                moire::Malloced<char[]> text(FIORead(input.c_str()));
-                image = IMGFromASCII(text.get());
-            } else if (command == "parse") {
-                image = IMGParsePNMSized(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                         bytes.size());
-            } else {
-                image = IMGLoadPNM(input.c_str());
+        for (const bool inMemory : {false, true}) {
+            const bool hasMemoryForm = command == "parse" || command == "from-text";
+            if (inMemory && (row.input != "file" || !hasMemoryForm)) continue;
+            SCOPED_TRACE(inMemory ? "in memory" : "from a stream");
+            const Outcome lib = inChild([&] {
+                IMG* image = nullptr;
+                const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+                moire::FileOwner stream(inMemory ? nullptr : std::fopen(input.c_str(), "rb"));
+                if (stream) std::setvbuf(stream.get(), nullptr, _IONBF, 0);
+                if (command == "from-text") {
+                    image = inMemory ? IMGFromASCII(bytes.c_str())
+                                     : IMGRowsImage(IMGTextRowsRead(stream.get()));
+                } else if (command == "parse") {
+                    image = inMemory ? IMGParsePNMSized(data, bytes.size())
+                                     : IMGRowsImage(IMGPNMRowsParseStream(stream.get()));
+                } else {
+                    image = IMGReadPNM(stream.get());
+                }
+                FIOWrite(IMGLastError(), reasonFile.c_str());
+                return moire::IMGOwner(image) ? 0 : 1;
+            });
+            EXPECT_TRUE(lib.ended) << "the library did not end within " << kHangSeconds << " s";
+            EXPECT_LE(lib.peakKb, base.peakKb + kExtraPeakKb);
+            if (row.status == "1") {
+                EXPECT_EQ(lib.status, 1);
+                EXPECT_NE(bytesOf(reasonFile).find(row.reason), std::string::npos)
+                    << bytesOf(reasonFile);
             }
-            FIOWrite(IMGLastError(), reasonFile.c_str());
-            return moire::IMGOwner(image) ? 0 : 1;
-        });
-        EXPECT_TRUE(lib.ended) << "the library did not end within " << kHangSeconds << " s";
-        EXPECT_LE(lib.peakKb, base.peakKb + kExtraPeakKb);
-        if (row.status == "1") {
-            EXPECT_EQ(lib.status, 1);
-            EXPECT_NE(bytesOf(reasonFile).find(row.reason), std::string::npos)
-                << bytesOf(reasonFile);
         }
     }
 }

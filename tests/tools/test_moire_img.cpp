@@ -66,7 +66,9 @@ TEST_F(MoireImg, HelpListsEveryCommandAndTheReadersWays) {
     for (const char* word :
          {"Usage: moire-img", "load IN OUT", "parse IN OUT", "to-text IN OUT", "from-text IN OUT",
           "scale W H IN OUT", "rotate ANGLE IN OUT", "line X0 Y0 X1 Y1", "--version",
-          "standard input", "a 1 is white", "pamdepth 255", "agree on bitmaps", "P7"}) {
+          "standard input", "a 1 is white", "pamdepth 255", "agree on bitmaps", "P7",
+          "byte 128-255 counts as white space", "more than 64 KiB", "refuses 1A2",
+          "netpbm refuses any sample above the maximum value", "2^28 pixels"}) {
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
     }
     Outcome version = run({"--version"});
@@ -135,22 +137,22 @@ TEST_F(MoireImg, CommandsConvertBetweenFormats) {
     }
 }
 
-// A raw raster cut short: the file reader reads -1 bytes (all channels set), the parser gets
-// zero bytes up to the declared size instead of reading past its buffer.
-TEST_F(MoireImg, ShortRawRasterIsPaddedForTheParser) {
+// A raw raster cut short: both readers, the file's and the memory's, read every missing byte as
+// -1 (all channels set; in a bitmap, white), as the library's readers of the same bytes do.
+TEST_F(MoireImg, ShortRawRasterReadsAlikeInBothReaders) {
     const std::string cut = write("cut.ppm", "P6\n2 2\n255\n\x01\x02\x03\x04");
-    Outcome loaded = run({"load", cut, path("loaded")});
-    EXPECT_EQ(loaded.status, 0);
-    EXPECT_EQ(bytesOf(path("loaded")), ppm(2, 2, "\x01\x02\x03" + std::string(9, '\xFF')));
-    Outcome parsed = run({"parse", cut, path("parsed")});
-    EXPECT_EQ(parsed.status, 0);
-    EXPECT_EQ(bytesOf(path("parsed")), ppm(2, 2, "\x01\x02\x03\x04" + std::string(8, '\0')));
+    for (const char* command : {"load", "parse"}) {
+        SCOPED_TRACE(command);
+        Outcome r = run({command, cut, path("out")});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(bytesOf(path("out")), ppm(2, 2, "\x01\x02\x03" + std::string(9, '\xFF')));
+    }
 
     // A bitmap whose header ends at the end of the file.
     const std::string bare = write("bare.pbm", "P4 9 2");
     Outcome bits = run({"parse", bare, path("bits")});
     EXPECT_EQ(bits.status, 0);
-    EXPECT_EQ(bytesOf(path("bits")), ppm(9, 2, std::string(9 * 2 * 3, '\0')));
+    EXPECT_EQ(bytesOf(path("bits")), ppm(9, 2, std::string(9 * 2 * 3, '\xFF')));
 }
 
 // Every failure: one line "moire-img: FILE: reason" on standard error and status 1, whether the
@@ -164,6 +166,9 @@ TEST_F(MoireImg, FailuresExitOneNamingTheFileAndTheReason) {
     const std::string zero = write("zero.pgm", "P5 0 4 255\n");
     const std::string empty = write("empty.pgm", "");
     const std::string endless = write("endless.ppm", "P6 2 2 # never ends");
+    const std::string wideMax = write("wide.ppm", "P6 2 1 4294967296\n");
+    const std::string junk = write("junk.pgm", "P2 2 2 255\n1 2\n3 x\n");
+    const std::string noPixels = write("none.txt", "IMG{\nP3\n0 2111111131\n255\n");
     const std::string missing = path("missing.pnm");
     const std::string noFolder = path("no/such/folder/out");
     const std::string folder = ScratchFolder().string();
@@ -188,7 +193,21 @@ TEST_F(MoireImg, FailuresExitOneNamingTheFileAndTheReason) {
          endless,
          "ends inside the PNM header"},
         {"parse of a comment that never ends", {"parse", endless, path("o")}, endless, ""},
+        {"load of a maximum value of 2^32",
+         {"load", wideMax, path("o")},
+         wideMax,
+         "a maximum value of 4294967296, beyond 65535"},
+        // Row 0 is whole; row 1 fails, and so does the command.
+        {"load of junk in the second row",
+         {"load", junk, path("o")},
+         junk,
+         "'x' at byte 17 (pixel 1, 1)"},
+        {"scale of junk in the second row", {"scale", "2", "4", junk, path("o")}, junk, "'x'"},
         {"to-text of a bad magic", {"to-text", bad, path("o")}, bad, "P9"},
+        {"from-text of an image with no pixels",
+         {"from-text", noPixels, path("o")},
+         noPixels,
+         "an image of 0 x 2111111131 pixels"},
         {"from-text of a missing file", {"from-text", missing, path("o")}, missing, "No such"},
         {"from-text of text without IMG", {"from-text", notText, path("o")}, notText, "IMG"},
         {"load into a missing folder", {"load", good, noFolder}, noFolder, "No such file"},
@@ -211,14 +230,16 @@ TEST_F(MoireImg, FailuresExitOneNamingTheFileAndTheReason) {
 }
 
 // "-" is standard input and output, and standard input is read by the file reader's rules even
-// from a pipe: `load -` gives what `load FILE` gives, also where the memory reader would differ.
+// from a pipe: `load -` gives what `load FILE` gives, also where the memory reader would differ,
+// and so does a pipe with far too little of its raster.
 TEST_F(MoireImg, StandardInputReadsLikeTheFile) {
     const struct {
         const char* name;
         std::string bytes;
+        bool refused = false;
     } inputs[] = {
         {"plain bitmap digits without spaces, then more digits", "P1 4 1 0110 1 1 0"},
-        // Each digit is a pixel, so the copy ends after the fourth: no plain raster too long.
+        // Each digit is a pixel: the reader stops after the fourth.
         {"plain bitmap digits followed by far more digits", "P1 4 1\n0110" + std::string(500, '1')},
         {"comment right after a number", "P2 2 1 255#c\n7 9"},
         {"raw bitmap 10 wide", std::string("P4 10 2\n\xC0\x40\x80\x00", 12)},
@@ -228,11 +249,28 @@ TEST_F(MoireImg, StandardInputReadsLikeTheFile) {
         {"plain raster followed by far more text", "P2 2 1 255 7 9\n" + std::string(500, '#')},
         {"last number of the header across a 64 KiB block",
          "P6 1 1 " + std::string((1 << 16) - 9, ' ') + "255\nabc"},
+        // Refused, a file before its raster is read, a pipe once it ends, with the same reason.
+        {"raw pixmap holding far too little of its raster", "P6 300 300 255\n0123456789", true},
+        {"plain greymap holding far too little of its raster", "P2 300 300 255\n1 2 3", true},
+    };
+    // What follows "moire-img: FILE: ".
+    const auto reason = [](const std::string& err) {
+        const std::size_t named = err.find(": ", std::string("moire-img: ").size());
+        return named == std::string::npos ? err : err.substr(named + 2);
     };
     for (const auto& input : inputs) {
         SCOPED_TRACE(input.name);
         const std::string file = write("in.pnm", input.bytes);
         Outcome fromFile = run({"load", file, path("want.ppm")});
+        if (input.refused) {
+            EXPECT_EQ(fromFile.status, 1);
+            EXPECT_NE(fromFile.err.find("raster that needs"), std::string::npos) << fromFile.err;
+            Outcome piped = run({"load", "-", "-"}, file);
+            EXPECT_EQ(piped.status, 1);
+            EXPECT_EQ(reason(piped.err), reason(fromFile.err));
+            EXPECT_EQ(piped.out, "");
+            continue;
+        }
         ASSERT_EQ(fromFile.status, 0) << fromFile.err;
         Outcome piped = run({"load", "-", "-"}, file);
         EXPECT_EQ(piped.status, 0) << piped.err;
@@ -304,8 +342,9 @@ TEST_F(MoireImg, StandardOutputGetsAWholeImageOrStatusOne) {
     }
 }
 
-// Interrupted while it copies standard input into a temporary file, the program removes that
-// file and ends as the interrupt would.
+// Interrupted while it waits for more of standard input, the program removes the file it was
+// writing beside OUT and ends as the interrupt would; standard input, read as it comes, puts
+// nothing in the temporary folder.
 TEST_F(MoireImg, InterruptLeavesNoTemporaryFile) {
     const std::string tmp = path("tmp");
     fs::create_directories(tmp);
@@ -317,15 +356,10 @@ TEST_F(MoireImg, InterruptLeavesNoTemporaryFile) {
     launch.interruptible = true;
     Child child(kProgram, launch);
     ASSERT_TRUE(child.started());
-    // Standard input stays open and nearly empty: the copy waits for more.
+    // Standard input stays open and nearly empty: the reader waits for more.
     ASSERT_TRUE(child.send("P6\n"));
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    // On POSIX the copy of standard input has no name from the start, so not even a killed
-    // program can leave it; Windows names it and deletes it when the program ends, however it
-    // ends. The output's file beside out.ppm, if there, must go.
-    if (HasPosixShell()) {
-        EXPECT_TRUE(fs::is_empty(tmp));
-    }
+    EXPECT_TRUE(fs::is_empty(tmp));
     child.interrupt();
     const Ending end = child.wait();
     EXPECT_TRUE(EndedBy(end, SIGINT)) << end.status << " " << end.signal;

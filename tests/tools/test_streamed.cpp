@@ -5,7 +5,6 @@
 // turn.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -155,18 +154,10 @@ TEST_F(Streamed, LoadAndParseWriteWhatTheReadersRead) {
         ASSERT_NE(want, nullptr);
         ASSERT_EQ(run({"load", in, path("got.ppm")}), 0);
         EXPECT_EQ(bytesOf(path("got.ppm")), saved(want.get()));
-        // parse reads the file into memory, whole or up to its declared size and padded
-        // with zero bytes, and hands out the rows of the memory reader.
-        std::string padded = file.bytes;
-        IMGPNMHeader header;
-        const auto* bytes = reinterpret_cast<const unsigned char*>(padded.data());
-        if (IMGParsePNMHeader(bytes, padded.size(), false, &header) && header.rasterBytes > 0) {
-            padded.resize(std::max<std::size_t>(
-                              padded.size(), std::size_t(header.rasterStart + header.rasterBytes)),
-                          '\0');
-        }
-        Image parsed(
-            IMGParsePNMSized(reinterpret_cast<const unsigned char*>(padded.data()), padded.size()));
+        // parse reads the file by the memory reader's grammar: what IMGParsePNMSized makes of
+        // its bytes.
+        Image parsed(IMGParsePNMSized(reinterpret_cast<const unsigned char*>(file.bytes.data()),
+                                      file.bytes.size()));
         ASSERT_NE(parsed, nullptr);
         ASSERT_EQ(run({"parse", in, path("got.ppm")}), 0);
         EXPECT_EQ(bytesOf(path("got.ppm")), saved(parsed.get()));

@@ -53,10 +53,10 @@ TEST_F(Streams, EveryFailingRunLeavesStandardOutputEmpty) {
         {"to-text of a missing file", "moire-img", {"to-text", "@missing.pnm", "-"}, "", 1},
         {"scale of a missing file", "moire-img", {"scale", "2", "2", "@missing.pnm", "-"}, "", 1},
         {"rotate of a folder", "moire-img", {"rotate", "100", "@folder", "-"}, "", 1},
-        {"a plain raster without end on standard input",
+        {"a plain raster with more than 64 KiB between samples on standard input",
          "moire-img",
          {"load", "-", "-"},
-         "P2 2 2 255\n1 " + std::string(1000, ' '),
+         "P2 2 2 255\n1 " + std::string(70000, ' ') + "2",
          1},
         // moire-img: inputs the library refuses (each used to print its report).
         {"load of a bad magic", "moire-img", {"load", "@bad.pnm", "-"}, "", 1},

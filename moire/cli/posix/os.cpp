@@ -326,37 +326,8 @@ bool Close(int fd) {
     return ::close(fd) == 0;
 }
 
-std::FILE* UnnamedTemporary() {
-    const std::string folder = TemporaryFolder();
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        // A file system without unnamed files: the name lives only between these two calls,
-        // which no signal that can be caught comes between.
-        std::string pattern = folder + "/.moire-tmp.XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        const SignalsHeld held;
-        fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd >= 0) ::unlink(name.data());
-    }
-    if (fd < 0) return nullptr;
-    std::FILE* file = ::fdopen(fd, "w+b");
-    if (file == nullptr) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-    }
-    return file;
-}
-
 bool WriteStdout(const void* data, std::size_t size) {
     return WriteAll(STDOUT_FILENO, data, size);
-}
-
-long long FileSize(std::FILE* file) {
-    struct stat info;
-    if (::fstat(::fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
-    return static_cast<long long>(info.st_size);
 }
 
 Kind KindOfStream(std::FILE* file) {
@@ -366,6 +337,27 @@ Kind KindOfStream(std::FILE* file) {
 }
 
 void BinaryStandardStreams() {}
+
+namespace {
+bool gStandardInputClosed = false;
+}  // namespace
+
+void HoldClosedStandardStreams() {
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        if (fd == STDIN_FILENO) gStandardInputClosed = true;
+        // The lowest free descriptor, so fd itself while the ones below it are open.
+        const int null = ::open("/dev/null", (fd == STDIN_FILENO ? O_WRONLY : O_RDONLY));
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
+}
+
+bool StandardInputWasClosed() {
+    return gStandardInputClosed;
+}
 
 // ---- standard streams, interrupts and the temporary folder ----
 
@@ -408,11 +400,6 @@ std::string ProgramPath() {
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::string() : program.string();
-}
-
-std::string TemporaryFolder() {
-    const char* dir = std::getenv("TMPDIR");
-    return dir != nullptr && *dir != '\0' ? dir : "/tmp";
 }
 
 }  // namespace os

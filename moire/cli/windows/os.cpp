@@ -140,30 +140,8 @@ bool Close(int fd) {
     return _close(fd) == 0;
 }
 
-std::FILE* UnnamedTemporary() {
-    std::string name;
-    // _O_TEMPORARY: the system deletes the file when its last descriptor closes.
-    const int fd = CreateIn(TemporaryFolder(), _O_RDWR | _O_TEMPORARY, &name);
-    if (fd < 0) return nullptr;
-    std::FILE* file = _fdopen(fd, "w+b");
-    if (file == nullptr) {
-        const int error = errno;
-        _close(fd);
-        errno = error;
-    }
-    return file;
-}
-
 bool WriteStdout(const void* data, std::size_t size) {
     return WriteAll(_fileno(stdout), data, size);
-}
-
-long long FileSize(std::FILE* file) {
-    struct _stat64 info;
-    if (_fstat64(_fileno(file), &info) != 0 || KindOfMode(info.st_mode) != Kind::Regular) {
-        return -1;
-    }
-    return static_cast<long long>(info.st_size);
 }
 
 Kind KindOfStream(std::FILE* file) {
@@ -175,6 +153,33 @@ Kind KindOfStream(std::FILE* file) {
 void BinaryStandardStreams() {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
+}
+
+namespace {
+bool gStandardInputClosed = false;
+}  // namespace
+
+void HoldClosedStandardStreams() {
+    const struct {
+        int fd;
+        DWORD handle;
+    } streams[] = {{0, STD_INPUT_HANDLE}, {1, STD_OUTPUT_HANDLE}, {2, STD_ERROR_HANDLE}};
+    for (const auto& stream : streams) {
+        // Asked of the system rather than of the C runtime, which treats a question about a
+        // descriptor that is not open as a fault of the program.
+        const HANDLE handle = GetStdHandle(stream.handle);
+        if (handle != nullptr && handle != INVALID_HANDLE_VALUE) continue;
+        if (stream.fd == 0) gStandardInputClosed = true;
+        const int null = _open("NUL", stream.fd == 0 ? _O_WRONLY : _O_RDONLY);
+        if (null >= 0 && null != stream.fd) {
+            _dup2(null, stream.fd);
+            _close(null);
+        }
+    }
+}
+
+bool StandardInputWasClosed() {
+    return gStandardInputClosed;
 }
 
 // ---- standard streams, interrupts and the temporary folder ----
@@ -214,14 +219,6 @@ std::string ProgramPath() {
         if (size < path.size()) return std::string(path.data(), size);
         path.resize(path.size() * 2);  // cut short: a longer path
     }
-}
-
-std::string TemporaryFolder() {
-    for (const char* name : {"TEMP", "TMP"}) {
-        const char* dir = std::getenv(name);
-        if (dir != nullptr && *dir != '\0') return dir;
-    }
-    return ".";
 }
 
 }  // namespace os
