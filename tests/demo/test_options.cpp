@@ -20,6 +20,23 @@ std::string reason(const std::string& what) {
     return "moire: " + what + " (see moire --help)\n";
 }
 
+// The command line "moire args..." as the program receives it, and as a trace shows it.
+struct CommandLine {
+    explicit CommandLine(const std::vector<std::string>& given) : args(given) {
+        args.insert(args.begin(), "moire");
+        for (std::string& arg : args) {
+            shown += "[" + arg + "]";
+            argv.push_back(arg.data());
+        }
+    }
+    CommandLine(const CommandLine&) = delete;  // argv points into args
+    CommandLine& operator=(const CommandLine&) = delete;
+
+    std::vector<std::string> args;
+    std::vector<char*> argv;
+    std::string shown;
+};
+
 TEST(DemoCommandLine, ReadsTheSharedOptionTable) {
     const std::string fps = "--fps wants a number of frames a second from 0 to 1000";
     const struct {
@@ -60,20 +77,13 @@ TEST(DemoCommandLine, ReadsTheSharedOptionTable) {
         {{"--", "--window"}, 2, 0, false, "", reason("unexpected argument '--window'")},
     };
     for (const auto& row : rows) {
-        std::vector<std::string> args = row.args;
-        args.insert(args.begin(), "moire");
-        std::string shown;
-        std::vector<char*> argv;
-        for (std::string& arg : args) {
-            shown += "[" + arg + "]";
-            argv.push_back(arg.data());
-        }
-        SCOPED_TRACE(shown);
+        const CommandLine line(row.args);
+        SCOPED_TRACE(line.shown);
         DemoOptions options;
         std::optional<int> status;
         std::string err;
         const std::string out = StdoutOf([&] {
-            err = StderrOf([&] { status = DemoReadCommandLine(argv, &options, fakeHelp); });
+            err = StderrOf([&] { status = DemoReadCommandLine(line.argv, &options, fakeHelp); });
         });
         EXPECT_EQ(status, row.status);
         if (row.out.empty()) {
@@ -118,19 +128,12 @@ TEST(DemoCommandLine, ScaleAndPalette) {
          reason("option '--palette' is given twice")},
     };
     for (const auto& row : rows) {
-        std::vector<std::string> args = row.args;
-        args.insert(args.begin(), "moire");
-        std::string shown;
-        std::vector<char*> argv;
-        for (std::string& arg : args) {
-            shown += "[" + arg + "]";
-            argv.push_back(arg.data());
-        }
-        SCOPED_TRACE(shown);
+        const CommandLine line(row.args);
+        SCOPED_TRACE(line.shown);
         DemoOptions options;
         std::optional<int> status;
         const std::string err =
-            StderrOf([&] { status = DemoReadCommandLine(argv, &options, fakeHelp); });
+            StderrOf([&] { status = DemoReadCommandLine(line.argv, &options, fakeHelp); });
         EXPECT_EQ(status, row.status);
         EXPECT_EQ(err, row.err);
         if (!row.status) {
@@ -164,18 +167,11 @@ TEST(DemoCommandLine, TerminalFrameAndStill) {
         {{"--still=1"}, 2, false, false, false, 0},
     };
     for (const auto& row : rows) {
-        std::vector<std::string> args = row.args;
-        args.insert(args.begin(), "moire");
-        std::vector<char*> argv;
-        std::string shown;
-        for (std::string& arg : args) {
-            shown += "[" + arg + "]";
-            argv.push_back(arg.data());
-        }
-        SCOPED_TRACE(shown);
+        const CommandLine line(row.args);
+        SCOPED_TRACE(line.shown);
         DemoOptions options;
         std::optional<int> status;
-        StderrOf([&] { status = DemoReadCommandLine(argv, &options, fakeHelp); });
+        StderrOf([&] { status = DemoReadCommandLine(line.argv, &options, fakeHelp); });
         EXPECT_EQ(status, row.status);
         if (status) continue;
         EXPECT_EQ(options.fpsGiven, row.fpsGiven);
