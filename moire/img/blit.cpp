@@ -11,6 +11,7 @@
 #include "moire/img/blit.h"
 #include "moire/img/blit_internal.h"
 #include "moire/img/img_internal.h"
+#include "moire/util/cpu_internal.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #include <immintrin.h>
@@ -424,10 +425,7 @@ const WalkChoice* runnable(IMGBLITWALK walk) {
             return &kSse2;
 #if MOIRE_BLIT_X86
         case IMGBLITWALK::avx512:
-            __builtin_cpu_init();
-            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")
-                       ? &kAvx512
-                       : nullptr;
+            return moire::ProcessorHasAvx512() ? &kAvx512 : nullptr;
 #endif
         default:
             return nullptr;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "moire/sdl/present_internal.h"
+#include "moire/util/cpu_internal.h"
 
 namespace moire::sdl_internal {
 
@@ -71,8 +72,7 @@ namespace {
 
 PackRow16 packRow16Avx2() {
 #if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return &packBlocksAvx2;
+    if (moire::ProcessorHasAvx2()) return &packBlocksAvx2;
 #endif
     return nullptr;
 }
