@@ -55,6 +55,7 @@
 
 #include "moire/demo/demo.h"
 #include "moire/demo/demo_internal.h"
+#include "moire/demo/options.h"
 #include "tests/support/system.h"
 #endif
 
@@ -381,6 +382,12 @@ Outcome TerminalView(const Inputs&) {
 // read is reported once and leaves the demo running without it.
 Outcome DemoSetUp(const Inputs&) {
     if (SDL_Init(SDL_INIT_NOPARACHUTE) != 0) return {false, Owed::None, "SDL_Init failed"};
+    // In a window, which is the picture's own mode on every dummy driver: full screen, a driver
+    // that tells a display size (sdl12-compat's) gets a scaled view, whose first frame builds
+    // its plan (the display's tests hold the scaled frames to allocating nothing after that).
+    DemoOptions options;
+    options.window = true;
+    DemoSetOptions(options);
     DemoInit();
     Outcome outcome{false, Owed::AtMostTwo};
     const char* fault = nullptr;
@@ -401,6 +408,7 @@ Outcome DemoSetUp(const Inputs&) {
         fault = "a set-up that stopped kept what it made";
     }
     DemoDone();
+    DemoSetOptions(DemoOptions{});
     SDL_Quit();
     outcome.fault = fault;
     return outcome;

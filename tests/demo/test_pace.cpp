@@ -110,8 +110,11 @@ TEST(Options, WindowAndFullScreenModes) {
         ASSERT_TRUE(DemoReady());
         const SDL_Surface* screen = SDL_GetVideoSurface();
         ASSERT_NE(screen, nullptr);
-        EXPECT_EQ(screen->w, 640);
-        EXPECT_EQ(screen->h, 400);
+        // A window is the picture at the largest factor the desktop leaves room for: 1 here.
+        const sdltest::ScreenSize expected =
+            window ? sdltest::ScreenSize{640, 400} : sdltest::pictureScreenOnDummy();
+        EXPECT_EQ(screen->w, expected.width);
+        EXPECT_EQ(screen->h, expected.height);
         EXPECT_EQ((screen->flags & SDL_FULLSCREEN) != 0, !window);
         DemoDone();
     }

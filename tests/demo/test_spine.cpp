@@ -150,12 +150,13 @@ class SetUpDemo : public testing::Test {
 
 TEST_F(SetUpDemo, InitMakesTheModeAndAFrameImageOfItsSize) {
     const SDLDPY* display = DemoTestDisplay();
-    EXPECT_EQ(display->width, 640);
-    EXPECT_EQ(display->height, 400);
+    const sdltest::ScreenSize expected = sdltest::pictureScreenOnDummy();
+    EXPECT_EQ(display->width, expected.width);
+    EXPECT_EQ(display->height, expected.height);
     SDL_Surface* screen = SDL_GetVideoSurface();
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(screen->w, 640);
-    EXPECT_EQ(screen->h, 400);
+    EXPECT_EQ(screen->w, expected.width);
+    EXPECT_EQ(screen->h, expected.height);
     const IMG* frame = DemoTestFrameImage();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->width, 640);

@@ -38,6 +38,20 @@ class SdlSession {
     bool ok_ = false;
 };
 
+// The size of the full-screen mode that shows a 640 × 400 picture on the dummy driver, once a
+// display exists: the picture's own where SDL tells no display size (classic SDL's dummy driver),
+// else the display's own, which the picture is scaled into (sdl12-compat's dummy driver tells
+// SDL 2's 1024 × 768 and lists no 640 × 400).
+struct ScreenSize {
+    std::int32_t width = 0, height = 0;
+};
+inline ScreenSize pictureScreenOnDummy() {
+    ScreenSize display;
+    SDLDPYDisplaySize(&display.width, &display.height);
+    if (display.width <= 0 || display.height <= 0) return {640, 400};
+    return display;
+}
+
 inline SDL_Event keyEvent(std::uint8_t type, SDLKey sym, SDLMod mod = KMOD_NONE) {
     SDL_Event event{};
     event.key.type = type;
