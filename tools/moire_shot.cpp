@@ -11,8 +11,9 @@
 //              [--max-pixels N]
 //
 // Exit status: 0 when the file is written; 1 when the font image cannot be read, the frame
-// exceeds the pixel budget or the file cannot be written (a line "moire-shot: FILE: reason"
-// on standard error); 2 for bad arguments (what was wrong and the usage line on standard error).
+// exceeds the pixel budget, memory runs out or the file cannot be written (a line
+// "moire-shot: FILE: reason", or "moire-shot: out of memory", on standard error); 2 for bad
+// arguments (what was wrong and the usage line on standard error).
 // Standard output carries only the pixmap: the library's own "IMG error" reports are kept off it.
 #include <algorithm>
 #include <cstdint>
@@ -33,6 +34,7 @@
 #include "moire/img/writers.h"
 #include "moire/scene/scene.h"
 #include "moire/util/owners.h"
+#include "tools/shot_help.h"
 
 namespace {
 
@@ -53,8 +55,9 @@ constexpr const char kAbout[] =
 
 constexpr const char kMore[] =
     "Exit status:\n"
-    "  0 written; 1 font unreadable, frame beyond --max-pixels or write failed, with a line\n"
-    "  \"moire-shot: FILE: reason\" on standard error; 2 bad arguments.\n";
+    "  0 written; 1 font unreadable, frame beyond --max-pixels, out of memory or write\n"
+    "  failed, with a line \"moire-shot: FILE: reason\" (or \"moire-shot: out of memory\")\n"
+    "  on standard error; 2 bad arguments.\n";
 
 struct Options {
     std::int64_t frame = -1;  // --frame: the frame to write
@@ -65,7 +68,8 @@ struct Options {
     const char* font = nullptr;
 };
 
-constexpr cli::Option<Options> kOptions[] = {
+// Not constexpr: --font's help lies in the system's own file.
+const cli::Option<Options> kOptions[] = {
     cli::Number<&Options::frame, 0, INT32_MAX>(
         "--frame", "N", "number of advances before the frame, 0 to 2147483647"),
     {"--frames", "FIRST:LAST", "frames FIRST to LAST, both included, as one stream",
@@ -86,10 +90,7 @@ constexpr cli::Option<Options> kOptions[] = {
          o.out = v;
          return *v != '\0';
      }},
-    {"--font", "PATH",
-     "font image to read, - for standard input; without it, font8x8.ppm from\n"
-     "the working directory, else from beside the program, else from the\n"
-     "installed data folder (" MOIRE_DATA_FROM_BIN " seen from the program's folder)",
+    {"--font", "PATH", kShotFontHelp,
      [](Options& o, const char* v) {
          o.font = v;
          return *v != '\0';
