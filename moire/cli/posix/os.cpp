@@ -264,6 +264,19 @@ bool Install(NewFile* file, const std::string& dest) {
     // since a link cannot take the place of a file. Made first: nothing that allocates comes
     // after the naming.
     std::string name = FolderOf(dest) + "/.moire-tmp.XXXXXX";
+    // Renamed over an existing file, ext4 first writes the new file's data out (so that a crash
+    // cannot leave dest empty), and the old file's blocks are freed as its last name goes:
+    // tens of milliseconds for a large file, all the while named beside dest. So the data is
+    // written out here, while the file has no name, and the old file is held open across the
+    // rename, which then frees nothing: the rename is quick.
+    struct stat existing;
+    int old = -1;
+    if (::stat(dest.c_str(), &existing) == 0) {
+        ::sync_file_range(
+            keep, 0, 0,
+            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        old = ::open(dest.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    }
     bool done;
     {
         // No signal that can be caught comes between the naming and the renaming.
@@ -283,6 +296,7 @@ bool Install(NewFile* file, const std::string& dest) {
     }
     const int error = errno;
     ::close(keep);
+    if (old >= 0) ::close(old);
     errno = error;
     return done;
 }
