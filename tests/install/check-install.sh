@@ -48,16 +48,10 @@ prefix="$work/prefix"
 failed=0
 at_end() { [ "$failed" -eq 0 ] && rm -rf "$work"; }
 
-note() { echo "check-install: $*"; }
+# A failed check counts against the whole run rather than a case.
 fail() {
     note "FAIL: $*"
     failed=$((failed + 1))
-}
-# quiet LOG COMMAND...: runs the command with its output in LOG, shown when it fails.
-quiet() {
-    local log=$1
-    shift
-    "$@" > "$log" 2>&1 || { cat "$log"; return 1; }
 }
 
 # ---- 1. install ----

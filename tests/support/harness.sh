@@ -21,6 +21,13 @@ fail() {
     case_ok=0
 }
 
+# quiet LOG COMMAND...: runs the command with its output in LOG, shown when it fails.
+quiet() {
+    local log=$1
+    shift
+    "$@" > "$log" 2>&1 || { cat "$log"; return 1; }
+}
+
 # needs TOOL...: when a tool is not on the PATH, ends the script as skipped, status 77 (which
 # ctest counts as a skip), saying which; with MOIRE_NO_SKIP set (as the CI sets it), as failed.
 needs() {
